@@ -1,0 +1,47 @@
+// Message codes of the platform.
+#pragma once
+
+#include "SupportDefs.h"
+
+enum : uint32 {
+	B_ABOUT_REQUESTED = '_ABR',
+	B_QUIT_REQUESTED = '_QRQ',
+	B_READY_TO_RUN = '_RTR',
+	B_ARGV_RECEIVED = '_ARG',
+	B_REFS_RECEIVED = 'RREF',
+	B_PULSE = '_PUL',
+	B_NODE_MONITOR = 'NDMN',
+	B_UPDATE_STATUS_BAR = 'SBUP',
+	B_RESET_STATUS_BAR = 'SBRS',
+	B_SIMPLE_DATA = 'DATA',
+	B_CANCEL = '_CNC',
+	B_MOUSE_DOWN = '_MDN',
+	B_MOUSE_UP = '_MUP',
+	B_MOUSE_MOVED = '_MMV',
+	B_MOUSE_WHEEL_CHANGED = '_MWC',
+	B_KEY_DOWN = '_KYD',
+	B_KEY_UP = '_KYU',
+	B_MODIFIERS_CHANGED = '_MCH',
+	B_WINDOW_ACTIVATED = '_ACT',
+	B_WINDOW_RESIZED = '_WRS',
+	B_WINDOW_MOVED = '_WMV',
+	B_VIEW_RESIZED = '_VRS',
+	B_VIEW_MOVED = '_VMV',
+	B_SCREEN_CHANGED = '_SCH',
+	B_COPY = 'COPY',
+	B_CUT = 'CCUT',
+	B_PASTE = 'PSTE',
+	B_SELECT_ALL = 'SALL',
+	B_NO_REPLY = '_NRP',
+	B_MESSAGE_NOT_UNDERSTOOD = '_MNU',
+};
+
+// Launch flags kept in an application's resources.
+enum : uint32 {
+	B_SINGLE_LAUNCH = 0x0,
+	B_MULTIPLE_LAUNCH = 0x1,
+	B_EXCLUSIVE_LAUNCH = 0x2,
+	B_LAUNCH_MASK = 0x3,
+	B_BACKGROUND_APP = 0x4,
+	B_ARGV_ONLY = 0x8,
+};

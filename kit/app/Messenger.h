@@ -1,0 +1,34 @@
+// An address of a handler in a looper that stays safe to use after the
+// target is gone: sending then fails with B_BAD_PORT_ID.
+#pragma once
+
+#include "SupportDefs.h"
+
+class BHandler;
+class BLooper;
+class BMessage;
+
+class BMessenger {
+public:
+	BMessenger();
+	// With handler NULL the target is the looper's preferred handler (the looper).
+	BMessenger(const BHandler* handler, const BLooper* looper = NULL, status_t* result = NULL);
+	BMessenger(const BMessenger& other);
+	~BMessenger();
+
+	BMessenger& operator=(const BMessenger& other);
+	bool operator==(const BMessenger& other) const;
+
+	bool IsValid() const;
+	bool IsTargetLocal() const { return true; }
+	BHandler* Target(BLooper** looper) const;   // NULL handlers when gone
+	bool LockTarget() const;
+
+	status_t SendMessage(uint32 command, BHandler* replyTo = NULL) const;
+	status_t SendMessage(BMessage* message, BHandler* replyTo = NULL,
+		bigtime_t timeout = B_INFINITE_TIMEOUT) const;
+
+private:
+	int32 fLooperToken;
+	int32 fHandlerToken;   // -1: the looper itself
+};
