@@ -46,8 +46,7 @@ public:
 	BHandler* HandlerAt(int32 index) const;
 	int32 IndexOf(BHandler* handler) const;
 
-	// Starts the looper's thread; the looper is locked by the caller's
-	// construction until then.
+	// Starts the looper's thread. A looper is not locked at construction.
 	virtual thread_id Run();
 	virtual void Quit();
 	virtual bool QuitRequested();
