@@ -1,4 +1,6 @@
 // A block of pixels in one colour space. Rows are padded to four bytes.
+// A new B_CMAP8 bitmap is transparent (every byte B_TRANSPARENT_MAGIC_CMAP8),
+// any other starts zeroed; B_BITMAP_CLEAR_TO_WHITE makes either white.
 #pragma once
 
 #include "GraphicsDefs.h"
@@ -30,7 +32,9 @@ public:
 
 	// Copies length bytes of data, given in colorSpace, into the pixels from
 	// byte offset on. For B_RGB32 the data is read as packed 3-byte red, green,
-	// blue pixels (the form pictures are kept in) and converted.
+	// blue pixels (the form pictures are kept in) and converted; B_CMAP8 data
+	// into a bitmap of another space goes through the palette. Data in the
+	// bitmap's own space is copied byte for byte.
 	void SetBits(const void* data, int32 length, int32 offset, color_space colorSpace);
 
 private:

@@ -1,9 +1,17 @@
 // entry_ref names an entry by (device, directory node, leaf name); BEntry is
 // an entry in the file system, which need not exist.
+//
+// A ref made from bare numbers (as a node-monitor notice gives) resolves
+// through the kit's registry of the directories it has opened, listed or
+// watched; a directory it cannot place gives B_ENTRY_NOT_FOUND. The root of
+// the whole file system is named by its own node and the name ".".
 #pragma once
 
 #include <sys/stat.h>
 
+#include <string>
+
+#include "DirectoryRegistry.h"
 #include "Statable.h"
 #include "StorageDefs.h"
 #include "SupportDefs.h"
@@ -28,6 +36,63 @@ struct entry_ref {
 	char* name;       // owned; NULL for an empty ref
 };
 
-// Resolves a ref to a path through the kit's registry of known directories.
-// B_ENTRY_NOT_FOUND when the directory node cannot be placed.
+// The ref of the entry at path (absolute, or relative to the working
+// directory). The entry need not exist; its directory must.
 status_t get_ref_for_path(const char* path, entry_ref* ref);
+
+class BEntry : public BStatable {
+public:
+	BEntry();
+	// traverse: follow a final symbolic link (and the links it leads to).
+	BEntry(const BDirectory* dir, const char* path, bool traverse = false);
+	BEntry(const entry_ref* ref, bool traverse = false);
+	BEntry(const char* path, bool traverse = false);
+	BEntry(const BEntry& other);
+	virtual ~BEntry();
+
+	BEntry& operator=(const BEntry& other);
+	bool operator==(const BEntry& other) const;
+	bool operator!=(const BEntry& other) const { return !(*this == other); }
+
+	// path is taken relative to dir unless absolute; NULL names dir itself.
+	status_t SetTo(const BDirectory* dir, const char* path, bool traverse = false);
+	status_t SetTo(const entry_ref* ref, bool traverse = false);
+	status_t SetTo(const char* path, bool traverse = false);
+	void Unset();
+	status_t InitCheck() const;
+	bool Exists() const;
+
+	// buffer holds B_FILE_NAME_LENGTH bytes. The root gives "/".
+	status_t GetName(char* buffer) const;
+	status_t GetPath(BPath* path) const;
+	status_t GetRef(entry_ref* ref) const;
+	// B_ENTRY_NOT_FOUND for the root of the whole file system.
+	status_t GetParent(BEntry* entry) const;
+	status_t GetParent(BDirectory* dir) const;
+
+	// path is taken relative to the entry's directory and may hold
+	// directories. Without clobber nothing is ever replaced, even under a
+	// race (B_FILE_EXISTS). The entry follows the renamed entry.
+	status_t Rename(const char* path, bool clobber = false);
+	// Into dir, under path (relative to dir; NULL keeps the name).
+	status_t MoveTo(BDirectory* dir, const char* path = NULL, bool clobber = false);
+	// Removes the entry (an empty directory too); the BEntry stays set to
+	// the place, which no longer exists.
+	status_t Remove();
+
+	// Kit-internal, for directory iteration: no checks, no system call.
+	void _SetTo(const kit_private::DirRef& dir, const char* name);
+	const kit_private::DirRef& _Dir() const { return fDir; }
+	const char* _Leaf() const { return fName; }
+
+protected:
+	status_t _Address(kit_private::NodeAddress* address) const override;
+
+private:
+	status_t _Move(int baseFd, const char* path, bool clobber);
+	status_t _Resolved(status_t status, const kit_private::DirRef& dir, const std::string& leaf);
+
+	kit_private::DirRef fDir;
+	char fName[B_FILE_NAME_LENGTH];
+	status_t fInit;
+};

@@ -1,0 +1,80 @@
+// An open directory: its entries one by one, and new entries in it.
+//
+// Iteration never yields "." or ".."; SetTo and Rewind start it again.
+// Unlike the platform's, a failed SetTo on a BDirectory that was already set
+// keeps it on its old directory (with its iteration), so a caller that
+// re-points one directory object never loses it.
+// One BDirectory is used by one thread at a time.
+#pragma once
+
+#include <memory>
+
+#include "DirectoryRegistry.h"
+#include "EntryList.h"
+#include "Node.h"
+#include "StorageDefs.h"
+
+class BEntry;
+class BFile;
+struct entry_ref;
+
+class BDirectory : public BNode, public BEntryList {
+public:
+	BDirectory();
+	BDirectory(const entry_ref* ref);
+	BDirectory(const node_ref* ref);
+	BDirectory(const BEntry* entry);
+	BDirectory(const char* path);
+	BDirectory(const BDirectory* dir, const char* path);
+	BDirectory(const BDirectory& other);
+	virtual ~BDirectory();
+
+	BDirectory& operator=(const BDirectory& other);
+
+	status_t SetTo(const entry_ref* ref);
+	status_t SetTo(const node_ref* ref);
+	status_t SetTo(const BEntry* entry);
+	status_t SetTo(const char* path);
+	status_t SetTo(const BDirectory* dir, const char* path);
+	void Unset();
+
+	status_t GetEntry(BEntry* entry) const;
+	// The root directory of a volume.
+	bool IsRootDirectory() const;
+
+	status_t FindEntry(const char* path, BEntry* entry, bool traverse = false) const;
+	// path relative to this directory, of one of the kinds in nodeFlags.
+	bool Contains(const char* path, int32 nodeFlags = B_ANY_NODE) const;
+	// entry anywhere below this directory.
+	bool Contains(const BEntry* entry, int32 nodeFlags = B_ANY_NODE) const;
+
+	status_t GetNextEntry(BEntry* entry, bool traverse = false) override;
+	status_t GetNextRef(entry_ref* ref) override;
+	status_t Rewind() override;
+	// Counts without disturbing the iteration.
+	int32 CountEntries() override;
+
+	// path relative to this directory. dir (may be NULL) is opened on the
+	// new directory. B_FILE_EXISTS when the name is taken.
+	status_t CreateDirectory(const char* path, BDirectory* dir);
+	// Opens the file read-write; failIfExists creates it exclusively
+	// (O_EXCL), otherwise an existing file is emptied.
+	status_t CreateFile(const char* path, BFile* file, bool failIfExists = false);
+
+	// Kit-internal.
+	status_t _SetTo(const kit_private::DirRef& dir);
+	const kit_private::DirRef& _Handle() const { return fHandle; }
+
+private:
+	status_t _Open(int atFd, const char* path);
+	status_t _Finish(status_t status);
+	status_t _NextName(const char** name);
+
+	kit_private::DirRef fHandle;
+	std::unique_ptr<char[]> fBuffer;
+	size_t fBufferUsed;
+	size_t fBufferPos;
+	bool fAtEnd;
+};
+
+status_t create_directory(const char* path, mode_t mode);
