@@ -10,6 +10,7 @@
 //   be_fixed_font  DejaVu Sans Mono, style "Book"
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "SupportDefs.h"
@@ -71,6 +72,8 @@ public:
 	BFont();                          // a copy of be_plain_font
 	BFont(const BFont& font);
 	BFont(const BFont* font);         // NULL: as BFont()
+	// Kit-internal: no check that the family exists.
+	BFont(const char* family, const char* style, uint16 face, float size);
 	BFont& operator=(const BFont& font);
 	bool operator==(const BFont& font) const;
 	bool operator!=(const BFont& font) const { return !(*this == font); }
@@ -114,6 +117,9 @@ public:
 	const kit_private::FontFace* _Face() const;
 
 private:
+	friend class BView;
+	void _Changed() { fResolved.store(NULL, std::memory_order_relaxed); }
+
 	std::string fFamily;
 	std::string fStyle;
 	float fSize;
@@ -122,7 +128,7 @@ private:
 	float fRotation;
 	uint8 fSpacing;
 	uint32 fFlags;
-	mutable const kit_private::FontFace* fResolved;
+	mutable std::atomic<const kit_private::FontFace*> fResolved;
 };
 
 extern const BFont* be_plain_font;

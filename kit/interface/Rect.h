@@ -37,6 +37,7 @@ public:
 	BRect& OffsetTo(BPoint p) { return OffsetTo(p.x, p.y); }
 	BRect InsetByCopy(float dx, float dy) const { BRect r(*this); return r.InsetBy(dx, dy); }
 	BRect OffsetByCopy(float dx, float dy) const { BRect r(*this); return r.OffsetBy(dx, dy); }
+	BRect OffsetByCopy(BPoint d) const { return OffsetByCopy(d.x, d.y); }
 	BRect OffsetToCopy(float x, float y) const { BRect r(*this); return r.OffsetTo(x, y); }
 	BRect OffsetToCopy(BPoint p) const { return OffsetToCopy(p.x, p.y); }
 

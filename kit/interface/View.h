@@ -253,9 +253,10 @@ public:
 	void Sync() const;    // drawing is synchronous: nothing to wait for
 	void Flush() const;
 
-	// Kit-internal: scroll bars register with their target through this and
-	// learn about scrolling through _ScrollTargetMoved (bar is the same
-	// object as barView).
+	// Kit-internal: scroll bars register with their target through this (bar
+	// is the same object as barView) and learn about scrolling through
+	// _ScrollTargetMoved. A bar must unregister (NULL, NULL) before it goes;
+	// the target does not tell its bars when it goes.
 	void _SetScrollBar(orientation posture, BScrollBar* bar, BView* barView);
 	BView* _ScrollBarView(orientation posture) const;
 	virtual void _ScrollTargetMoved(BView* target, BPoint origin);

@@ -162,6 +162,7 @@ protected:
 	virtual void _LoopEnded();
 
 private:
+	friend class BView;
 	struct Shortcut;
 
 	void _Init(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,

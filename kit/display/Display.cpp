@@ -1,0 +1,520 @@
+#include "Display.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "Message.h"
+#include "OS.h"
+#include "Window.h"
+
+namespace kit_private {
+
+namespace {
+
+std::atomic<Display*> sDisplay{NULL};
+std::mutex sCreateLock;
+
+bool IsSet(const char* name)
+{
+	const char* value = getenv(name);
+	return value != NULL && value[0] != '\0';
+}
+
+void ParseScreenSize(int32* width, int32* height)
+{
+	*width = 1024;
+	*height = 768;
+	const char* spec = getenv("KIT_SCREEN");
+	if (spec == NULL)
+		return;
+	int w = 0, h = 0;
+	char tail = 0;
+	if (sscanf(spec, "%dx%d%c", &w, &h, &tail) == 2 && w > 0 && h > 0 && w <= 16384 && h <= 16384) {
+		*width = w;
+		*height = h;
+	} else {
+		fprintf(stderr, "%s: KIT_SCREEN=%s is not WIDTHxHEIGHT; using 1024x768\n",
+			program_invocation_short_name, spec);
+	}
+}
+
+} // namespace
+
+Display* Display::_Create()
+{
+	const char* kind = getenv("KIT_DISPLAY");
+	if (kind != NULL && strcmp(kind, "headless") == 0) {
+		int32 width, height;
+		ParseScreenSize(&width, &height);
+		return CreateHeadlessDisplay(width, height);
+	}
+	bool forced = kind != NULL && strcmp(kind, "desktop") == 0;
+	if (forced || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY")) {
+		if (Display* display = CreateSdlDisplay())
+			return display;
+	}
+	// Nothing can be shown: say so once and stop, without running the
+	// destructors of a half-started program.
+	fprintf(stderr, "%s: no display (set DISPLAY, or KIT_DISPLAY=headless)\n",
+		program_invocation_short_name);
+	fflush(stderr);
+	_exit(1);
+}
+
+Display* Display::Get()
+{
+	Display* display = sDisplay.load(std::memory_order_acquire);
+	if (display != NULL)
+		return display;
+	std::lock_guard<std::mutex> guard(sCreateLock);
+	display = sDisplay.load(std::memory_order_acquire);
+	if (display == NULL) {
+		display = _Create();
+		sDisplay.store(display, std::memory_order_release);
+	}
+	return display;
+}
+
+Display* Display::Current()
+{
+	return sDisplay.load(std::memory_order_acquire);
+}
+
+Display::Display(int32 width, int32 height)
+	: fWidth(width), fHeight(height)
+{
+}
+
+Display::~Display() = default;
+
+BRect Display::ScreenFrame() const
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	return BRect(0, 0, fWidth - 1, fHeight - 1);
+}
+
+int32 Display::AddWindow(const WindowSpec& spec, BWindow* window, const BMessenger& messenger,
+	const std::shared_ptr<WindowLink>& link)
+{
+	int32 id;
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		id = fNextID++;
+		auto record = std::make_unique<Record>();
+		record->id = id;
+		record->spec = spec;
+		record->window = window;
+		record->messenger = messenger;
+		record->link = link;
+		fWindows[id] = std::move(record);
+		fOrder.insert(fOrder.begin(), id);
+	}
+	_Changed(id);
+	return id;
+}
+
+void Display::RemoveWindow(int32 id)
+{
+	std::vector<std::pair<BMessenger, BMessage*>> out;
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		auto it = fWindows.find(id);
+		if (it == fWindows.end())
+			return;
+		bool wasActive = it->second->active;
+		if (it->second->native != NULL)
+			fDeadNatives.push_back({it->second->native, it->second->nativeID});
+		fWindows.erase(it);
+		fOrder.erase(std::remove(fOrder.begin(), fOrder.end(), id), fOrder.end());
+		if (fGrabID == id)
+			fGrabID = 0;
+		if (fHoverID == id)
+			fHoverID = 0;
+		if (wasActive && IsHeadless())
+			_ActivateFrontmost(&out);
+	}
+	_Post(&out);
+	_Changed(0);
+}
+
+void Display::ShowWindow(int32 id, bool shown)
+{
+	std::vector<std::pair<BMessenger, BMessage*>> out;
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		Record* r = _Find(id);
+		if (r == NULL || r->shown == shown)
+			return;
+		r->shown = shown;
+		r->changes |= kShown;
+		if (shown) {
+			_Raise(r);
+			if (IsHeadless() && !(r->spec.flags & B_AVOID_FOCUS))
+				_SetActive(r, &out);
+		} else {
+			if (fGrabID == id)
+				fGrabID = 0;
+			if (r->active && IsHeadless()) {
+				_SetActive(NULL, &out);
+				_ActivateFrontmost(&out);
+			}
+		}
+	}
+	_Post(&out);
+	_Changed(id);
+}
+
+void Display::SetTitle(int32 id, const char* title)
+{
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		Record* r = _Find(id);
+		if (r == NULL)
+			return;
+		r->spec.title = title != NULL ? title : "";
+		r->changes |= kTitle;
+	}
+	_Changed(id);
+}
+
+void Display::SetFrame(int32 id, BRect frame)
+{
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		Record* r = _Find(id);
+		if (r == NULL || r->spec.frame == frame)
+			return;
+		r->spec.frame = frame;
+		r->changes |= kFrame;
+	}
+	_Changed(id);
+}
+
+void Display::SetFlags(int32 id, uint32 flags)
+{
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		Record* r = _Find(id);
+		if (r == NULL || r->spec.flags == flags)
+			return;
+		r->spec.flags = flags;
+		r->changes |= kFlags;
+	}
+	_Changed(id);
+}
+
+void Display::Activate(int32 id, bool active)
+{
+	std::vector<std::pair<BMessenger, BMessage*>> out;
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		Record* r = _Find(id);
+		if (r == NULL)
+			return;
+		if (active)
+			_Raise(r);
+		r->wantActive = active;
+		r->changes |= kActivate;
+		if (IsHeadless() && r->shown) {
+			if (active && !(r->spec.flags & B_AVOID_FOCUS))
+				_SetActive(r, &out);
+			else if (!active && r->active)
+				_SetActive(NULL, &out);
+		}
+	}
+	_Post(&out);
+	_Changed(id);
+}
+
+void Display::Present(int32 id, const uint8* pixels, int32 width, int32 height, int32 stride,
+	const BRegion& changed)
+{
+	if (pixels == NULL || width <= 0 || height <= 0)
+		return;
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		Record* r = _Find(id);
+		if (r == NULL)
+			return;
+		BRegion region(changed);
+		if (r->width != width || r->height != height) {
+			r->pixels.assign((size_t)width * height, 0x00ffffff);
+			r->width = width;
+			r->height = height;
+			region.Set(clipping_rect{0, 0, width - 1, height - 1});
+			r->upload.Set(clipping_rect{0, 0, width - 1, height - 1});
+		}
+		region.IntersectWith(clipping_rect{0, 0, width - 1, height - 1});
+		for (int32 i = 0; i < region.CountRects(); i++) {
+			clipping_rect c = region.RectAtInt(i);
+			size_t bytes = (size_t)(c.right - c.left + 1) * 4;
+			for (int32 y = c.top; y <= c.bottom; y++) {
+				memcpy(&r->pixels[(size_t)y * width + c.left], pixels + (size_t)y * stride + c.left * 4,
+					bytes);
+			}
+		}
+		r->upload.Include(&region);
+		r->changes |= kPixels;
+	}
+	_Changed(id);
+}
+
+void Display::GetMouse(int32 id, BPoint* where, uint32* buttons)
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	Record* r = _Find(id);
+	if (where != NULL) {
+		*where = fPointer;
+		if (r != NULL)
+			*where -= r->spec.frame.LeftTop();
+	}
+	if (buttons != NULL)
+		*buttons = fButtons;
+}
+
+std::vector<kit_test::WindowInfo> Display::ShownWindows()
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	std::vector<kit_test::WindowInfo> list;
+	for (Record* r : _Stacking()) {
+		if (!r->shown)
+			continue;
+		kit_test::WindowInfo info;
+		info.id = r->id;
+		info.title = r->spec.title;
+		info.frame = r->spec.frame;
+		info.active = r->active;
+		info.floating = IsFloating(*r);
+		info.window = r->window;
+		list.push_back(info);
+	}
+	return list;
+}
+
+std::vector<std::pair<BMessenger, std::shared_ptr<WindowLink>>> Display::AllWindows()
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	std::vector<std::pair<BMessenger, std::shared_ptr<WindowLink>>> list;
+	for (auto& entry : fWindows)
+		list.push_back({entry.second->messenger, entry.second->link});
+	return list;
+}
+
+bool Display::ReadWindowPixel(int32 id, int32 x, int32 y, uint32* pixel)
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	Record* r = _Find(id);
+	if (r == NULL || x < 0 || y < 0 || x >= r->width || y >= r->height)
+		return false;
+	*pixel = r->pixels[(size_t)y * r->width + x];
+	return true;
+}
+
+bool Display::ReadWindowPixels(int32 id, BRect rect, std::vector<uint32>* pixels)
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	Record* r = _Find(id);
+	pixels->clear();
+	clipping_rect c = BRegion::ToPixels(rect);
+	if (r == NULL || !c.IsValid())
+		return false;
+	for (int32 y = c.top; y <= c.bottom; y++) {
+		for (int32 x = c.left; x <= c.right; x++) {
+			if (x < 0 || y < 0 || x >= r->width || y >= r->height)
+				pixels->push_back(0);
+			else
+				pixels->push_back(0xff000000u | r->pixels[(size_t)y * r->width + x]);
+		}
+	}
+	return true;
+}
+
+uint32 Display::ScreenPixel(int32 x, int32 y)
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	for (Record* r : _Stacking()) {
+		if (!r->shown || r->width == 0)
+			continue;
+		int32 left = (int32)floorf(r->spec.frame.left + 0.5f);
+		int32 top = (int32)floorf(r->spec.frame.top + 0.5f);
+		if (x >= left && y >= top && x < left + r->width && y < top + r->height)
+			return r->pixels[(size_t)(y - top) * r->width + (x - left)];
+	}
+	rgb_color desktop = ui_color(B_DESKTOP_COLOR);
+	return ((uint32)desktop.red << 16) | ((uint32)desktop.green << 8) | desktop.blue;
+}
+
+void Display::ComposeScreen(std::vector<uint32>* pixels, int32* width, int32* height)
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	*width = fWidth;
+	*height = fHeight;
+	rgb_color desktop = ui_color(B_DESKTOP_COLOR);
+	uint32 background = ((uint32)desktop.red << 16) | ((uint32)desktop.green << 8) | desktop.blue;
+	pixels->assign((size_t)fWidth * fHeight, background);
+	std::vector<Record*> stack = _Stacking();
+	// Back to front, so the front window ends on top.
+	for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+		Record* r = *it;
+		if (!r->shown || r->width == 0)
+			continue;
+		int32 left = (int32)floorf(r->spec.frame.left + 0.5f);
+		int32 top = (int32)floorf(r->spec.frame.top + 0.5f);
+		for (int32 y = 0; y < r->height; y++) {
+			int32 sy = top + y;
+			if (sy < 0 || sy >= fHeight)
+				continue;
+			for (int32 x = 0; x < r->width; x++) {
+				int32 sx = left + x;
+				if (sx >= 0 && sx < fWidth)
+					(*pixels)[(size_t)sy * fWidth + sx] = r->pixels[(size_t)y * r->width + x];
+			}
+		}
+	}
+}
+
+int32 Display::IDOf(const BWindow* window)
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	for (auto& entry : fWindows) {
+		if (entry.second->window == window)
+			return entry.first;
+	}
+	return 0;
+}
+
+bool Display::IsFloating(const Record& r) const
+{
+	return r.spec.feel != B_NORMAL_WINDOW_FEEL;
+}
+
+std::vector<Display::Record*> Display::_Stacking()
+{
+	std::vector<Record*> stack;
+	for (int pass = 0; pass < 2; pass++) {
+		for (int32 id : fOrder) {
+			Record* r = _Find(id);
+			if (r != NULL && IsFloating(*r) == (pass == 0))
+				stack.push_back(r);
+		}
+	}
+	return stack;
+}
+
+Display::Record* Display::_WindowAt(BPoint screen)
+{
+	for (Record* r : _Stacking()) {
+		if (!r->shown)
+			continue;
+		BRect f = r->spec.frame;
+		// The content covers whole pixels from the rounded left-top on.
+		float left = floorf(f.left + 0.5f), top = floorf(f.top + 0.5f);
+		if (screen.x >= left && screen.y >= top && screen.x < left + r->width
+			&& screen.y < top + r->height)
+			return r;
+		if (r->width == 0 && f.Contains(screen))
+			return r;
+	}
+	return NULL;
+}
+
+Display::Record* Display::_Find(int32 id)
+{
+	auto it = fWindows.find(id);
+	return it == fWindows.end() ? NULL : it->second.get();
+}
+
+void Display::_Raise(Record* r)
+{
+	fOrder.erase(std::remove(fOrder.begin(), fOrder.end(), r->id), fOrder.end());
+	fOrder.insert(fOrder.begin(), r->id);
+}
+
+void Display::_SetActive(Record* r, std::vector<std::pair<BMessenger, BMessage*>>* out)
+{
+	for (auto& entry : fWindows) {
+		Record* other = entry.second.get();
+		bool active = other == r;
+		if (other->active == active)
+			continue;
+		other->active = active;
+		BMessage* message = new BMessage(B_WINDOW_ACTIVATED);
+		message->AddBool("active", active);
+		message->AddInt64("when", system_time());
+		out->push_back({other->messenger, message});
+	}
+}
+
+void Display::_ActivateFrontmost(std::vector<std::pair<BMessenger, BMessage*>>* out)
+{
+	for (Record* r : _Stacking()) {
+		if (r->shown && !(r->spec.flags & B_AVOID_FOCUS)) {
+			_SetActive(r, out);
+			return;
+		}
+	}
+}
+
+void Display::_Post(std::vector<std::pair<BMessenger, BMessage*>>* messages)
+{
+	for (auto& entry : *messages) {
+		entry.first.SendMessage(entry.second, (BHandler*)NULL, 0);
+		delete entry.second;
+	}
+	messages->clear();
+}
+
+BMessage* Display::_MouseMessage(Record* r, uint32 what, BPoint screen, uint32 buttons,
+	uint32 modifiers, int32 clicks, float wheelX, float wheelY, bool exited)
+{
+	BMessage* message = new BMessage(what);
+	message->AddInt64("when", system_time());
+	message->AddPoint("where", screen - r->spec.frame.LeftTop());
+	message->AddPoint("screen_where", screen);
+	if (what != B_MOUSE_WHEEL_CHANGED)
+		message->AddInt32("buttons", (int32)buttons);
+	message->AddInt32("modifiers", (int32)modifiers);
+	if (what == B_MOUSE_DOWN)
+		message->AddInt32("clicks", clicks);
+	if (what == B_MOUSE_WHEEL_CHANGED) {
+		message->AddFloat("be:wheel_delta_x", wheelX);
+		message->AddFloat("be:wheel_delta_y", wheelY);
+	}
+	if (exited)
+		message->AddBool("be:window_exited", true);
+	return message;
+}
+
+BMessage* Display::_KeyMessage(uint32 what, const char* bytes, int32 key, int32 rawChar,
+	uint32 modifiers)
+{
+	BMessage* message = new BMessage(what);
+	message->AddInt64("when", system_time());
+	message->AddString("bytes", bytes != NULL ? bytes : "");
+	message->AddInt32("key", key);
+	message->AddInt32("raw_char", rawChar);
+	message->AddInt32("modifiers", (int32)modifiers);
+	return message;
+}
+
+int32 Display::_CountClicks(uint32 buttons, BPoint screen)
+{
+	bigtime_t now = system_time();
+	if (buttons == fLastClickButtons && now - fLastClickTime <= kDoubleClickTime
+		&& fabsf(screen.x - fLastClickWhere.x) <= kDoubleClickDistance
+		&& fabsf(screen.y - fLastClickWhere.y) <= kDoubleClickDistance)
+		fLastClickCount++;
+	else
+		fLastClickCount = 1;
+	fLastClickTime = now;
+	fLastClickWhere = screen;
+	fLastClickButtons = buttons;
+	return fLastClickCount;
+}
+
+} // namespace kit_private

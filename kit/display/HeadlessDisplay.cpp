@@ -1,0 +1,100 @@
+// The headless display: a virtual screen with no thread of its own. Windows'
+// frames are kept in memory; input comes from tests (TestDisplay.h) and is
+// routed like a desktop routes it.
+#include <algorithm>
+
+#include "Display.h"
+#include "Message.h"
+
+namespace kit_private {
+
+namespace {
+
+class HeadlessDisplay : public Display {
+public:
+	HeadlessDisplay(int32 width, int32 height) : Display(width, height) {}
+
+	bool IsHeadless() const override { return true; }
+
+	void InjectMouse(uint32 what, BPoint screen, uint32 buttons, uint32 mods, int32 clicks,
+		float wheelX, float wheelY) override
+	{
+		std::vector<std::pair<BMessenger, BMessage*>> out;
+		{
+			std::lock_guard<std::mutex> guard(fLock);
+			mods |= fModifiers.load();
+			fPointer = screen;
+			Record* grab = fGrabID != 0 ? _Find(fGrabID) : NULL;
+			Record* target = grab != NULL ? grab : _WindowAt(screen);
+			switch (what) {
+				case B_MOUSE_DOWN:
+					if (buttons == 0)
+						buttons = B_PRIMARY_MOUSE_BUTTON;
+					if (clicks <= 0)
+						clicks = _CountClicks(buttons, screen);
+					else {
+						_CountClicks(buttons, screen);
+						fLastClickCount = clicks;
+					}
+					fButtons |= buttons;
+					if (target != NULL && grab == NULL) {
+						fGrabID = target->id;
+						_Raise(target);
+						if (!(target->spec.flags & B_AVOID_FOCUS) && !target->active)
+							_SetActive(target, &out);
+					}
+					break;
+				case B_MOUSE_UP:
+					fButtons = 0;
+					fGrabID = 0;
+					break;
+				case B_MOUSE_MOVED:
+					if (fHoverID != 0 && (target == NULL || target->id != fHoverID)) {
+						if (Record* old = _Find(fHoverID)) {
+							out.push_back({old->messenger,
+								_MouseMessage(old, B_MOUSE_MOVED, screen, fButtons, mods, 0, 0, 0, true)});
+						}
+					}
+					fHoverID = target != NULL ? target->id : 0;
+					break;
+				case B_MOUSE_WHEEL_CHANGED:
+					target = _WindowAt(screen);
+					break;
+			}
+			if (target != NULL) {
+				uint32 held = what == B_MOUSE_UP ? 0 : fButtons;
+				out.push_back({target->messenger,
+					_MouseMessage(target, what, screen, held, mods, clicks, wheelX, wheelY, false)});
+				if (what == B_MOUSE_MOVED)
+					target->link->movePending.store(true);
+			}
+		}
+		_Post(&out);
+	}
+
+	void InjectKey(uint32 what, const char* bytes, int32 key, int32 rawChar, uint32 mods) override
+	{
+		std::vector<std::pair<BMessenger, BMessage*>> out;
+		{
+			std::lock_guard<std::mutex> guard(fLock);
+			mods |= fModifiers.load();
+			for (auto& entry : fWindows) {
+				Record* r = entry.second.get();
+				if (r->active && r->shown) {
+					out.push_back({r->messenger, _KeyMessage(what, bytes, key, rawChar, mods)});
+					break;
+				}
+			}
+		}
+		_Post(&out);
+	}
+};
+
+} // namespace
+
+Display* CreateHeadlessDisplay(int32 width, int32 height)
+{
+	return new HeadlessDisplay(width, height);
+}
+
+} // namespace kit_private

@@ -1,0 +1,593 @@
+// The desktop display: SDL2 on one thread of its own. That thread owns
+// every SDL call (init, events, windows, surface uploads); the rest of the
+// kit changes the window records and wakes it with a user event. Frames are
+// copied from the records into each window's SDL surface.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "Display.h"
+#include "Message.h"
+#include "OS.h"
+
+namespace kit_private {
+
+namespace {
+
+uint32 MapModifiers(Uint16 mod)
+{
+	uint32 result = 0;
+	if (mod & KMOD_LSHIFT)
+		result |= B_SHIFT_KEY | B_LEFT_SHIFT_KEY;
+	if (mod & KMOD_RSHIFT)
+		result |= B_SHIFT_KEY | B_RIGHT_SHIFT_KEY;
+	// Alt is the platform's command key; the Windows/Super key its option key.
+	if (mod & KMOD_LALT)
+		result |= B_COMMAND_KEY | B_LEFT_COMMAND_KEY;
+	if (mod & KMOD_RALT)
+		result |= B_COMMAND_KEY | B_RIGHT_COMMAND_KEY;
+	if (mod & KMOD_LCTRL)
+		result |= B_CONTROL_KEY | B_LEFT_CONTROL_KEY;
+	if (mod & KMOD_RCTRL)
+		result |= B_CONTROL_KEY | B_RIGHT_CONTROL_KEY;
+	if (mod & KMOD_LGUI)
+		result |= B_OPTION_KEY | B_LEFT_OPTION_KEY;
+	if (mod & KMOD_RGUI)
+		result |= B_OPTION_KEY | B_RIGHT_OPTION_KEY;
+	if (mod & KMOD_CAPS)
+		result |= B_CAPS_LOCK;
+	if (mod & KMOD_NUM)
+		result |= B_NUM_LOCK;
+	return result;
+}
+
+uint32 MapButton(Uint8 button)
+{
+	switch (button) {
+		case SDL_BUTTON_LEFT: return B_PRIMARY_MOUSE_BUTTON;
+		case SDL_BUTTON_RIGHT: return B_SECONDARY_MOUSE_BUTTON;
+		case SDL_BUTTON_MIDDLE: return B_TERTIARY_MOUSE_BUTTON;
+		default: return 0;
+	}
+}
+
+// Keys without a character of their own: the byte they send, and for
+// function keys the "key" code.
+bool SpecialKey(SDL_Keycode sym, char* byte, int32* key)
+{
+	switch (sym) {
+		case SDLK_RETURN:
+		case SDLK_KP_ENTER: *byte = B_RETURN; return true;
+		case SDLK_BACKSPACE: *byte = B_BACKSPACE; return true;
+		case SDLK_TAB: *byte = B_TAB; return true;
+		case SDLK_ESCAPE: *byte = B_ESCAPE; return true;
+		case SDLK_LEFT: *byte = B_LEFT_ARROW; return true;
+		case SDLK_RIGHT: *byte = B_RIGHT_ARROW; return true;
+		case SDLK_UP: *byte = B_UP_ARROW; return true;
+		case SDLK_DOWN: *byte = B_DOWN_ARROW; return true;
+		case SDLK_INSERT: *byte = B_INSERT; return true;
+		case SDLK_DELETE: *byte = B_DELETE; return true;
+		case SDLK_HOME: *byte = B_HOME; return true;
+		case SDLK_END: *byte = B_END; return true;
+		case SDLK_PAGEUP: *byte = B_PAGE_UP; return true;
+		case SDLK_PAGEDOWN: *byte = B_PAGE_DOWN; return true;
+		default: break;
+	}
+	if (sym >= SDLK_F1 && sym <= SDLK_F12) {
+		*byte = B_FUNCTION_KEY;
+		*key = B_F1_KEY + (sym - SDLK_F1);
+		return true;
+	}
+	return false;
+}
+
+void EncodeUTF8(uint32 c, char* out)
+{
+	if (c < 0x80) {
+		out[0] = (char)c;
+		out[1] = 0;
+	} else if (c < 0x800) {
+		out[0] = (char)(0xc0 | (c >> 6));
+		out[1] = (char)(0x80 | (c & 0x3f));
+		out[2] = 0;
+	} else if (c < 0x10000) {
+		out[0] = (char)(0xe0 | (c >> 12));
+		out[1] = (char)(0x80 | ((c >> 6) & 0x3f));
+		out[2] = (char)(0x80 | (c & 0x3f));
+		out[3] = 0;
+	} else if (c < 0x110000) {
+		out[0] = (char)(0xf0 | (c >> 18));
+		out[1] = (char)(0x80 | ((c >> 12) & 0x3f));
+		out[2] = (char)(0x80 | ((c >> 6) & 0x3f));
+		out[3] = (char)(0x80 | (c & 0x3f));
+		out[4] = 0;
+	} else {
+		out[0] = 0;
+	}
+}
+
+int32 Px(float v)
+{
+	return (int32)floorf(v + 0.5f);
+}
+
+class SdlDisplay : public Display {
+public:
+	SdlDisplay() : Display(0, 0) {}
+
+	bool IsHeadless() const override { return false; }
+
+	// Starts the thread and waits for SDL's video to come up.
+	bool Start()
+	{
+		std::unique_lock<std::mutex> guard(fStartLock);
+		std::thread([this] { _Thread(); }).detach();
+		fStartDone.wait(guard, [this] { return fStarted; });
+		return fStartOK;
+	}
+
+	bool InputPending() override
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		for (auto& entry : fWindows) {
+			if (entry.second->hasPendingMove || entry.second->changes != 0)
+				return true;
+		}
+		return false;
+	}
+
+protected:
+	void _Changed(int32 id) override
+	{
+		if (fWakeEvent == (Uint32)-1 || fWakePending.exchange(true))
+			return;
+		SDL_Event event;
+		SDL_zero(event);
+		event.type = fWakeEvent;
+		SDL_PushEvent(&event);
+	}
+
+private:
+	void _Thread()
+	{
+		rename_thread(find_thread(NULL), "display");
+		SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+		SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+		SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+		SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+		SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+		bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
+		if (ok) {
+			SDL_DisplayMode mode;
+			if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+				std::lock_guard<std::mutex> guard(fLock);
+				fWidth = mode.w;
+				fHeight = mode.h;
+			} else {
+				ok = false;
+			}
+			fWakeEvent = SDL_RegisterEvents(1);
+			SDL_StartTextInput();
+		}
+		{
+			std::lock_guard<std::mutex> guard(fStartLock);
+			fStarted = true;
+			fStartOK = ok;
+		}
+		fStartDone.notify_all();
+		if (!ok)
+			return;
+
+		for (;;) {
+			SDL_Event event;
+			if (SDL_WaitEventTimeout(&event, 20)) {
+				_Handle(event);
+				while (SDL_PollEvent(&event))
+					_Handle(event);
+			}
+			fWakePending.store(false);
+			_Reconcile();
+			_FlushMoves();
+		}
+	}
+
+	Record* _ByNative(Uint32 windowID)
+	{
+		for (auto& entry : fWindows) {
+			if (entry.second->native != NULL && entry.second->nativeID == windowID)
+				return entry.second.get();
+		}
+		return NULL;
+	}
+
+	BPoint _ScreenPoint(Record* r, int x, int y)
+	{
+		int wx = 0, wy = 0;
+		SDL_GetWindowPosition((SDL_Window*)r->native, &wx, &wy);
+		return BPoint(wx + x, wy + y);
+	}
+
+	void _Handle(const SDL_Event& event)
+	{
+		std::vector<std::pair<BMessenger, BMessage*>> out;
+		{
+			std::lock_guard<std::mutex> guard(fLock);
+			_HandleLocked(event, &out);
+		}
+		_Post(&out);
+	}
+
+	void _PostMove(Record* r, BPoint screen, uint32 mods,
+		std::vector<std::pair<BMessenger, BMessage*>>* out)
+	{
+		if (r->link->movePending.load()) {
+			// The window has not taken the last move yet: keep only the newest.
+			r->hasPendingMove = true;
+			r->pendingMove = screen;
+			r->pendingMoveMods = mods;
+			return;
+		}
+		r->hasPendingMove = false;
+		r->link->movePending.store(true);
+		out->push_back({r->messenger,
+			_MouseMessage(r, B_MOUSE_MOVED, screen, fButtons, mods, 0, 0, 0, false)});
+	}
+
+	void _FlushMoves()
+	{
+		std::vector<std::pair<BMessenger, BMessage*>> out;
+		{
+			std::lock_guard<std::mutex> guard(fLock);
+			for (auto& entry : fWindows) {
+				Record* r = entry.second.get();
+				if (r->hasPendingMove && !r->link->movePending.load())
+					_PostMove(r, r->pendingMove, r->pendingMoveMods, &out);
+			}
+		}
+		_Post(&out);
+	}
+
+	void _FlushMove(Record* r, std::vector<std::pair<BMessenger, BMessage*>>* out)
+	{
+		// A press or release must not overtake the move before it.
+		if (r->hasPendingMove) {
+			r->hasPendingMove = false;
+			out->push_back({r->messenger, _MouseMessage(r, B_MOUSE_MOVED, r->pendingMove, fButtons,
+				r->pendingMoveMods, 0, 0, 0, false)});
+		}
+	}
+
+	void _HandleLocked(const SDL_Event& event, std::vector<std::pair<BMessenger, BMessage*>>* out)
+	{
+		switch (event.type) {
+			case SDL_WINDOWEVENT: {
+				Record* r = _ByNative(event.window.windowID);
+				if (r == NULL)
+					return;
+				switch (event.window.event) {
+					case SDL_WINDOWEVENT_CLOSE:
+						if (!(r->spec.flags & B_NOT_CLOSABLE))
+							out->push_back({r->messenger, new BMessage(B_QUIT_REQUESTED)});
+						break;
+					case SDL_WINDOWEVENT_MOVED: {
+						BPoint where(event.window.data1, event.window.data2);
+						if (where != r->spec.frame.LeftTop()) {
+							r->spec.frame.OffsetTo(where);
+							BMessage* message = new BMessage(B_WINDOW_MOVED);
+							message->AddInt64("when", system_time());
+							message->AddPoint("where", where);
+							out->push_back({r->messenger, message});
+						}
+						break;
+					}
+					case SDL_WINDOWEVENT_SIZE_CHANGED: {
+						float width = event.window.data1 - 1, height = event.window.data2 - 1;
+						if (width != r->spec.frame.Width() || height != r->spec.frame.Height()) {
+							r->spec.frame.right = r->spec.frame.left + width;
+							r->spec.frame.bottom = r->spec.frame.top + height;
+							BMessage* message = new BMessage(B_WINDOW_RESIZED);
+							message->AddInt64("when", system_time());
+							message->AddFloat("width", width);
+							message->AddFloat("height", height);
+							out->push_back({r->messenger, message});
+						}
+						r->upload.Set(clipping_rect{0, 0, r->width - 1, r->height - 1});
+						r->changes |= kPixels;
+						break;
+					}
+					case SDL_WINDOWEVENT_EXPOSED:
+					case SDL_WINDOWEVENT_SHOWN:
+					case SDL_WINDOWEVENT_RESTORED:
+						r->upload.Set(clipping_rect{0, 0, r->width - 1, r->height - 1});
+						r->changes |= kPixels;
+						break;
+					case SDL_WINDOWEVENT_FOCUS_GAINED:
+					case SDL_WINDOWEVENT_FOCUS_LOST: {
+						bool active = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+						if (r->active != active) {
+							r->active = active;
+							if (active)
+								_Raise(r);
+							BMessage* message = new BMessage(B_WINDOW_ACTIVATED);
+							message->AddBool("active", active);
+							message->AddInt64("when", system_time());
+							out->push_back({r->messenger, message});
+						}
+						break;
+					}
+					case SDL_WINDOWEVENT_LEAVE:
+						_FlushMove(r, out);
+						out->push_back({r->messenger, _MouseMessage(r, B_MOUSE_MOVED, fPointer, fButtons,
+							fModifiers.load(), 0, 0, 0, true)});
+						break;
+					default:
+						break;
+				}
+				break;
+			}
+			case SDL_MOUSEMOTION: {
+				Record* r = _ByNative(event.motion.windowID);
+				if (r == NULL)
+					return;
+				fPointer = _ScreenPoint(r, event.motion.x, event.motion.y);
+				fModifiers.store(MapModifiers(SDL_GetModState()));
+				_PostMove(r, fPointer, fModifiers.load(), out);
+				break;
+			}
+			case SDL_MOUSEBUTTONDOWN:
+			case SDL_MOUSEBUTTONUP: {
+				Record* r = _ByNative(event.button.windowID);
+				uint32 button = MapButton(event.button.button);
+				if (r == NULL || button == 0)
+					return;
+				_FlushMove(r, out);
+				fPointer = _ScreenPoint(r, event.button.x, event.button.y);
+				fModifiers.store(MapModifiers(SDL_GetModState()));
+				bool down = event.type == SDL_MOUSEBUTTONDOWN;
+				int32 clicks = 0;
+				if (down) {
+					fButtons |= button;
+					clicks = _CountClicks(button, fPointer);
+				} else {
+					fButtons &= ~button;
+				}
+				out->push_back({r->messenger, _MouseMessage(r, down ? B_MOUSE_DOWN : B_MOUSE_UP,
+					fPointer, fButtons, fModifiers.load(), clicks, 0, 0, false)});
+				break;
+			}
+			case SDL_MOUSEWHEEL: {
+				Record* r = _ByNative(event.wheel.windowID);
+				if (r == NULL)
+					return;
+				float dy = -(float)event.wheel.y, dx = (float)event.wheel.x;
+				if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+					dy = -dy;
+					dx = -dx;
+				}
+				_FlushMove(r, out);
+				out->push_back({r->messenger, _MouseMessage(r, B_MOUSE_WHEEL_CHANGED, fPointer, fButtons,
+					fModifiers.load(), 0, dx, dy, false)});
+				break;
+			}
+			case SDL_KEYDOWN:
+			case SDL_KEYUP: {
+				Record* r = _ByNative(event.key.windowID);
+				fModifiers.store(MapModifiers(event.key.keysym.mod));
+				if (r == NULL)
+					return;
+				bool down = event.type == SDL_KEYDOWN;
+				uint32 mods = fModifiers.load();
+				SDL_Keycode sym = event.key.keysym.sym;
+				int32 key = event.key.keysym.scancode;
+				char byte = 0;
+				char bytes[8];
+				if (SpecialKey(sym, &byte, &key)) {
+					bytes[0] = byte;
+					bytes[1] = 0;
+					if (down)
+						fSuppressText = true;
+					out->push_back({r->messenger,
+						_KeyMessage(down ? B_KEY_DOWN : B_KEY_UP, bytes, key, byte, mods)});
+					break;
+				}
+				if (sym <= 0 || sym >= 0x110000)
+					break;   // a modifier or a key with no character
+				EncodeUTF8((uint32)sym, bytes);
+				if (!down) {
+					out->push_back({r->messenger, _KeyMessage(B_KEY_UP, bytes, key, sym, mods)});
+					break;
+				}
+				if (mods & (B_COMMAND_KEY | B_CONTROL_KEY)) {
+					// Shortcuts: no text comes (or it is not wanted); send the
+					// key's own character now.
+					fSuppressText = true;
+					out->push_back({r->messenger, _KeyMessage(B_KEY_DOWN, bytes, key, sym, mods)});
+				} else {
+					// The character (with shift, dead keys, layouts) arrives as
+					// text input right after.
+					fSuppressText = false;
+					fTextKey = key;
+					fTextRaw = sym;
+				}
+				break;
+			}
+			case SDL_TEXTINPUT: {
+				Record* r = _ByNative(event.text.windowID);
+				if (r == NULL || fSuppressText)
+					return;
+				uint32 mods = fModifiers.load();
+				// Several characters (an input method) become one message each.
+				const char* text = event.text.text;
+				while (*text != 0) {
+					int len = 1;
+					unsigned char c = (unsigned char)*text;
+					if (c >= 0xf0)
+						len = 4;
+					else if (c >= 0xe0)
+						len = 3;
+					else if (c >= 0xc0)
+						len = 2;
+					len = (int)strnlen(text, len);
+					std::string one(text, len);
+					out->push_back({r->messenger,
+						_KeyMessage(B_KEY_DOWN, one.c_str(), fTextKey, fTextRaw, mods)});
+					text += len;
+				}
+				break;
+			}
+			default:
+				break;
+		}
+	}
+
+	void _Reconcile()
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		for (auto& dead : fDeadNatives)
+			SDL_DestroyWindow((SDL_Window*)dead.first);
+		fDeadNatives.clear();
+		for (auto& entry : fWindows) {
+			Record* r = entry.second.get();
+			if (r->changes == 0)
+				continue;
+			uint32 changes = r->changes;
+			r->changes = 0;
+			if (r->native == NULL) {
+				if (!r->shown)
+					continue;   // created when first shown
+				_CreateNative(r);
+				if (r->native == NULL)
+					continue;
+				changes |= kShown | kPixels;
+			}
+			SDL_Window* window = (SDL_Window*)r->native;
+			if (changes & kTitle)
+				SDL_SetWindowTitle(window, r->spec.title.c_str());
+			if (changes & kFrame) {
+				int x, y, w, h;
+				SDL_GetWindowPosition(window, &x, &y);
+				SDL_GetWindowSize(window, &w, &h);
+				int nx = Px(r->spec.frame.left), ny = Px(r->spec.frame.top);
+				int nw = Px(r->spec.frame.Width()) + 1, nh = Px(r->spec.frame.Height()) + 1;
+				if (nw != w || nh != h)
+					SDL_SetWindowSize(window, std::max(1, nw), std::max(1, nh));
+				if (nx != x || ny != y)
+					SDL_SetWindowPosition(window, nx, ny);
+			}
+			if (changes & kFlags) {
+				SDL_SetWindowResizable(window, _Resizable(r) ? SDL_TRUE : SDL_FALSE);
+			}
+			if (changes & kShown) {
+				if (r->shown) {
+					SDL_ShowWindow(window);
+					if (!(r->spec.flags & B_AVOID_FOCUS))
+						SDL_RaiseWindow(window);
+				} else {
+					SDL_HideWindow(window);
+				}
+			}
+			if ((changes & kActivate) && r->wantActive && r->shown)
+				SDL_RaiseWindow(window);
+			if ((changes & kPixels) && r->shown)
+				_Upload(r);
+		}
+	}
+
+	bool _Resizable(Record* r)
+	{
+		uint32 f = r->spec.flags;
+		return !(f & B_NOT_RESIZABLE) && (f & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE))
+			!= (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE);
+	}
+
+	void _CreateNative(Record* r)
+	{
+		Uint32 flags = SDL_WINDOW_HIDDEN;
+		if (_Resizable(r))
+			flags |= SDL_WINDOW_RESIZABLE;
+		if (r->spec.look == B_BORDERED_WINDOW_LOOK || r->spec.look == B_NO_BORDER_WINDOW_LOOK)
+			flags |= SDL_WINDOW_BORDERLESS;
+		if (r->spec.feel != B_NORMAL_WINDOW_FEEL)
+			flags |= SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
+		if (r->spec.feel == B_FLOATING_APP_WINDOW_FEEL || r->spec.feel == B_FLOATING_ALL_WINDOW_FEEL)
+			flags |= SDL_WINDOW_UTILITY;
+		int w = std::max(1, Px(r->spec.frame.Width()) + 1);
+		int h = std::max(1, Px(r->spec.frame.Height()) + 1);
+		SDL_Window* window = SDL_CreateWindow(r->spec.title.c_str(), Px(r->spec.frame.left),
+			Px(r->spec.frame.top), w, h, flags);
+		if (window == NULL) {
+			fprintf(stderr, "display: cannot create a window: %s\n", SDL_GetError());
+			return;
+		}
+		r->native = window;
+		r->nativeID = SDL_GetWindowID(window);
+		r->upload.Set(clipping_rect{0, 0, r->width - 1, r->height - 1});
+	}
+
+	void _Upload(Record* r)
+	{
+		SDL_Window* window = (SDL_Window*)r->native;
+		SDL_Surface* surface = SDL_GetWindowSurface(window);
+		if (surface == NULL || r->width == 0) {
+			r->upload.MakeEmpty();
+			return;
+		}
+		BRegion region(r->upload);
+		r->upload.MakeEmpty();
+		int32 w = std::min(r->width, surface->w), h = std::min(r->height, surface->h);
+		region.IntersectWith(clipping_rect{0, 0, w - 1, h - 1});
+		if (region.IsEmpty())
+			return;
+		std::vector<SDL_Rect> rects;
+		if (SDL_MUSTLOCK(surface))
+			SDL_LockSurface(surface);
+		bool direct = surface->format->BytesPerPixel == 4
+			&& surface->format->Rmask == 0x00ff0000 && surface->format->Gmask == 0x0000ff00
+			&& surface->format->Bmask == 0x000000ff;
+		for (int32 i = 0; i < region.CountRects(); i++) {
+			clipping_rect c = region.RectAtInt(i);
+			int32 cw = c.right - c.left + 1, ch = c.bottom - c.top + 1;
+			const uint32* src = &r->pixels[(size_t)c.top * r->width + c.left];
+			uint8* dst = (uint8*)surface->pixels + (size_t)c.top * surface->pitch
+				+ (size_t)c.left * surface->format->BytesPerPixel;
+			if (direct) {
+				for (int32 y = 0; y < ch; y++)
+					memcpy(dst + (size_t)y * surface->pitch, src + (size_t)y * r->width, (size_t)cw * 4);
+			} else {
+				SDL_ConvertPixels(cw, ch, SDL_PIXELFORMAT_RGB888, src, r->width * 4,
+					surface->format->format, dst, surface->pitch);
+			}
+			rects.push_back(SDL_Rect{c.left, c.top, cw, ch});
+		}
+		if (SDL_MUSTLOCK(surface))
+			SDL_UnlockSurface(surface);
+		SDL_UpdateWindowSurfaceRects(window, rects.data(), (int)rects.size());
+	}
+
+	std::mutex fStartLock;
+	std::condition_variable fStartDone;
+	bool fStarted = false;
+	bool fStartOK = false;
+	Uint32 fWakeEvent = (Uint32)-1;
+	std::atomic<bool> fWakePending{false};
+	bool fSuppressText = false;
+	int32 fTextKey = 0;
+	int32 fTextRaw = 0;
+};
+
+} // namespace
+
+Display* CreateSdlDisplay()
+{
+	SdlDisplay* display = new SdlDisplay();
+	if (!display->Start()) {
+		// The thread has ended; SDL stays uninitialised.
+		return NULL;
+	}
+	return display;
+}
+
+} // namespace kit_private

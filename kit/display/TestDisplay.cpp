@@ -1,0 +1,359 @@
+#include "TestDisplay.h"
+
+#include <cairo.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "Application.h"
+#include "Display.h"
+#include "Message.h"
+#include "OS.h"
+#include "Window.h"
+
+using kit_private::Display;
+
+namespace kit_test {
+
+namespace {
+
+rgb_color ColorOf(uint32 word)
+{
+	return make_color((word >> 16) & 0xff, (word >> 8) & 0xff, word & 0xff, 255);
+}
+
+Display* Headless()
+{
+	Display* display = Display::Current();
+	if (display == NULL) {
+		UseHeadless(0, 0);
+		display = Display::Get();
+	}
+	return display->IsHeadless() ? display : NULL;
+}
+
+status_t SavePNG(const std::vector<uint32>& pixels, int32 width, int32 height, const char* path)
+{
+	if (path == NULL || width <= 0 || height <= 0)
+		return B_BAD_VALUE;
+	cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+	uint8* data = cairo_image_surface_get_data(surface);
+	int32 stride = cairo_image_surface_get_stride(surface);
+	for (int32 y = 0; y < height; y++)
+		memcpy(data + (size_t)y * stride, &pixels[(size_t)y * width], (size_t)width * 4);
+	cairo_surface_mark_dirty(surface);
+	cairo_status_t status = cairo_surface_write_to_png(surface, path);
+	cairo_surface_destroy(surface);
+	return status == CAIRO_STATUS_SUCCESS ? B_OK : B_ERROR;
+}
+
+// The code point of the first character, lower case for ASCII letters.
+int32 RawChar(const char* bytes)
+{
+	const unsigned char* p = (const unsigned char*)bytes;
+	if (p[0] < 0x80)
+		return tolower(p[0]);
+	if ((p[0] & 0xe0) == 0xc0 && p[1])
+		return ((p[0] & 0x1f) << 6) | (p[1] & 0x3f);
+	if ((p[0] & 0xf0) == 0xe0 && p[1] && p[2])
+		return ((p[0] & 0x0f) << 12) | ((p[1] & 0x3f) << 6) | (p[2] & 0x3f);
+	if ((p[0] & 0xf8) == 0xf0 && p[1] && p[2] && p[3])
+		return ((p[0] & 0x07) << 18) | ((p[1] & 0x3f) << 12) | ((p[2] & 0x3f) << 6) | (p[3] & 0x3f);
+	return 0;
+}
+
+} // namespace
+
+bool UseHeadless(int32 width, int32 height)
+{
+	if (Display* display = Display::Current()) {
+		if (!display->IsHeadless())
+			return false;
+		BRect frame = display->ScreenFrame();
+		return width <= 0 || height <= 0 || (frame.Width() + 1 == width && frame.Height() + 1 == height);
+	}
+	setenv("KIT_DISPLAY", "headless", 1);
+	if (width > 0 && height > 0) {
+		char size[32];
+		snprintf(size, sizeof(size), "%dx%d", (int)width, (int)height);
+		setenv("KIT_SCREEN", size, 1);
+	}
+	return true;
+}
+
+bool IsHeadless()
+{
+	Display* display = Display::Current();
+	return display != NULL && display->IsHeadless();
+}
+
+std::vector<WindowInfo> Windows()
+{
+	Display* display = Display::Current();
+	return display != NULL ? display->ShownWindows() : std::vector<WindowInfo>();
+}
+
+bool FindWindow(const char* title, WindowInfo* info)
+{
+	for (const WindowInfo& w : Windows()) {
+		if (title != NULL && w.title == title) {
+			if (info != NULL)
+				*info = w;
+			return true;
+		}
+	}
+	return false;
+}
+
+bool FindWindow(const BWindow* window, WindowInfo* info)
+{
+	for (const WindowInfo& w : Windows()) {
+		if (w.window == window) {
+			if (info != NULL)
+				*info = w;
+			return true;
+		}
+	}
+	return false;
+}
+
+bool WaitForWindow(const char* title, bigtime_t timeout, WindowInfo* info)
+{
+	bigtime_t deadline = system_time() + timeout;
+	for (;;) {
+		if (FindWindow(title, info))
+			return true;
+		if (system_time() > deadline)
+			return false;
+		snooze(2000);
+	}
+}
+
+bool WaitForWindowGone(const char* title, bigtime_t timeout)
+{
+	bigtime_t deadline = system_time() + timeout;
+	for (;;) {
+		if (!FindWindow(title))
+			return true;
+		if (system_time() > deadline)
+			return false;
+		snooze(2000);
+	}
+}
+
+bool WaitForIdle(bigtime_t timeout)
+{
+	Display* display = Display::Current();
+	if (display == NULL)
+		return true;
+	bigtime_t deadline = system_time() + timeout;
+	for (;;) {
+		bool busy = false;
+		auto windows = display->AllWindows();
+		std::vector<int64> before;
+		for (auto& w : windows)
+			before.push_back(w.second->handled.load());
+		for (auto& w : windows) {
+			auto token = std::make_shared<kit_private::SyncToken>();
+			auto* holder = new std::shared_ptr<kit_private::SyncToken>(token);
+			BMessage sync(_KIT_SYNC_);
+			sync.AddPointer("kit:sync", holder);
+			status_t status = w.first.SendMessage(&sync, (BHandler*)NULL, 0);
+			if (status != B_OK) {
+				delete holder;
+				if (status == B_WOULD_BLOCK)
+					busy = true;   // a full queue: surely not idle
+				continue;
+			}
+			std::unique_lock<std::mutex> guard(token->lock);
+			while (!token->answered) {
+				token->done.wait_for(guard, std::chrono::milliseconds(20));
+				if (token->answered)
+					break;
+				if (!w.first.IsValid())
+					break;   // quit with the request still queued
+				if (system_time() > deadline)
+					return false;
+			}
+		}
+		for (size_t i = 0; i < windows.size(); i++) {
+			if (windows[i].second->handled.load() != before[i])
+				busy = true;
+		}
+		if (display->AllWindows().size() != windows.size())
+			busy = true;
+		if (be_app != NULL && BLooper::IsValid(be_app) && be_app->Thread() >= 0 && !be_app->IsIdle())
+			busy = true;
+		if (display->InputPending())
+			busy = true;
+		if (!busy)
+			return true;
+		if (system_time() > deadline)
+			return false;
+		snooze(1000);
+	}
+}
+
+rgb_color PixelAt(int32 x, int32 y)
+{
+	Display* display = Display::Current();
+	BRect screen = display != NULL ? display->ScreenFrame() : BRect();
+	if (display == NULL || x < 0 || y < 0 || x > screen.right || y > screen.bottom)
+		return make_color(0, 0, 0, 0);
+	return ColorOf(display->ScreenPixel(x, y));
+}
+
+rgb_color WindowPixel(const BWindow* window, int32 x, int32 y)
+{
+	Display* display = Display::Current();
+	if (display == NULL)
+		return make_color(0, 0, 0, 0);
+	return WindowPixel(display->IDOf(window), x, y);
+}
+
+rgb_color WindowPixel(int32 windowID, int32 x, int32 y)
+{
+	Display* display = Display::Current();
+	uint32 word;
+	if (display == NULL || !display->ReadWindowPixel(windowID, x, y, &word))
+		return make_color(0, 0, 0, 0);
+	return ColorOf(word);
+}
+
+std::vector<uint32> WindowPixels(const BWindow* window, BRect rect)
+{
+	std::vector<uint32> pixels;
+	Display* display = Display::Current();
+	if (display != NULL)
+		display->ReadWindowPixels(display->IDOf(window), rect, &pixels);
+	return pixels;
+}
+
+status_t SaveScreenPNG(const char* path)
+{
+	Display* display = Display::Current();
+	if (display == NULL)
+		return B_NO_INIT;
+	std::vector<uint32> pixels;
+	int32 width, height;
+	display->ComposeScreen(&pixels, &width, &height);
+	return SavePNG(pixels, width, height, path);
+}
+
+status_t SaveWindowPNG(const BWindow* window, const char* path)
+{
+	WindowInfo info;
+	Display* display = Display::Current();
+	if (display == NULL)
+		return B_NO_INIT;
+	int32 id = display->IDOf(window);
+	std::vector<uint32> pixels;
+	if (id == 0 || !FindWindow(window, &info))
+		return B_BAD_VALUE;
+	BRect bounds(0, 0, info.frame.Width(), info.frame.Height());
+	if (!display->ReadWindowPixels(id, bounds, &pixels))
+		return B_BAD_VALUE;
+	clipping_rect c = BRegion::ToPixels(bounds);
+	return SavePNG(pixels, c.right + 1, c.bottom + 1, path);
+}
+
+void MouseMove(float x, float y)
+{
+	if (Display* display = Headless())
+		display->InjectMouse(B_MOUSE_MOVED, BPoint(x, y), 0, 0, 0, 0, 0);
+}
+
+void MouseDown(float x, float y, uint32 buttons, uint32 modifiers, int32 clicks)
+{
+	if (Display* display = Headless())
+		display->InjectMouse(B_MOUSE_DOWN, BPoint(x, y), buttons, modifiers, clicks, 0, 0);
+}
+
+void MouseUp(float x, float y, uint32 modifiers)
+{
+	if (Display* display = Headless())
+		display->InjectMouse(B_MOUSE_UP, BPoint(x, y), 0, modifiers, 0, 0, 0);
+}
+
+void Click(float x, float y, int32 clicks, uint32 buttons, uint32 modifiers)
+{
+	MouseMove(x, y);
+	for (int32 i = 1; i <= std::max<int32>(clicks, 1); i++) {
+		MouseDown(x, y, buttons, modifiers, i);
+		MouseUp(x, y, modifiers);
+	}
+}
+
+void DoubleClick(float x, float y, uint32 buttons, uint32 modifiers)
+{
+	Click(x, y, 2, buttons, modifiers);
+}
+
+void Wheel(float x, float y, float dy, float dx)
+{
+	if (Display* display = Headless())
+		display->InjectMouse(B_MOUSE_WHEEL_CHANGED, BPoint(x, y), 0, 0, 0, dx, dy);
+}
+
+void KeyDown(const char* bytes, uint32 modifiers, int32 key)
+{
+	if (bytes == NULL)
+		return;
+	if (Display* display = Headless())
+		display->InjectKey(B_KEY_DOWN, bytes, key != 0 ? key : (uint8)bytes[0], RawChar(bytes), modifiers);
+}
+
+void KeyUp(const char* bytes, uint32 modifiers, int32 key)
+{
+	if (bytes == NULL)
+		return;
+	if (Display* display = Headless())
+		display->InjectKey(B_KEY_UP, bytes, key != 0 ? key : (uint8)bytes[0], RawChar(bytes), modifiers);
+}
+
+void Key(char code, uint32 modifiers, int32 functionKey)
+{
+	char bytes[2] = {code, 0};
+	int32 key = code == B_FUNCTION_KEY ? functionKey : (uint8)code;
+	KeyDown(bytes, modifiers, key);
+	KeyUp(bytes, modifiers, key);
+}
+
+void TypeText(const char* text)
+{
+	if (text == NULL)
+		return;
+	const char* p = text;
+	while (*p != 0) {
+		int32 length = 1;
+		unsigned char c = (unsigned char)*p;
+		if (c >= 0xf0)
+			length = 4;
+		else if (c >= 0xe0)
+			length = 3;
+		else if (c >= 0xc0)
+			length = 2;
+		length = (int32)strnlen(p, length);
+		std::string one(p, length);
+		KeyDown(one.c_str());
+		KeyUp(one.c_str());
+		p += length;
+	}
+}
+
+void Shortcut(char key, uint32 modifiers)
+{
+	char bytes[2] = {key, 0};
+	KeyDown(bytes, modifiers);
+	KeyUp(bytes, modifiers);
+}
+
+void SetModifiers(uint32 modifiers)
+{
+	if (Display* display = Display::Current())
+		display->SetModifiers(modifiers);
+}
+
+} // namespace kit_test
