@@ -3,11 +3,19 @@
 //
 // Lifetime: a looper that quits deletes itself. Quit() on the looper's own
 // thread ends the thread after the current message; from another thread it
-// asks the thread to end and waits for it. A pointer to a looper that has
-// quit may still be passed to Lock(), which then returns false.
+// asks the thread to end and waits until the looper is gone, first giving up
+// the caller's hold on the lock (so a caller that holds it cannot deadlock).
+// A looper that was never Run is deleted by Quit() at once. A pointer to a
+// looper that has quit may still be passed to Lock(), LockWithTimeout(),
+// Unlock(), IsLocked(), PostMessage() and IsValid(): Lock() then returns
+// false (also to threads that were waiting for the lock when it quit) and
+// PostMessage() B_BAD_PORT_ID. Other members need a live looper. Once a
+// looper has begun to quit, only its own thread (and a thread that already
+// holds the lock) can still lock it.
+//
+// Do not delete a running looper; make it Quit().
 #pragma once
 
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -28,13 +36,20 @@ public:
 		int32 portCapacity = B_LOOPER_PORT_DEFAULT_CAPACITY);
 	virtual ~BLooper();
 
-	// Message queue. A full queue refuses the message with B_WOULD_BLOCK; a
-	// looper that has quit refuses it with B_BAD_PORT_ID. The message is copied.
+	// Message queue, holding at most PortCapacity() messages. PostMessage
+	// never waits: a full queue refuses the message at once with
+	// B_WOULD_BLOCK (BMessenger::SendMessage can wait for room); a looper
+	// that has quit, or is quitting, refuses it with B_BAD_PORT_ID. The
+	// message is copied. Without a handler argument the looper itself is the
+	// target; a NULL handler means the preferred handler; a handler of
+	// another looper is refused with B_MISMATCHED_VALUES.
 	status_t PostMessage(uint32 command);
 	status_t PostMessage(BMessage* message);
 	status_t PostMessage(uint32 command, BHandler* handler, BHandler* replyTo = NULL);
 	status_t PostMessage(BMessage* message, BHandler* handler, BHandler* replyTo = NULL);
 
+	// B_QUIT_REQUESTED for the looper itself goes to QuitRequested() and, if
+	// that agrees, Quit(); everything else to handler->MessageReceived().
 	virtual void DispatchMessage(BMessage* message, BHandler* handler);
 	virtual void MessageReceived(BMessage* message);
 	BMessage* CurrentMessage() const;
@@ -43,8 +58,11 @@ public:
 	void AddHandler(BHandler* handler);
 	bool RemoveHandler(BHandler* handler);
 	int32 CountHandlers() const;
-	BHandler* HandlerAt(int32 index) const;
+	BHandler* HandlerAt(int32 index) const;   // index 0 is the looper itself
 	int32 IndexOf(BHandler* handler) const;
+	// The target of messages posted with a NULL handler (default: the looper).
+	void SetPreferredHandler(BHandler* handler);
+	BHandler* PreferredHandler() const;
 
 	// Starts the looper's thread. A looper is not locked at construction.
 	virtual thread_id Run();
@@ -63,11 +81,13 @@ public:
 	int32 Priority() const { return fPriority; }
 	int32 PortCapacity() const { return fCapacity; }
 	int32 CountQueuedMessages() const;
+	// Nothing queued and no message being handled (for tests and displays).
+	bool IsIdle() const;
 
 	// Is this pointer a looper that is still alive? Safe on a dangling pointer.
 	static bool IsValid(const BLooper* looper);
 
-	// The looper whose thread is the calling thread, or NULL.
+	// The looper that runs on this thread, or NULL.
 	static BLooper* LooperForThread(thread_id thread);
 
 protected:
@@ -77,15 +97,21 @@ protected:
 	virtual void _LoopEnded() {}
 	// Messages the looper takes itself before dispatch; true when consumed.
 	virtual bool _PreDispatch(BMessage* message, BHandler* handler);
+	// Queues a message the looper now owns for a handler of this looper
+	// (NULL: the looper itself). With ignoreCapacity the message is queued
+	// even when the queue is full (for the kit's own internal messages).
+	status_t _Post(BMessage* message, BHandler* handler, bool ignoreCapacity);
 
 private:
 	friend class BMessenger;
-	friend struct kit_private::LooperCore;
+	friend class BApplication;
 	static status_t _ThreadEntry(void* looper);
-	status_t _Post(BMessage* message, int32 handlerToken, bool ignoreCapacity);
+	// The handler a queued message is for, or NULL when it has gone.
+	BHandler* _ResolveHandler(int32 handlerToken);
 
 	std::shared_ptr<kit_private::LooperCore> fCore;
 	std::vector<BHandler*> fHandlers;
+	BHandler* fPreferred;
 	BMessage* fCurrentMessage;
 	int32 fPriority;
 	int32 fCapacity;

@@ -16,6 +16,7 @@ class BRect;
 class BHandler;
 class BLooper;
 class BMessenger;
+namespace kit_private { struct LooperCore; }
 
 class BMessage {
 public:
@@ -131,9 +132,11 @@ public:
 	bool WasDelivered() const;
 	bigtime_t When() const;
 
+	struct Field;   // the storage of one field; internal to the kit
+
 private:
 	friend class BLooper;
-	struct Field;
+	friend struct kit_private::LooperCore;
 	Field* _Find(const char* name) const;
 	Field* _FindOrAdd(const char* name, type_code type, bool fixedSize, status_t* error);
 

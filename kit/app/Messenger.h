@@ -29,6 +29,7 @@ public:
 		bigtime_t timeout = B_INFINITE_TIMEOUT) const;
 
 private:
+	friend class BMessage;
 	int32 fLooperToken;
 	int32 fHandlerToken;   // -1: the looper itself
 };

@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <string>
 
 #include "OS.h"
 #include "SupportDefs.h"
@@ -27,5 +28,5 @@ private:
 	std::condition_variable fFree;
 	thread_id fOwner;
 	int32 fCount;
-	const char* fName;
+	std::string fName;
 };

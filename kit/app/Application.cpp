@@ -1,0 +1,242 @@
+// BApplication: the looper of the main thread, and the list of windows that
+// quit with it.
+#include "Application.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <limits.h>
+#include <string>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "LooperCore.h"
+#include "Message.h"
+
+using kit_private::LooperCore;
+using kit_private::QueuedMessage;
+using kit_private::Registry;
+
+BApplication* be_app = nullptr;
+
+namespace {
+
+struct WindowList {
+	std::mutex lock;
+	std::vector<BLooper*> windows;
+};
+
+WindowList& window_list()
+{
+	static WindowList* list = new WindowList;
+	return *list;
+}
+
+// The registered windows that are still alive, in the order they came.
+std::vector<BLooper*> live_windows()
+{
+	WindowList& list = window_list();
+	std::lock_guard<std::mutex> guard(list.lock);
+	std::vector<BLooper*> live;
+	for (BLooper* window : list.windows) {
+		if (BLooper::IsValid(window))
+			live.push_back(window);
+	}
+	return live;
+}
+
+bool is_quitting(BLooper* looper)
+{
+	std::shared_ptr<LooperCore> core = Registry::Get().CoreFor(looper);
+	if (!core)
+		return true;
+	std::lock_guard<std::mutex> guard(core->queueMutex);
+	return core->closed;
+}
+
+status_t check_signature(const char* signature)
+{
+	if (signature == nullptr || strncasecmp(signature, "application/", 12) != 0
+		|| signature[12] == '\0' || strlen(signature) >= static_cast<size_t>(B_MIME_TYPE_LENGTH))
+		return B_BAD_VALUE;
+	return B_OK;
+}
+
+} // namespace
+
+BApplication::BApplication(const char* signature) : BApplication(signature, nullptr) {}
+
+// Only one application at a time: a second one reports B_NOT_ALLOWED and
+// leaves be_app alone.
+BApplication::BApplication(const char* signature, status_t* error)
+	: BLooper("application"), fInit(check_signature(signature)), fRunning(false)
+{
+	fSignature[0] = '\0';
+	if (signature != nullptr) {
+		snprintf(fSignature, sizeof(fSignature), "%s", signature);
+	}
+	if (be_app == nullptr)
+		be_app = this;
+	else if (fInit == B_OK)
+		fInit = B_NOT_ALLOWED;
+	if (error != nullptr)
+		*error = fInit;
+}
+
+// Windows still open are quit without being asked.
+BApplication::~BApplication()
+{
+	for (BLooper* window : live_windows()) {
+		if (window != this && window->Lock())
+			window->Quit();
+	}
+	if (be_app == this)
+		be_app = nullptr;
+}
+
+thread_id BApplication::Run()
+{
+	if (fRunning)
+		return B_BAD_THREAD_STATE;
+	fRunning = true;
+	thread_id self = find_thread(NULL);
+	fThread = self;
+	Registry::Get().SetLooperThread(fCore, self);
+	{
+		std::lock_guard<std::mutex> guard(fCore->queueMutex);
+		fCore->queue.push_front(QueuedMessage {new BMessage(B_READY_TO_RUN), Token()});
+	}
+	_RunLoop();
+	// The loop has ended: refuse further messages and drop those left.
+	fCore->RequestQuit();
+	std::deque<QueuedMessage> left;
+	{
+		std::lock_guard<std::mutex> guard(fCore->queueMutex);
+		left.swap(fCore->queue);
+	}
+	for (QueuedMessage& queued : left)
+		delete queued.message;
+	fRunning = false;
+	return self;
+}
+
+// Ends Run() after the current message; the object stays (its creator
+// deletes it). From another thread this does not wait.
+void BApplication::Quit()
+{
+	fCore->RequestQuit();
+}
+
+bool BApplication::QuitRequested()
+{
+	for (BLooper* window : live_windows()) {
+		if (window == this || !window->Lock())
+			continue;
+		if (is_quitting(window)) {
+			// Already on its way out; it goes by itself.
+			window->Unlock();
+			continue;
+		}
+		if (!window->QuitRequested()) {
+			window->Unlock();
+			return false;
+		}
+		window->Quit();
+	}
+	return true;
+}
+
+void BApplication::MessageReceived(BMessage* message) {}
+
+void BApplication::ReadyToRun() {}
+
+void BApplication::Pulse() {}
+
+void BApplication::AboutRequested() {}
+
+bool BApplication::_PreDispatch(BMessage* message, BHandler* handler)
+{
+	if (handler != this)
+		return false;
+	switch (message->what) {
+		case B_READY_TO_RUN:
+			ReadyToRun();
+			return true;
+		case B_PULSE:
+			Pulse();
+			return true;
+		case B_ABOUT_REQUESTED:
+			AboutRequested();
+			return true;
+		default:
+			return false;
+	}
+}
+
+status_t BApplication::GetAppInfo(app_info* info) const
+{
+	if (info == nullptr)
+		return B_BAD_VALUE;
+	char path[PATH_MAX];
+	ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+	if (length < 0)
+		return status_from_errno();
+	path[length] = '\0';
+	// The ref is (device, directory node, name) of the executable's entry.
+	char* slash = strrchr(path, '/');
+	if (slash == nullptr || slash[1] == '\0')
+		return B_ENTRY_NOT_FOUND;
+	std::string directory(path, slash == path ? 1 : static_cast<size_t>(slash - path));
+	struct stat st;
+	if (stat(directory.c_str(), &st) != 0)
+		return status_from_errno();
+	entry_ref ref(st.st_dev, st.st_ino, slash + 1);
+	if (ref.name == nullptr)
+		return B_NO_MEMORY;
+	info->thread = Thread();
+	info->team = getpid();
+	info->flags = 0;
+	info->ref = ref;
+	snprintf(info->signature, sizeof(info->signature), "%s", fSignature);
+	return B_OK;
+}
+
+const char* BApplication::Signature() const
+{
+	return fSignature;
+}
+
+int32 BApplication::CountWindows() const
+{
+	return static_cast<int32>(live_windows().size());
+}
+
+BLooper* BApplication::WindowAt(int32 index) const
+{
+	std::vector<BLooper*> windows = live_windows();
+	if (index < 0 || index >= static_cast<int32>(windows.size()))
+		return nullptr;
+	return windows[index];
+}
+
+void BApplication::RegisterWindow(BLooper* window)
+{
+	if (window == nullptr)
+		return;
+	WindowList& list = window_list();
+	std::lock_guard<std::mutex> guard(list.lock);
+	if (std::find(list.windows.begin(), list.windows.end(), window) == list.windows.end())
+		list.windows.push_back(window);
+}
+
+void BApplication::UnregisterWindow(BLooper* window)
+{
+	WindowList& list = window_list();
+	std::lock_guard<std::mutex> guard(list.lock);
+	list.windows.erase(std::remove(list.windows.begin(), list.windows.end(), window),
+		list.windows.end());
+}

@@ -1,0 +1,1182 @@
+// BMessage: fields kept as byte strings, one per value.
+//
+// Every value is held in the form it has in a flattened message, so copies,
+// flattening and nested messages are all plain byte copies. Value forms:
+//   bool 1 byte; int8/uint8 1; int16/uint16 2; int32/uint32/float/rgb 4;
+//   int64/uint64/double/time/off_t/size_t/ssize_t/pointer 8;
+//   point 2 floats (x, y); rect 4 floats (left, top, right, bottom);
+//   string: the bytes and a terminating NUL;
+//   entry_ref: int64 device, int64 directory, then the name and its NUL
+//     (no name bytes at all for a ref without a name);
+//   messenger: int32 looper token, int32 handler token;
+//   message: a nested flattened message.
+//
+// Flattened form (all integers little-endian, 32 bits):
+//   'V' 'M' 'S' 'G'   magic
+//   version           1
+//   what
+//   total size        bytes of the whole flattened message, header included
+//   field count
+//   then per field, in insertion order:
+//     type code, flags (bit 0: fixed size), name length (> 0), name bytes
+//     (no terminator), value count (> 0), then per value: size, bytes.
+// Unflatten checks every length against the buffer, the sizes of the types
+// above and nested messages (to a depth of kMaxDepth), and rejects duplicate
+// or empty names; anything else is B_BAD_DATA and leaves the message as it was.
+#include "Message.h"
+
+#include <bit>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "Entry.h"
+#include "Messenger.h"
+#include "OS.h"
+#include "Point.h"
+#include "Rect.h"
+
+static_assert(std::endian::native == std::endian::little,
+	"the flattened form stores values in host order, which must be little-endian");
+
+struct BMessage::Field {
+	std::string name;
+	type_code type;
+	bool fixedSize;
+	std::vector<std::string> values;
+};
+
+namespace {
+
+const char kMagic[4] = {'V', 'M', 'S', 'G'};
+const uint32 kVersion = 1;
+const size_t kHeaderSize = 20;
+const int kMaxDepth = 64;
+
+// The size every value of a type must have, or -1 when it varies.
+ssize_t value_size_for(type_code type)
+{
+	switch (type) {
+		case B_BOOL_TYPE:
+		case B_INT8_TYPE:
+		case B_UINT8_TYPE:
+		case B_CHAR_TYPE:
+			return 1;
+		case B_INT16_TYPE:
+		case B_UINT16_TYPE:
+			return 2;
+		case B_INT32_TYPE:
+		case B_UINT32_TYPE:
+		case B_FLOAT_TYPE:
+		case B_RGB_COLOR_TYPE:
+			return 4;
+		case B_INT64_TYPE:
+		case B_UINT64_TYPE:
+		case B_DOUBLE_TYPE:
+		case B_TIME_TYPE:
+		case B_OFF_T_TYPE:
+		case B_SIZE_T_TYPE:
+		case B_SSIZE_T_TYPE:
+		case B_POINTER_TYPE:
+		case B_POINT_TYPE:
+		case B_MESSENGER_TYPE:
+			return 8;
+		case B_RECT_TYPE:
+			return 16;
+		default:
+			return -1;
+	}
+}
+
+bool valid_flat(const char* buffer, size_t size, int depth);
+
+// Is this byte string a well-formed value of the type?
+bool valid_value(type_code type, const char* data, size_t size, int depth)
+{
+	ssize_t expected = value_size_for(type);
+	if (expected >= 0)
+		return size == static_cast<size_t>(expected);
+	switch (type) {
+		case B_STRING_TYPE:
+		case B_MIME_STRING_TYPE:
+			return size >= 1 && data[size - 1] == '\0';
+		case B_REF_TYPE:
+			return size == 16 || (size > 16 && data[size - 1] == '\0');
+		case B_MESSAGE_TYPE:
+			return valid_flat(data, size, depth + 1);
+		default:
+			return true;
+	}
+}
+
+uint32 read_u32(const char* p)
+{
+	uint32 v;
+	memcpy(&v, p, 4);
+	return v;
+}
+
+void write_u32(std::string& out, uint32 v)
+{
+	out.append(reinterpret_cast<const char*>(&v), 4);
+}
+
+// Walks a flattened message; fills *fields and *what when given.
+status_t parse_flat(const char* buffer, size_t size, int depth, uint32* what,
+	std::vector<std::unique_ptr<BMessage::Field>>* fields);
+
+bool valid_flat(const char* buffer, size_t size, int depth)
+{
+	return parse_flat(buffer, size, depth, nullptr, nullptr) == B_OK;
+}
+
+status_t parse_flat(const char* buffer, size_t size, int depth, uint32* what,
+	std::vector<std::unique_ptr<BMessage::Field>>* fields)
+{
+	if (depth > kMaxDepth)
+		return B_BAD_DATA;
+	if (buffer == nullptr || size < kHeaderSize || memcmp(buffer, kMagic, 4) != 0)
+		return B_BAD_DATA;
+	if (read_u32(buffer + 4) != kVersion)
+		return B_BAD_DATA;
+	uint64_t total = read_u32(buffer + 12);
+	if (total < kHeaderSize || total > size)
+		return B_BAD_DATA;
+	uint64_t count = read_u32(buffer + 16);
+	uint64_t pos = kHeaderSize;
+	auto need = [&](uint64_t bytes) { return total - pos >= bytes; };
+	// Each field takes at least 20 bytes; reject absurd counts before reserving.
+	if (count > (total - pos) / 20)
+		return B_BAD_DATA;
+	std::vector<std::string> names;
+	for (uint64_t i = 0; i < count; i++) {
+		if (!need(12))
+			return B_BAD_DATA;
+		type_code type = read_u32(buffer + pos);
+		uint32 flags = read_u32(buffer + pos + 4);
+		uint64_t nameLength = read_u32(buffer + pos + 8);
+		pos += 12;
+		if (type == B_ANY_TYPE || (flags & ~1u) != 0 || nameLength == 0 || !need(nameLength))
+			return B_BAD_DATA;
+		std::string name(buffer + pos, nameLength);
+		pos += nameLength;
+		if (name.find('\0') != std::string::npos)
+			return B_BAD_DATA;
+		for (const std::string& other : names) {
+			if (other == name)
+				return B_BAD_DATA;
+		}
+		names.push_back(name);
+		if (!need(4))
+			return B_BAD_DATA;
+		uint64_t valueCount = read_u32(buffer + pos);
+		pos += 4;
+		if (valueCount == 0 || valueCount > (total - pos) / 4)
+			return B_BAD_DATA;
+		std::unique_ptr<BMessage::Field> field;
+		if (fields != nullptr) {
+			field = std::make_unique<BMessage::Field>();
+			field->name = name;
+			field->type = type;
+			field->fixedSize = (flags & 1) != 0;
+			field->values.reserve(valueCount);
+		}
+		uint64_t firstSize = 0;
+		for (uint64_t v = 0; v < valueCount; v++) {
+			if (!need(4))
+				return B_BAD_DATA;
+			uint64_t valueSize = read_u32(buffer + pos);
+			pos += 4;
+			if (!need(valueSize))
+				return B_BAD_DATA;
+			if (v == 0)
+				firstSize = valueSize;
+			else if ((flags & 1) != 0 && valueSize != firstSize)
+				return B_BAD_DATA;
+			if (!valid_value(type, buffer + pos, valueSize, depth))
+				return B_BAD_DATA;
+			if (field)
+				field->values.emplace_back(buffer + pos, valueSize);
+			pos += valueSize;
+		}
+		if (fields != nullptr)
+			fields->push_back(std::move(field));
+	}
+	if (pos != total)
+		return B_BAD_DATA;
+	if (what != nullptr)
+		*what = read_u32(buffer + 8);
+	return B_OK;
+}
+
+std::string code_text(uint32 code)
+{
+	char chars[4] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code)};
+	bool printable = true;
+	for (char c : chars) {
+		if (c < 0x20 || c > 0x7e)
+			printable = false;
+	}
+	char text[16];
+	if (printable)
+		snprintf(text, sizeof(text), "'%.4s'", chars);
+	else
+		snprintf(text, sizeof(text), "0x%08" PRIx32, code);
+	return text;
+}
+
+std::string quoted(const char* text, size_t length)
+{
+	std::string out = "\"";
+	for (size_t i = 0; i < length; i++) {
+		unsigned char c = static_cast<unsigned char>(text[i]);
+		if (c == '"' || c == '\\') {
+			out += '\\';
+			out += static_cast<char>(c);
+		} else if (c == '\n') {
+			out += "\\n";
+		} else if (c < 0x20 || c == 0x7f) {
+			char esc[8];
+			snprintf(esc, sizeof(esc), "\\x%02x", c);
+			out += esc;
+		} else {
+			out += static_cast<char>(c);
+		}
+	}
+	return out + "\"";
+}
+
+template <typename T>
+T value_as(const std::string& bytes)
+{
+	T v;
+	memcpy(&v, bytes.data(), sizeof(T));
+	return v;
+}
+
+void print_message(const BMessage& message, int depth, std::string& out);
+
+std::string value_text(type_code type, const std::string& v, int depth)
+{
+	char text[160];
+	const size_t n = v.size();
+	auto fixed = [&](size_t size) { return n == size; };
+	switch (type) {
+		case B_BOOL_TYPE:
+			if (fixed(1))
+				return v[0] ? "bool(true)" : "bool(false)";
+			break;
+		case B_INT8_TYPE:
+			if (fixed(1))
+				return "int8(" + std::to_string(value_as<int8>(v)) + ")";
+			break;
+		case B_UINT8_TYPE:
+			if (fixed(1))
+				return "uint8(" + std::to_string(value_as<uint8>(v)) + ")";
+			break;
+		case B_INT16_TYPE:
+			if (fixed(2))
+				return "int16(" + std::to_string(value_as<int16>(v)) + ")";
+			break;
+		case B_UINT16_TYPE:
+			if (fixed(2))
+				return "uint16(" + std::to_string(value_as<uint16>(v)) + ")";
+			break;
+		case B_INT32_TYPE:
+			if (fixed(4))
+				return "int32(" + std::to_string(value_as<int32>(v)) + ")";
+			break;
+		case B_UINT32_TYPE:
+			if (fixed(4))
+				return "uint32(" + std::to_string(value_as<uint32>(v)) + ")";
+			break;
+		case B_INT64_TYPE:
+			if (fixed(8))
+				return "int64(" + std::to_string(value_as<int64>(v)) + ")";
+			break;
+		case B_UINT64_TYPE:
+			if (fixed(8))
+				return "uint64(" + std::to_string(value_as<uint64>(v)) + ")";
+			break;
+		case B_FLOAT_TYPE:
+			if (fixed(4)) {
+				snprintf(text, sizeof(text), "float(%g)", value_as<float>(v));
+				return text;
+			}
+			break;
+		case B_DOUBLE_TYPE:
+			if (fixed(8)) {
+				snprintf(text, sizeof(text), "double(%g)", value_as<double>(v));
+				return text;
+			}
+			break;
+		case B_POINTER_TYPE:
+			if (fixed(8)) {
+				snprintf(text, sizeof(text), "pointer(%p)", value_as<void*>(v));
+				return text;
+			}
+			break;
+		case B_POINT_TYPE:
+			if (fixed(8)) {
+				float p[2];
+				memcpy(p, v.data(), sizeof(p));
+				snprintf(text, sizeof(text), "BPoint(x:%.1f, y:%.1f)", p[0], p[1]);
+				return text;
+			}
+			break;
+		case B_RECT_TYPE:
+			if (fixed(16)) {
+				float r[4];
+				memcpy(r, v.data(), sizeof(r));
+				snprintf(text, sizeof(text), "BRect(l:%.1f, t:%.1f, r:%.1f, b:%.1f)", r[0], r[1],
+					r[2], r[3]);
+				return text;
+			}
+			break;
+		case B_MESSENGER_TYPE:
+			if (fixed(8)) {
+				int32 t[2];
+				memcpy(t, v.data(), sizeof(t));
+				snprintf(text, sizeof(text), "BMessenger(looper:%" PRId32 ", handler:%" PRId32 ")",
+					t[0], t[1]);
+				return text;
+			}
+			break;
+		case B_STRING_TYPE:
+		case B_MIME_STRING_TYPE:
+			if (n >= 1)
+				return std::string(type == B_STRING_TYPE ? "string(" : "mime(")
+					+ quoted(v.data(), n - 1) + ")";
+			break;
+		case B_REF_TYPE:
+			if (n >= 16) {
+				int64 ids[2];
+				memcpy(ids, v.data(), sizeof(ids));
+				snprintf(text, sizeof(text), "entry_ref(device:%" PRId64 ", directory:%" PRId64
+					", name:", ids[0], ids[1]);
+				return text + (n > 16 ? quoted(v.data() + 16, n - 17) : std::string("NULL")) + ")";
+			}
+			break;
+		case B_MESSAGE_TYPE: {
+			BMessage nested;
+			if (depth < 32 && nested.Unflatten(v.data(), static_cast<ssize_t>(n)) == B_OK) {
+				std::string out;
+				print_message(nested, depth + 1, out);
+				return out;
+			}
+			break;
+		}
+		default:
+			break;
+	}
+	std::string out = code_text(type) + "(" + std::to_string(n) + " bytes";
+	if (n > 0)
+		out += ":";
+	for (size_t i = 0; i < n && i < 32; i++) {
+		snprintf(text, sizeof(text), " %02x", static_cast<unsigned char>(v[i]));
+		out += text;
+	}
+	if (n > 32)
+		out += " ...";
+	return out + ")";
+}
+
+} // namespace
+
+// ---- construction ----
+
+BMessage::BMessage() : what(0), fDelivered(false), fWhen(0) {}
+
+BMessage::BMessage(uint32 what) : what(what), fDelivered(false), fWhen(0) {}
+
+BMessage::BMessage(const BMessage& other) : what(other.what), fDelivered(false), fWhen(other.fWhen)
+{
+	fFields.reserve(other.fFields.size());
+	for (const auto& field : other.fFields)
+		fFields.push_back(std::make_unique<Field>(*field));
+}
+
+BMessage::~BMessage() {}
+
+BMessage& BMessage::operator=(const BMessage& other)
+{
+	if (this == &other)
+		return *this;
+	std::vector<std::unique_ptr<Field>> copy;
+	copy.reserve(other.fFields.size());
+	for (const auto& field : other.fFields)
+		copy.push_back(std::make_unique<Field>(*field));
+	what = other.what;
+	fFields = std::move(copy);
+	fDelivered = false;
+	fWhen = other.fWhen;
+	return *this;
+}
+
+// ---- fields ----
+
+BMessage::Field* BMessage::_Find(const char* name) const
+{
+	if (name == nullptr)
+		return nullptr;
+	for (const auto& field : fFields) {
+		if (field->name == name)
+			return field.get();
+	}
+	return nullptr;
+}
+
+BMessage::Field* BMessage::_FindOrAdd(const char* name, type_code type, bool fixedSize,
+	status_t* error)
+{
+	if (name == nullptr || name[0] == '\0' || type == B_ANY_TYPE) {
+		*error = B_BAD_VALUE;
+		return nullptr;
+	}
+	Field* field = _Find(name);
+	if (field != nullptr) {
+		if (field->type != type) {
+			*error = B_BAD_TYPE;
+			return nullptr;
+		}
+		*error = B_OK;
+		return field;
+	}
+	auto added = std::make_unique<Field>();
+	added->name = name;
+	added->type = type;
+	added->fixedSize = fixedSize;
+	field = added.get();
+	fFields.push_back(std::move(added));
+	*error = B_OK;
+	return field;
+}
+
+status_t BMessage::GetInfo(type_code typeRequested, int32 index, char** nameFound,
+	type_code* typeFound, int32* countFound) const
+{
+	if (index < 0)
+		return B_BAD_INDEX;
+	int32 seen = 0;
+	for (const auto& field : fFields) {
+		if (typeRequested != B_ANY_TYPE && field->type != typeRequested)
+			continue;
+		if (seen++ < index)
+			continue;
+		if (nameFound != nullptr)
+			*nameFound = const_cast<char*>(field->name.c_str());
+		if (typeFound != nullptr)
+			*typeFound = field->type;
+		if (countFound != nullptr)
+			*countFound = static_cast<int32>(field->values.size());
+		return B_OK;
+	}
+	return seen == 0 ? B_BAD_TYPE : B_BAD_INDEX;
+}
+
+status_t BMessage::GetInfo(const char* name, type_code* typeFound, int32* countFound) const
+{
+	if (name == nullptr)
+		return B_BAD_VALUE;
+	Field* field = _Find(name);
+	if (field == nullptr)
+		return B_NAME_NOT_FOUND;
+	if (typeFound != nullptr)
+		*typeFound = field->type;
+	if (countFound != nullptr)
+		*countFound = static_cast<int32>(field->values.size());
+	return B_OK;
+}
+
+status_t BMessage::GetInfo(const char* name, type_code* typeFound, bool* fixedSize) const
+{
+	if (name == nullptr)
+		return B_BAD_VALUE;
+	Field* field = _Find(name);
+	if (field == nullptr)
+		return B_NAME_NOT_FOUND;
+	if (typeFound != nullptr)
+		*typeFound = field->type;
+	if (fixedSize != nullptr)
+		*fixedSize = field->fixedSize;
+	return B_OK;
+}
+
+int32 BMessage::CountNames(type_code type) const
+{
+	int32 count = 0;
+	for (const auto& field : fFields) {
+		if (type == B_ANY_TYPE || field->type == type)
+			count++;
+	}
+	return count;
+}
+
+bool BMessage::HasData(const char* name, type_code type, int32 index) const
+{
+	const void* data;
+	ssize_t size;
+	return FindData(name, type, index, &data, &size) == B_OK;
+}
+
+bool BMessage::IsEmpty() const
+{
+	return fFields.empty();
+}
+
+void BMessage::MakeEmpty()
+{
+	fFields.clear();
+}
+
+status_t BMessage::RemoveName(const char* name)
+{
+	if (name == nullptr)
+		return B_BAD_VALUE;
+	for (auto it = fFields.begin(); it != fFields.end(); ++it) {
+		if ((*it)->name == name) {
+			fFields.erase(it);
+			return B_OK;
+		}
+	}
+	return B_NAME_NOT_FOUND;
+}
+
+status_t BMessage::RemoveData(const char* name, int32 index)
+{
+	if (name == nullptr)
+		return B_BAD_VALUE;
+	Field* field = _Find(name);
+	if (field == nullptr)
+		return B_NAME_NOT_FOUND;
+	if (index < 0 || index >= static_cast<int32>(field->values.size()))
+		return B_BAD_INDEX;
+	field->values.erase(field->values.begin() + index);
+	if (field->values.empty())
+		return RemoveName(name);
+	return B_OK;
+}
+
+// ---- printing ----
+
+namespace {
+
+void print_message(const BMessage& message, int depth, std::string& out)
+{
+	std::string indent(static_cast<size_t>(depth) * 4, ' ');
+	out += "BMessage(" + code_text(message.what) + ") {\n";
+	char* name;
+	type_code type;
+	int32 count;
+	for (int32 i = 0; message.GetInfo(B_ANY_TYPE, i, &name, &type, &count) == B_OK; i++) {
+		out += indent + "    " + name + " = ";
+		for (int32 v = 0; v < count; v++) {
+			const void* data;
+			ssize_t size;
+			message.FindData(name, type, v, &data, &size);
+			if (v > 0)
+				out += ", ";
+			out += value_text(type, std::string(static_cast<const char*>(data), size), depth);
+		}
+		out += "\n";
+	}
+	out += indent + "}";
+}
+
+} // namespace
+
+void BMessage::PrintToStream() const
+{
+	std::string out;
+	print_message(*this, 0, out);
+	out += "\n";
+	fwrite(out.data(), 1, out.size(), stdout);
+	fflush(stdout);
+}
+
+// ---- adding ----
+
+status_t BMessage::AddData(const char* name, type_code type, const void* data, ssize_t numBytes,
+	bool isFixedSize, int32 count)
+{
+	if (numBytes < 0 || (data == nullptr && numBytes > 0) || numBytes > INT32_MAX)
+		return B_BAD_VALUE;
+	const char* bytes = static_cast<const char*>(data);
+	if (!valid_value(type, bytes, static_cast<size_t>(numBytes), 0))
+		return B_BAD_VALUE;
+	// Types of a known size are fixed whatever the caller says; strings,
+	// refs and messages vary.
+	ssize_t known = value_size_for(type);
+	if (known >= 0)
+		isFixedSize = true;
+	else if (type == B_STRING_TYPE || type == B_MIME_STRING_TYPE || type == B_REF_TYPE
+		|| type == B_MESSAGE_TYPE)
+		isFixedSize = false;
+	status_t error;
+	Field* field = _FindOrAdd(name, type, isFixedSize, &error);
+	if (field == nullptr)
+		return error;
+	if (field->fixedSize && !field->values.empty()
+		&& field->values.front().size() != static_cast<size_t>(numBytes))
+		return B_BAD_VALUE;
+	field->values.emplace_back(bytes != nullptr ? bytes : "", static_cast<size_t>(numBytes));
+	return B_OK;
+}
+
+status_t BMessage::AddBool(const char* name, bool value)
+{
+	uint8 byte = value ? 1 : 0;
+	return AddData(name, B_BOOL_TYPE, &byte, 1);
+}
+
+status_t BMessage::AddInt8(const char* name, int8 value)
+{
+	return AddData(name, B_INT8_TYPE, &value, sizeof(value));
+}
+
+status_t BMessage::AddInt16(const char* name, int16 value)
+{
+	return AddData(name, B_INT16_TYPE, &value, sizeof(value));
+}
+
+status_t BMessage::AddInt32(const char* name, int32 value)
+{
+	return AddData(name, B_INT32_TYPE, &value, sizeof(value));
+}
+
+status_t BMessage::AddUInt32(const char* name, uint32 value)
+{
+	return AddData(name, B_UINT32_TYPE, &value, sizeof(value));
+}
+
+status_t BMessage::AddInt64(const char* name, int64 value)
+{
+	return AddData(name, B_INT64_TYPE, &value, sizeof(value));
+}
+
+status_t BMessage::AddFloat(const char* name, float value)
+{
+	return AddData(name, B_FLOAT_TYPE, &value, sizeof(value));
+}
+
+status_t BMessage::AddDouble(const char* name, double value)
+{
+	return AddData(name, B_DOUBLE_TYPE, &value, sizeof(value));
+}
+
+status_t BMessage::AddString(const char* name, const char* string)
+{
+	if (string == nullptr)
+		return B_BAD_VALUE;
+	return AddData(name, B_STRING_TYPE, string, static_cast<ssize_t>(strlen(string) + 1), false);
+}
+
+status_t BMessage::AddString(const char* name, const std::string& string)
+{
+	std::string bytes = string;
+	bytes.push_back('\0');
+	return AddData(name, B_STRING_TYPE, bytes.data(), static_cast<ssize_t>(bytes.size()), false);
+}
+
+status_t BMessage::AddPointer(const char* name, const void* pointer)
+{
+	return AddData(name, B_POINTER_TYPE, &pointer, sizeof(pointer));
+}
+
+namespace {
+
+std::string ref_bytes(const entry_ref& ref)
+{
+	int64 ids[2] = {static_cast<int64>(ref.device), static_cast<int64>(ref.directory)};
+	std::string bytes(reinterpret_cast<const char*>(ids), sizeof(ids));
+	if (ref.name != nullptr) {
+		bytes += ref.name;
+		bytes.push_back('\0');
+	}
+	return bytes;
+}
+
+} // namespace
+
+status_t BMessage::AddRef(const char* name, const entry_ref* ref)
+{
+	if (ref == nullptr)
+		return B_BAD_VALUE;
+	std::string bytes = ref_bytes(*ref);
+	return AddData(name, B_REF_TYPE, bytes.data(), static_cast<ssize_t>(bytes.size()), false);
+}
+
+status_t BMessage::AddPoint(const char* name, BPoint point)
+{
+	float p[2] = {point.x, point.y};
+	return AddData(name, B_POINT_TYPE, p, sizeof(p));
+}
+
+status_t BMessage::AddRect(const char* name, BRect rect)
+{
+	float r[4] = {rect.left, rect.top, rect.right, rect.bottom};
+	return AddData(name, B_RECT_TYPE, r, sizeof(r));
+}
+
+status_t BMessage::AddMessage(const char* name, const BMessage* message)
+{
+	if (message == nullptr)
+		return B_BAD_VALUE;
+	ssize_t size = message->FlattenedSize();
+	std::string bytes(static_cast<size_t>(size), '\0');
+	status_t status = message->Flatten(bytes.data(), size);
+	if (status != B_OK)
+		return status;
+	return AddData(name, B_MESSAGE_TYPE, bytes.data(), size, false);
+}
+
+status_t BMessage::AddMessenger(const char* name, BMessenger messenger)
+{
+	int32 tokens[2] = {messenger.fLooperToken, messenger.fHandlerToken};
+	return AddData(name, B_MESSENGER_TYPE, tokens, sizeof(tokens));
+}
+
+// ---- finding ----
+
+status_t BMessage::FindData(const char* name, type_code type, int32 index, const void** data,
+	ssize_t* numBytes) const
+{
+	if (name == nullptr)
+		return B_BAD_VALUE;
+	Field* field = _Find(name);
+	if (field == nullptr)
+		return B_NAME_NOT_FOUND;
+	if (type != B_ANY_TYPE && field->type != type)
+		return B_BAD_TYPE;
+	if (index < 0 || index >= static_cast<int32>(field->values.size()))
+		return B_BAD_INDEX;
+	const std::string& value = field->values[index];
+	if (data != nullptr)
+		*data = value.data();
+	if (numBytes != nullptr)
+		*numBytes = static_cast<ssize_t>(value.size());
+	return B_OK;
+}
+
+status_t BMessage::FindData(const char* name, type_code type, const void** data,
+	ssize_t* numBytes) const
+{
+	return FindData(name, type, 0, data, numBytes);
+}
+
+namespace {
+
+template <typename T>
+status_t find_fixed(const BMessage& message, const char* name, type_code type, int32 index,
+	T* out)
+{
+	if (out == nullptr)
+		return B_BAD_VALUE;
+	const void* data;
+	ssize_t size;
+	status_t status = message.FindData(name, type, index, &data, &size);
+	if (status != B_OK)
+		return status;
+	if (size != static_cast<ssize_t>(sizeof(T)))
+		return B_BAD_DATA;
+	memcpy(out, data, sizeof(T));
+	return B_OK;
+}
+
+} // namespace
+
+status_t BMessage::FindBool(const char* name, bool* value) const { return FindBool(name, 0, value); }
+
+status_t BMessage::FindBool(const char* name, int32 index, bool* value) const
+{
+	uint8 byte;
+	if (value == nullptr)
+		return B_BAD_VALUE;
+	status_t status = find_fixed(*this, name, B_BOOL_TYPE, index, &byte);
+	if (status == B_OK)
+		*value = byte != 0;
+	return status;
+}
+
+status_t BMessage::FindInt8(const char* name, int8* value) const { return FindInt8(name, 0, value); }
+
+status_t BMessage::FindInt8(const char* name, int32 index, int8* value) const
+{
+	return find_fixed(*this, name, B_INT8_TYPE, index, value);
+}
+
+status_t BMessage::FindInt16(const char* name, int16* value) const { return FindInt16(name, 0, value); }
+
+status_t BMessage::FindInt16(const char* name, int32 index, int16* value) const
+{
+	return find_fixed(*this, name, B_INT16_TYPE, index, value);
+}
+
+status_t BMessage::FindInt32(const char* name, int32* value) const { return FindInt32(name, 0, value); }
+
+status_t BMessage::FindInt32(const char* name, int32 index, int32* value) const
+{
+	return find_fixed(*this, name, B_INT32_TYPE, index, value);
+}
+
+status_t BMessage::FindUInt32(const char* name, uint32* value) const
+{
+	return FindUInt32(name, 0, value);
+}
+
+status_t BMessage::FindUInt32(const char* name, int32 index, uint32* value) const
+{
+	return find_fixed(*this, name, B_UINT32_TYPE, index, value);
+}
+
+status_t BMessage::FindInt64(const char* name, int64* value) const { return FindInt64(name, 0, value); }
+
+status_t BMessage::FindInt64(const char* name, int32 index, int64* value) const
+{
+	return find_fixed(*this, name, B_INT64_TYPE, index, value);
+}
+
+status_t BMessage::FindFloat(const char* name, float* value) const { return FindFloat(name, 0, value); }
+
+status_t BMessage::FindFloat(const char* name, int32 index, float* value) const
+{
+	return find_fixed(*this, name, B_FLOAT_TYPE, index, value);
+}
+
+status_t BMessage::FindDouble(const char* name, double* value) const
+{
+	return FindDouble(name, 0, value);
+}
+
+status_t BMessage::FindDouble(const char* name, int32 index, double* value) const
+{
+	return find_fixed(*this, name, B_DOUBLE_TYPE, index, value);
+}
+
+status_t BMessage::FindString(const char* name, const char** string) const
+{
+	return FindString(name, 0, string);
+}
+
+status_t BMessage::FindString(const char* name, int32 index, const char** string) const
+{
+	if (string == nullptr)
+		return B_BAD_VALUE;
+	const void* data;
+	ssize_t size;
+	status_t status = FindData(name, B_STRING_TYPE, index, &data, &size);
+	if (status != B_OK)
+		return status;
+	if (size < 1 || static_cast<const char*>(data)[size - 1] != '\0')
+		return B_BAD_DATA;
+	*string = static_cast<const char*>(data);
+	return B_OK;
+}
+
+status_t BMessage::FindString(const char* name, std::string* string) const
+{
+	if (string == nullptr)
+		return B_BAD_VALUE;
+	const void* data;
+	ssize_t size;
+	status_t status = FindData(name, B_STRING_TYPE, 0, &data, &size);
+	if (status != B_OK)
+		return status;
+	if (size < 1 || static_cast<const char*>(data)[size - 1] != '\0')
+		return B_BAD_DATA;
+	string->assign(static_cast<const char*>(data), static_cast<size_t>(size - 1));
+	return B_OK;
+}
+
+status_t BMessage::FindPointer(const char* name, void** pointer) const
+{
+	return FindPointer(name, 0, pointer);
+}
+
+status_t BMessage::FindPointer(const char* name, int32 index, void** pointer) const
+{
+	return find_fixed(*this, name, B_POINTER_TYPE, index, pointer);
+}
+
+status_t BMessage::FindRef(const char* name, entry_ref* ref) const { return FindRef(name, 0, ref); }
+
+status_t BMessage::FindRef(const char* name, int32 index, entry_ref* ref) const
+{
+	if (ref == nullptr)
+		return B_BAD_VALUE;
+	const void* data;
+	ssize_t size;
+	status_t status = FindData(name, B_REF_TYPE, index, &data, &size);
+	if (status != B_OK)
+		return status;
+	const char* bytes = static_cast<const char*>(data);
+	if (size < 16 || (size > 16 && bytes[size - 1] != '\0'))
+		return B_BAD_DATA;
+	int64 ids[2];
+	memcpy(ids, bytes, sizeof(ids));
+	entry_ref found(static_cast<dev_t>(ids[0]), static_cast<ino_t>(ids[1]),
+		size > 16 ? bytes + 16 : nullptr);
+	if (size > 16 && found.name == nullptr)
+		return B_NO_MEMORY;
+	*ref = found;
+	return B_OK;
+}
+
+status_t BMessage::FindPoint(const char* name, BPoint* point) const
+{
+	return FindPoint(name, 0, point);
+}
+
+status_t BMessage::FindPoint(const char* name, int32 index, BPoint* point) const
+{
+	if (point == nullptr)
+		return B_BAD_VALUE;
+	float p[2];
+	status_t status = find_fixed(*this, name, B_POINT_TYPE, index, &p);
+	if (status == B_OK)
+		point->Set(p[0], p[1]);
+	return status;
+}
+
+status_t BMessage::FindRect(const char* name, BRect* rect) const { return FindRect(name, 0, rect); }
+
+status_t BMessage::FindRect(const char* name, int32 index, BRect* rect) const
+{
+	if (rect == nullptr)
+		return B_BAD_VALUE;
+	float r[4];
+	status_t status = find_fixed(*this, name, B_RECT_TYPE, index, &r);
+	if (status == B_OK)
+		rect->Set(r[0], r[1], r[2], r[3]);
+	return status;
+}
+
+status_t BMessage::FindMessage(const char* name, BMessage* message) const
+{
+	return FindMessage(name, 0, message);
+}
+
+status_t BMessage::FindMessage(const char* name, int32 index, BMessage* message) const
+{
+	if (message == nullptr)
+		return B_BAD_VALUE;
+	const void* data;
+	ssize_t size;
+	status_t status = FindData(name, B_MESSAGE_TYPE, index, &data, &size);
+	if (status != B_OK)
+		return status;
+	return message->Unflatten(static_cast<const char*>(data), size);
+}
+
+status_t BMessage::FindMessenger(const char* name, BMessenger* messenger) const
+{
+	if (messenger == nullptr)
+		return B_BAD_VALUE;
+	int32 tokens[2];
+	status_t status = find_fixed(*this, name, B_MESSENGER_TYPE, 0, &tokens);
+	if (status == B_OK) {
+		messenger->fLooperToken = tokens[0];
+		messenger->fHandlerToken = tokens[1];
+	}
+	return status;
+}
+
+// ---- replacing ----
+
+status_t BMessage::ReplaceData(const char* name, type_code type, int32 index, const void* data,
+	ssize_t numBytes)
+{
+	if (name == nullptr || numBytes < 0 || (data == nullptr && numBytes > 0)
+		|| numBytes > INT32_MAX)
+		return B_BAD_VALUE;
+	Field* field = _Find(name);
+	if (field == nullptr)
+		return B_NAME_NOT_FOUND;
+	if (type != B_ANY_TYPE && field->type != type)
+		return B_BAD_TYPE;
+	if (index < 0 || index >= static_cast<int32>(field->values.size()))
+		return B_BAD_INDEX;
+	const char* bytes = static_cast<const char*>(data);
+	if (!valid_value(field->type, bytes, static_cast<size_t>(numBytes), 0))
+		return B_BAD_VALUE;
+	if (field->fixedSize && field->values[index].size() != static_cast<size_t>(numBytes))
+		return B_BAD_VALUE;
+	field->values[index].assign(bytes != nullptr ? bytes : "", static_cast<size_t>(numBytes));
+	return B_OK;
+}
+
+status_t BMessage::ReplaceData(const char* name, type_code type, const void* data, ssize_t numBytes)
+{
+	return ReplaceData(name, type, 0, data, numBytes);
+}
+
+status_t BMessage::ReplaceBool(const char* name, bool value)
+{
+	uint8 byte = value ? 1 : 0;
+	return ReplaceData(name, B_BOOL_TYPE, 0, &byte, 1);
+}
+
+status_t BMessage::ReplaceInt32(const char* name, int32 value)
+{
+	return ReplaceData(name, B_INT32_TYPE, 0, &value, sizeof(value));
+}
+
+status_t BMessage::ReplaceInt32(const char* name, int32 index, int32 value)
+{
+	return ReplaceData(name, B_INT32_TYPE, index, &value, sizeof(value));
+}
+
+status_t BMessage::ReplaceInt64(const char* name, int64 value)
+{
+	return ReplaceData(name, B_INT64_TYPE, 0, &value, sizeof(value));
+}
+
+status_t BMessage::ReplaceFloat(const char* name, float value)
+{
+	return ReplaceData(name, B_FLOAT_TYPE, 0, &value, sizeof(value));
+}
+
+status_t BMessage::ReplaceDouble(const char* name, double value)
+{
+	return ReplaceData(name, B_DOUBLE_TYPE, 0, &value, sizeof(value));
+}
+
+status_t BMessage::ReplaceString(const char* name, const char* string)
+{
+	return ReplaceString(name, 0, string);
+}
+
+status_t BMessage::ReplaceString(const char* name, int32 index, const char* string)
+{
+	if (string == nullptr)
+		return B_BAD_VALUE;
+	return ReplaceData(name, B_STRING_TYPE, index, string,
+		static_cast<ssize_t>(strlen(string) + 1));
+}
+
+status_t BMessage::ReplacePointer(const char* name, const void* pointer)
+{
+	return ReplaceData(name, B_POINTER_TYPE, 0, &pointer, sizeof(pointer));
+}
+
+status_t BMessage::ReplaceRef(const char* name, const entry_ref* ref)
+{
+	if (ref == nullptr)
+		return B_BAD_VALUE;
+	std::string bytes = ref_bytes(*ref);
+	return ReplaceData(name, B_REF_TYPE, 0, bytes.data(), static_cast<ssize_t>(bytes.size()));
+}
+
+status_t BMessage::ReplacePoint(const char* name, BPoint point)
+{
+	float p[2] = {point.x, point.y};
+	return ReplaceData(name, B_POINT_TYPE, 0, p, sizeof(p));
+}
+
+status_t BMessage::ReplaceRect(const char* name, BRect rect)
+{
+	float r[4] = {rect.left, rect.top, rect.right, rect.bottom};
+	return ReplaceData(name, B_RECT_TYPE, 0, r, sizeof(r));
+}
+
+// ---- getters with a default ----
+
+int32 BMessage::GetInt32(const char* name, int32 defaultValue) const
+{
+	int32 value;
+	return FindInt32(name, &value) == B_OK ? value : defaultValue;
+}
+
+int64 BMessage::GetInt64(const char* name, int64 defaultValue) const
+{
+	int64 value;
+	return FindInt64(name, &value) == B_OK ? value : defaultValue;
+}
+
+float BMessage::GetFloat(const char* name, float defaultValue) const
+{
+	float value;
+	return FindFloat(name, &value) == B_OK ? value : defaultValue;
+}
+
+bool BMessage::GetBool(const char* name, bool defaultValue) const
+{
+	bool value;
+	return FindBool(name, &value) == B_OK ? value : defaultValue;
+}
+
+const char* BMessage::GetString(const char* name, const char* defaultValue) const
+{
+	const char* value;
+	return FindString(name, &value) == B_OK ? value : defaultValue;
+}
+
+// ---- flattening ----
+
+ssize_t BMessage::FlattenedSize() const
+{
+	size_t size = kHeaderSize;
+	for (const auto& field : fFields) {
+		size += 16 + field->name.size();
+		for (const auto& value : field->values)
+			size += 4 + value.size();
+	}
+	return static_cast<ssize_t>(size);
+}
+
+status_t BMessage::Flatten(char* buffer, ssize_t size) const
+{
+	if (buffer == nullptr)
+		return B_BAD_VALUE;
+	ssize_t needed = FlattenedSize();
+	if (needed > UINT32_MAX)
+		return B_BUFFER_OVERFLOW;
+	if (size < needed)
+		return B_BUFFER_OVERFLOW;
+	std::string out;
+	out.reserve(static_cast<size_t>(needed));
+	out.append(kMagic, 4);
+	write_u32(out, kVersion);
+	write_u32(out, what);
+	write_u32(out, static_cast<uint32>(needed));
+	write_u32(out, static_cast<uint32>(fFields.size()));
+	for (const auto& field : fFields) {
+		write_u32(out, field->type);
+		write_u32(out, field->fixedSize ? 1 : 0);
+		write_u32(out, static_cast<uint32>(field->name.size()));
+		out += field->name;
+		write_u32(out, static_cast<uint32>(field->values.size()));
+		for (const auto& value : field->values) {
+			write_u32(out, static_cast<uint32>(value.size()));
+			out += value;
+		}
+	}
+	memcpy(buffer, out.data(), out.size());
+	return B_OK;
+}
+
+status_t BMessage::Unflatten(const char* buffer, ssize_t size)
+{
+	if (buffer == nullptr || size < 0)
+		return B_BAD_VALUE;
+	uint32 newWhat;
+	std::vector<std::unique_ptr<Field>> fields;
+	status_t status = parse_flat(buffer, static_cast<size_t>(size), 0, &newWhat, &fields);
+	if (status != B_OK)
+		return status;
+	what = newWhat;
+	fFields = std::move(fields);
+	fDelivered = false;
+	fWhen = 0;
+	return B_OK;
+}
+
+bool BMessage::WasDelivered() const
+{
+	return fDelivered;
+}
+
+bigtime_t BMessage::When() const
+{
+	return fWhen;
+}

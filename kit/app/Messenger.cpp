@@ -1,0 +1,133 @@
+// BMessenger: a looper token and a handler token, resolved at each use.
+#include "Messenger.h"
+
+#include "Handler.h"
+#include "Looper.h"
+#include "LooperCore.h"
+#include "Message.h"
+
+using kit_private::kPreferredHandlerToken;
+using kit_private::LooperCore;
+using kit_private::Registry;
+
+BMessenger::BMessenger() : fLooperToken(-1), fHandlerToken(kPreferredHandlerToken) {}
+
+// The handler must be alive and in a looper; the looper, when given as well,
+// must be the handler's.
+BMessenger::BMessenger(const BHandler* handler, const BLooper* looper, status_t* result)
+	: fLooperToken(-1), fHandlerToken(kPreferredHandlerToken)
+{
+	status_t status = B_OK;
+	if (handler != nullptr) {
+		BLooper* owner = handler->Looper();
+		if (owner == nullptr)
+			status = B_BAD_HANDLER;
+		else if (looper != nullptr && looper != owner)
+			status = B_MISMATCHED_VALUES;
+		else {
+			std::shared_ptr<LooperCore> core = Registry::Get().CoreFor(owner);
+			if (!core) {
+				status = B_BAD_PORT_ID;
+			} else {
+				fLooperToken = core->token;
+				fHandlerToken = handler->Token();
+			}
+		}
+	} else if (looper != nullptr) {
+		std::shared_ptr<LooperCore> core = Registry::Get().CoreFor(looper);
+		if (!core)
+			status = B_BAD_PORT_ID;
+		else
+			fLooperToken = core->token;
+	} else {
+		status = B_BAD_VALUE;
+	}
+	if (result != nullptr)
+		*result = status;
+}
+
+BMessenger::BMessenger(const BMessenger& other)
+	: fLooperToken(other.fLooperToken), fHandlerToken(other.fHandlerToken)
+{
+}
+
+BMessenger::~BMessenger() {}
+
+BMessenger& BMessenger::operator=(const BMessenger& other)
+{
+	fLooperToken = other.fLooperToken;
+	fHandlerToken = other.fHandlerToken;
+	return *this;
+}
+
+bool BMessenger::operator==(const BMessenger& other) const
+{
+	return fLooperToken == other.fLooperToken && fHandlerToken == other.fHandlerToken;
+}
+
+namespace {
+
+// The live, not quitting core of the target, or NULL.
+std::shared_ptr<LooperCore> open_core(int32 looperToken)
+{
+	if (looperToken < 0)
+		return nullptr;
+	std::shared_ptr<LooperCore> core = Registry::Get().CoreForToken(looperToken);
+	if (!core)
+		return nullptr;
+	std::lock_guard<std::mutex> guard(core->queueMutex);
+	return core->closed ? nullptr : core;
+}
+
+bool handler_present(int32 handlerToken, int32 looperToken)
+{
+	return handlerToken == kPreferredHandlerToken || handlerToken == looperToken
+		|| Registry::Get().HandlerIn(handlerToken, looperToken) != nullptr;
+}
+
+} // namespace
+
+bool BMessenger::IsValid() const
+{
+	std::shared_ptr<LooperCore> core = open_core(fLooperToken);
+	return core && handler_present(fHandlerToken, fLooperToken);
+}
+
+// The pointers are only safe to use while the target's looper is locked.
+BHandler* BMessenger::Target(BLooper** looper) const
+{
+	std::shared_ptr<LooperCore> core = Registry::Get().CoreForToken(fLooperToken);
+	if (looper != nullptr)
+		*looper = core ? core->looper : nullptr;
+	if (!core || fHandlerToken == kPreferredHandlerToken)
+		return nullptr;
+	if (fHandlerToken == fLooperToken)
+		return core->looper;
+	return Registry::Get().HandlerIn(fHandlerToken, fLooperToken);
+}
+
+bool BMessenger::LockTarget() const
+{
+	std::shared_ptr<LooperCore> core = Registry::Get().CoreForToken(fLooperToken);
+	return core && core->Lock(B_INFINITE_TIMEOUT) == B_OK;
+}
+
+status_t BMessenger::SendMessage(uint32 command, BHandler* replyTo) const
+{
+	BMessage message(command);
+	return SendMessage(&message, replyTo);
+}
+
+// Waits up to timeout for room in a full queue (0: not at all, B_WOULD_BLOCK;
+// never where the caller itself would have to make the room).
+status_t BMessenger::SendMessage(BMessage* message, BHandler* replyTo, bigtime_t timeout) const
+{
+	if (message == nullptr)
+		return B_BAD_VALUE;
+	std::shared_ptr<LooperCore> core = open_core(fLooperToken);
+	if (!core)
+		return B_BAD_PORT_ID;
+	if (!handler_present(fHandlerToken, fLooperToken))
+		return B_BAD_HANDLER;
+	return core->Post(new BMessage(*message), fHandlerToken, false, timeout);
+}

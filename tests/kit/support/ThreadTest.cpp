@@ -1,0 +1,253 @@
+// Threads: spawning, waiting, names, ids and priorities, on real pthreads.
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <dirent.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "OS.h"
+#include "WaitUntil.h"
+
+namespace {
+
+status_t return_data(void* data)
+{
+	return static_cast<status_t>(reinterpret_cast<intptr_t>(data));
+}
+
+struct Gate {
+	std::atomic<bool> open {false};
+	std::atomic<bool> entered {false};
+	std::atomic<thread_id> seenId {-1};
+	char osName[16] = "";
+};
+
+status_t wait_at_gate(void* data)
+{
+	Gate* gate = static_cast<Gate*>(data);
+	gate->seenId = find_thread(NULL);
+	pthread_getname_np(pthread_self(), gate->osName, sizeof(gate->osName));
+	gate->entered = true;
+	while (!gate->open)
+		snooze(1000);
+	return 7;
+}
+
+int count_tasks()
+{
+	int count = 0;
+	DIR* dir = opendir("/proc/self/task");
+	while (dirent* entry = readdir(dir)) {
+		if (entry->d_name[0] != '.')
+			count++;
+	}
+	closedir(dir);
+	return count;
+}
+
+} // namespace
+
+TEST(Thread, RunsOnlyAfterResumeAndReturnsItsStatus)
+{
+	Gate gate;
+	thread_id thread = spawn_thread(wait_at_gate, "gate", B_NORMAL_PRIORITY, &gate);
+	ASSERT_GT(thread, 0);
+	snooze(20000);
+	EXPECT_FALSE(gate.entered) << "a spawned thread waits for resume_thread";
+	thread_info info;
+	ASSERT_EQ(get_thread_info(thread, &info), B_OK);
+	EXPECT_EQ(info.state, B_THREAD_SUSPENDED);
+
+	ASSERT_EQ(resume_thread(thread), B_OK);
+	EXPECT_EQ(resume_thread(thread), B_BAD_THREAD_STATE);
+	ASSERT_TRUE(WaitUntil([&] { return gate.entered.load(); }));
+	EXPECT_EQ(gate.seenId, thread) << "find_thread(NULL) inside the thread is its id";
+	gate.open = true;
+	status_t result = -1;
+	ASSERT_EQ(wait_for_thread(thread, &result), B_OK);
+	EXPECT_EQ(result, 7);
+}
+
+TEST(Thread, WaitWorksOnAThreadThatHasAlreadyEnded)
+{
+	std::vector<thread_id> threads;
+	for (intptr_t i = 0; i < 20; i++) {
+		thread_id thread = spawn_thread(return_data, "quick", B_NORMAL_PRIORITY,
+			reinterpret_cast<void*>(100 + i));
+		ASSERT_GT(thread, 0);
+		resume_thread(thread);
+		threads.push_back(thread);
+	}
+	// Let them all end before anyone waits.
+	ASSERT_TRUE(WaitUntil([&] {
+		for (thread_id t : threads) {
+			thread_info info;
+			if (get_thread_info(t, &info) == B_OK)
+				return false;
+		}
+		return true;
+	}));
+	for (size_t i = 0; i < threads.size(); i++) {
+		status_t result = -1;
+		ASSERT_EQ(wait_for_thread(threads[i], &result), B_OK);
+		EXPECT_EQ(result, static_cast<status_t>(100 + i));
+	}
+	// Collected: the id is gone now.
+	EXPECT_EQ(wait_for_thread(threads[0], nullptr), B_BAD_THREAD_ID);
+}
+
+TEST(Thread, WaitOnASuspendedThreadStartsIt)
+{
+	thread_id thread = spawn_thread(return_data, "never resumed", B_NORMAL_PRIORITY,
+		reinterpret_cast<void*>(3));
+	status_t result = 0;
+	ASSERT_EQ(wait_for_thread(thread, &result), B_OK);
+	EXPECT_EQ(result, 3);
+}
+
+TEST(Thread, ExitThreadEndsWithItsStatusAndRunsDestructors)
+{
+	static std::atomic<bool> destroyed;
+	destroyed = false;
+	struct Guard {
+		~Guard() { destroyed = true; }
+	};
+	auto body = [](void*) -> status_t {
+		Guard guard;
+		exit_thread(42);
+		return 0;
+	};
+	thread_id thread = spawn_thread(body, "exits", B_NORMAL_PRIORITY, nullptr);
+	resume_thread(thread);
+	status_t result = 0;
+	ASSERT_EQ(wait_for_thread(thread, &result), B_OK);
+	EXPECT_EQ(result, 42);
+	EXPECT_TRUE(destroyed);
+}
+
+TEST(Thread, BadIdsAndArguments)
+{
+	const thread_id unknown = 0x7ffffff0;
+	thread_info info;
+	EXPECT_EQ(resume_thread(unknown), B_BAD_THREAD_ID);
+	EXPECT_EQ(wait_for_thread(unknown, nullptr), B_BAD_THREAD_ID);
+	EXPECT_EQ(get_thread_info(unknown, &info), B_BAD_THREAD_ID);
+	EXPECT_EQ(rename_thread(unknown, "x"), B_BAD_THREAD_ID);
+	EXPECT_EQ(set_thread_priority(unknown, B_NORMAL_PRIORITY), B_BAD_THREAD_ID);
+	EXPECT_EQ(spawn_thread(nullptr, "no function", B_NORMAL_PRIORITY, nullptr), B_BAD_VALUE);
+	EXPECT_EQ(wait_for_thread(find_thread(NULL), nullptr), B_DONT_DO_THAT);
+	EXPECT_EQ(find_thread("no thread has this name"), B_NAME_NOT_FOUND);
+	EXPECT_EQ(get_thread_info(find_thread(NULL), nullptr), B_BAD_VALUE);
+}
+
+TEST(Thread, ThreadsNotMadeBySpawnGetAStableId)
+{
+	thread_id mine = find_thread(NULL);
+	EXPECT_GT(mine, 0);
+	EXPECT_EQ(find_thread(NULL), mine);
+	thread_info info;
+	EXPECT_EQ(get_thread_info(mine, &info), B_OK);
+
+	std::atomic<thread_id> other {-1};
+	std::thread foreign([&] { other = find_thread(NULL); });
+	foreign.join();
+	EXPECT_GT(other, 0);
+	EXPECT_NE(other, mine);
+}
+
+TEST(Thread, NamesAreKeptWholeAndCutTo15BytesForTheSystem)
+{
+	struct Case {
+		const char* name;
+		const char* osName;
+		const char* kitName;   // what get_thread_info reports (31 bytes at most)
+	};
+	const Case cases[] = {
+		{"short", "short", "short"},
+		{"exactly15bytes!", "exactly15bytes!", "exactly15bytes!"},
+		{"longer than fifteen bytes", "longer than fif", "longer than fifteen bytes"},
+		{"a name of more than thirty-one bytes", "a name of more ", "a name of more than thirty-one "},
+		// A cut never splits a UTF-8 sequence: "é" takes bytes 15 and 16.
+		{"abcdefghijklmn\xc3\xa9xyz", "abcdefghijklmn", "abcdefghijklmn\xc3\xa9xyz"},
+	};
+	for (const Case& c : cases) {
+		Gate gate;
+		thread_id thread = spawn_thread(wait_at_gate, c.name, B_NORMAL_PRIORITY, &gate);
+		resume_thread(thread);
+		ASSERT_TRUE(WaitUntil([&] { return gate.entered.load(); }));
+		EXPECT_STREQ(gate.osName, c.osName) << c.name;
+		thread_info info;
+		ASSERT_EQ(get_thread_info(thread, &info), B_OK);
+		EXPECT_STREQ(info.name, c.kitName);
+		EXPECT_EQ(find_thread(c.name), thread);
+		EXPECT_EQ(find_thread(c.kitName), thread);
+		gate.open = true;
+		wait_for_thread(thread, nullptr);
+		EXPECT_EQ(find_thread(c.name), B_NAME_NOT_FOUND) << "an ended thread is not found";
+	}
+}
+
+TEST(Thread, RenameReachesTheSystem)
+{
+	Gate gate;
+	thread_id thread = spawn_thread(wait_at_gate, "before", B_NORMAL_PRIORITY, &gate);
+	resume_thread(thread);
+	ASSERT_TRUE(WaitUntil([&] { return gate.entered.load(); }));
+	ASSERT_EQ(rename_thread(thread, "after the rename, long"), B_OK);
+	thread_info info;
+	get_thread_info(thread, &info);
+	EXPECT_STREQ(info.name, "after the rename, long");
+	EXPECT_EQ(find_thread("after the rename, long"), thread);
+	EXPECT_EQ(find_thread("before"), B_NAME_NOT_FOUND);
+	gate.open = true;
+	wait_for_thread(thread, nullptr);
+}
+
+TEST(Thread, PrioritiesAreAcceptedAndReported)
+{
+	for (int32 priority : {B_LOW_PRIORITY, B_NORMAL_PRIORITY, B_URGENT_PRIORITY}) {
+		Gate gate;
+		thread_id thread = spawn_thread(wait_at_gate, "prio", priority, &gate);
+		resume_thread(thread);
+		ASSERT_TRUE(WaitUntil([&] { return gate.entered.load(); }));
+		thread_info info;
+		get_thread_info(thread, &info);
+		EXPECT_EQ(info.priority, priority);
+		EXPECT_EQ(set_thread_priority(thread, B_NORMAL_PRIORITY), priority)
+			<< "set_thread_priority returns the previous priority";
+		EXPECT_EQ(set_thread_priority(thread, 0), B_BAD_VALUE);
+		gate.open = true;
+		status_t result;
+		ASSERT_EQ(wait_for_thread(thread, &result), B_OK);
+		EXPECT_EQ(result, 7);
+	}
+}
+
+TEST(Thread, ThreadsNobodyWaitsForDoNotLinger)
+{
+	int before = count_tasks();
+	for (int i = 0; i < 2000; i++) {
+		thread_id thread = spawn_thread(return_data, "fire and forget", B_NORMAL_PRIORITY, nullptr);
+		ASSERT_GT(thread, 0);
+		resume_thread(thread);
+	}
+	EXPECT_TRUE(WaitUntil([&] { return count_tasks() <= before; }))
+		<< count_tasks() << " tasks, " << before << " before";
+}
+
+TEST(Time, SnoozeWaitsAtLeastAsLongAsAsked)
+{
+	bigtime_t start = system_time();
+	EXPECT_EQ(snooze(20000), B_OK);
+	EXPECT_GE(system_time() - start, 20000);
+	EXPECT_EQ(snooze(-5), B_OK);
+	EXPECT_LE(start, system_time()) << "system_time is monotonic";
+}
