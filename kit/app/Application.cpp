@@ -9,9 +9,7 @@
 #include <vector>
 
 #include <limits.h>
-#include <string>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "LooperCore.h"
@@ -186,17 +184,10 @@ status_t BApplication::GetAppInfo(app_info* info) const
 	if (length < 0)
 		return status_from_errno();
 	path[length] = '\0';
-	// The ref is (device, directory node, name) of the executable's entry.
-	char* slash = strrchr(path, '/');
-	if (slash == nullptr || slash[1] == '\0')
-		return B_ENTRY_NOT_FOUND;
-	std::string directory(path, slash == path ? 1 : static_cast<size_t>(slash - path));
-	struct stat st;
-	if (stat(directory.c_str(), &st) != 0)
-		return status_from_errno();
-	entry_ref ref(st.st_dev, st.st_ino, slash + 1);
-	if (ref.name == nullptr)
-		return B_NO_MEMORY;
+	entry_ref ref;
+	status_t status = get_ref_for_path(path, &ref);
+	if (status != B_OK)
+		return status;
 	info->thread = Thread();
 	info->team = getpid();
 	info->flags = 0;
