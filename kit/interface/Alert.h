@@ -1,0 +1,69 @@
+// A modal alert: an icon, a text (its line breaks kept, long lines wrapped)
+// and up to three buttons, right-aligned, the rightmost being the default
+// (Enter chooses it). Centred on the screen.
+//
+// Go() shows the alert and blocks the calling thread until a button is
+// chosen, then returns its index; the alert quits and deletes itself. Go()
+// from a window's thread keeps that window's invalidated areas redrawn
+// while it waits (its queued messages wait). Go(invoker) returns at once
+// and the invoker's message, with "which" (int32) added, is sent when a
+// button is chosen. An alert closed in any other way (the application
+// quitting) answers -1.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Window.h"
+
+class BButton;
+class BInvoker;
+
+enum button_width {
+	B_WIDTH_AS_USUAL,      // at least 75 pixels, wider for a long label
+	B_WIDTH_FIXED,         // the same as B_WIDTH_AS_USUAL
+	B_WIDTH_FROM_WIDEST,   // all as wide as the widest label needs
+	B_WIDTH_FROM_LABEL,    // each as wide as its own label needs
+};
+
+enum alert_type {
+	B_EMPTY_ALERT = 0,
+	B_INFO_ALERT,
+	B_IDEA_ALERT,
+	B_WARNING_ALERT,
+	B_STOP_ALERT,
+};
+
+namespace kit_private { struct AlertAnswer; }
+
+class BAlert : public BWindow {
+public:
+	BAlert(const char* title, const char* text, const char* button0,
+		const char* button1 = NULL, const char* button2 = NULL,
+		button_width width = B_WIDTH_AS_USUAL, alert_type type = B_INFO_ALERT);
+	virtual ~BAlert();
+
+	virtual void MessageReceived(BMessage* message);
+	virtual void DispatchMessage(BMessage* message, BHandler* handler);
+
+	// A key (e.g. B_ESCAPE, or a letter) that chooses button index.
+	void SetShortcut(int32 index, char key);
+	char Shortcut(int32 index) const;
+
+	int32 Go();
+	status_t Go(BInvoker* invoker);
+
+	BButton* ButtonAt(int32 index) const;
+	int32 CountButtons() const;
+	alert_type Type() const;
+
+private:
+	void _Answer(int32 which);
+
+	alert_type fType;
+	std::vector<BButton*> fButtons;
+	std::vector<char> fKeys;
+	BInvoker* fInvoker;
+	std::shared_ptr<kit_private::AlertAnswer> fAnswer;
+};

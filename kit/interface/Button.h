@@ -1,0 +1,36 @@
+// A push button: a bevelled face with a centred label. It sends its message
+// when the primary button is released inside it (the pointer is captured
+// while held), and when it has the focus and Space or Enter is pressed. The
+// window's default button (MakeDefault) gets Enter wherever the focus is and
+// draws a darker outline.
+#pragma once
+
+#include "Control.h"
+
+class BButton : public BControl {
+public:
+	BButton(BRect frame, const char* name, const char* label, BMessage* message,
+		uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
+		uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
+	virtual ~BButton();
+
+	virtual void AttachedToWindow();
+	virtual void DetachedFromWindow();
+	virtual void Draw(BRect updateRect);
+	virtual void MouseDown(BPoint where);
+	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);
+	virtual void MouseUp(BPoint where);
+	virtual void KeyDown(const char* bytes, int32 numBytes);
+	virtual void SetFont(const BFont* font, uint32 mask = B_FONT_ALL);
+	virtual void GetPreferredSize(float* width, float* height);
+
+	// Makes this the window's default button (or stops it being one).
+	// Before the button is in a window the wish is kept until it is.
+	virtual void MakeDefault(bool isDefault);
+	bool IsDefault() const;
+
+	virtual status_t Invoke(BMessage* message = NULL);
+
+private:
+	bool fWantsDefault;
+};

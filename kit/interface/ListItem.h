@@ -1,0 +1,67 @@
+// Rows of a BListView. A BListItem knows its height and whether it is
+// selected and draws itself when the list asks; BStringItem is a row with
+// one line of text.
+#pragma once
+
+#include <string>
+
+#include "Rect.h"
+#include "SupportDefs.h"
+
+class BFont;
+class BView;
+
+class BListItem {
+public:
+	BListItem(uint32 outlineLevel = 0, bool expanded = true);
+	virtual ~BListItem();
+
+	float Height() const;
+	float Width() const;
+	void SetHeight(float height);
+	void SetWidth(float width);
+	bool IsSelected() const;
+	// The list view selects and deselects its rows; these only set the flag.
+	void Select();
+	void Deselect();
+	virtual void SetEnabled(bool enabled);
+	bool IsEnabled() const;
+	bool IsExpanded() const;
+	virtual void SetExpanded(bool expanded);
+	uint32 OutlineLevel() const;
+
+	// Draws the row into owner within frame (owner coordinates). complete:
+	// the row must paint its whole frame (the list always asks for that).
+	virtual void DrawItem(BView* owner, BRect frame, bool complete = false) = 0;
+	// Fits the row to the list's font: the height becomes the font's line
+	// height plus 4 pixels. Called when the row is added and when the
+	// list's font changes. It may be called on a thread that is not the
+	// window's (a list filled before it is shown), so it must not draw.
+	virtual void Update(BView* owner, const BFont* font);
+
+private:
+	float fHeight;
+	float fWidth;
+	uint32 fLevel;
+	bool fSelected;
+	bool fEnabled;
+	bool fExpanded;
+};
+
+class BStringItem : public BListItem {
+public:
+	BStringItem(const char* text, uint32 outlineLevel = 0, bool expanded = true);
+	virtual ~BStringItem();
+
+	// White, or the selection blue with white text when selected.
+	virtual void DrawItem(BView* owner, BRect frame, bool complete = false);
+	virtual void Update(BView* owner, const BFont* font);
+
+	virtual void SetText(const char* text);   // copied; NULL: empty
+	const char* Text() const;
+	float BaselineOffset() const;             // from the row's top
+
+private:
+	std::string fText;
+	float fBaselineOffset;
+};

@@ -1,0 +1,750 @@
+#include "ListView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "List.h"
+#include "Message.h"
+#include "OS.h"
+#include "ScrollBar.h"
+#include "Window.h"
+
+BListView::BListView(BRect frame, const char* name, list_view_type type, uint32 resizingMode,
+	uint32 flags)
+	: BView(frame, name, resizingMode, flags),
+	  fTops(1, 0.0f),
+	  fTopsValid(0),
+	  fSelectedValid(true),
+	  fType(type),
+	  fSelectionMessage(NULL),
+	  fAnchor(-1),
+	  fCaret(-1),
+	  fLastClicked(-1),
+	  fItemFont(be_plain_font),
+	  fLive(false)
+{
+	SetViewColor(255, 255, 255);
+	SetLowColor(255, 255, 255);
+}
+
+BListView::~BListView()
+{
+	delete fSelectionMessage;
+}
+
+void BListView::AttachedToWindow()
+{
+	BView::AttachedToWindow();
+	fLive = true;
+	_ContentChanged();
+}
+
+void BListView::DetachedFromWindow()
+{
+	fLive = false;
+	BView::DetachedFromWindow();
+}
+
+// #pragma mark - geometry
+
+void BListView::_EnsureTops(int32 upTo) const
+{
+	int32 n = (int32)fItems.size();
+	if (upTo > n)
+		upTo = n;
+	if ((int32)fTops.size() != n + 1)
+		fTops.resize(n + 1);
+	if (fTopsValid > n)
+		fTopsValid = n;
+	fTops[0] = 0;
+	for (int32 i = fTopsValid; i < upTo; i++)
+		fTops[i + 1] = fTops[i] + fItems[i]->Height();
+	if (upTo > fTopsValid)
+		fTopsValid = upTo;
+}
+
+void BListView::_InvalidateTops(int32 from)
+{
+	if (from < fTopsValid)
+		fTopsValid = std::max(0, from);
+	fTops.resize(fItems.size() + 1);
+}
+
+float BListView::_TotalHeight() const
+{
+	_EnsureTops((int32)fItems.size());
+	return fTops[fItems.size()];
+}
+
+int32 BListView::_IndexAtY(float y) const
+{
+	int32 n = (int32)fItems.size();
+	if (n == 0 || y < 0)
+		return -1;
+	_EnsureTops(n);
+	if (y >= fTops[n])
+		return -1;
+	auto it = std::upper_bound(fTops.begin(), fTops.begin() + n + 1, y);
+	return (int32)(it - fTops.begin()) - 1;
+}
+
+void BListView::_ItemSpan(float* left, float* right) const
+{
+	BRect bounds = Bounds();
+	*left = bounds.left;
+	*right = bounds.right;
+}
+
+BRect BListView::ItemFrame(int32 index) const
+{
+	if (index < 0 || index >= (int32)fItems.size())
+		return BRect();
+	_EnsureTops(index + 1);
+	float left, right;
+	_ItemSpan(&left, &right);
+	float top = fTops[index];
+	return BRect(left, top, right, top + fItems[index]->Height() - 1);
+}
+
+int32 BListView::IndexOf(BPoint point) const
+{
+	return _IndexAtY(point.y);
+}
+
+void BListView::InvalidateItem(int32 index)
+{
+	if (index < 0 || index >= (int32)fItems.size())
+		return;
+	// A row whose height changed moves the rows after it.
+	_EnsureTops(index + 1);
+	if (fTops[index + 1] - fTops[index] != fItems[index]->Height()) {
+		_InvalidateTops(index);
+		_ContentChanged();
+		return;
+	}
+	if (fLive)
+		Invalidate(ItemFrame(index));
+}
+
+void BListView::_InvalidateRange(int32 from, int32 to)
+{
+	if (!fLive || fItems.empty())
+		return;
+	int32 n = (int32)fItems.size();
+	BRect bounds = Bounds();
+	// Only what can be seen.
+	int32 first = _IndexAtY(bounds.top);
+	int32 last = _IndexAtY(bounds.bottom);
+	if (first < 0)
+		return;
+	if (last < 0)
+		last = n - 1;
+	from = std::max(from, first);
+	to = std::min(to, last);
+	if (from > to)
+		return;
+	BRect a = ItemFrame(from), b = ItemFrame(to);
+	Invalidate(BRect(a.left, a.top, a.right, b.bottom));
+}
+
+void BListView::ScrollToItem(int32 index)
+{
+	if (!fLive || index < 0 || index >= (int32)fItems.size())
+		return;
+	BRect frame = ItemFrame(index);
+	BRect bounds = Bounds();
+	if (frame.top < bounds.top)
+		ScrollTo(BPoint(bounds.left, frame.top));
+	else if (frame.bottom > bounds.bottom)
+		ScrollTo(BPoint(bounds.left, std::max(0.0f, frame.bottom - bounds.Height())));
+}
+
+void BListView::ScrollToSelection()
+{
+	int32 index = CurrentSelection(0);
+	if (index >= 0)
+		ScrollToItem(index);
+}
+
+void BListView::_ContentChanged()
+{
+	if (!fLive)
+		return;
+	float total = _TotalHeight();
+	BRect bounds = Bounds();
+	float visible = bounds.Height() + 1;
+	float max = std::max(0.0f, std::ceil(total - visible));
+	BScrollBar* bar = ScrollBar(B_VERTICAL);
+	if (bar != NULL) {
+		float step = fItems.empty() ? 20 : std::max(1.0f, fItems[0]->Height());
+		bar->SetSteps(step, std::max(step, visible - step));
+		bar->SetProportion(total > 0 ? std::min(1.0f, visible / total) : 1.0f);
+		bar->SetRange(0, max);
+	}
+	if (bounds.top > max)
+		ScrollTo(BPoint(bounds.left, max));
+	Invalidate();
+}
+
+void BListView::FrameResized(float width, float height)
+{
+	BView::FrameResized(width, height);
+	_ContentChanged();
+}
+
+void BListView::TargetedByScrollBar(BScrollBar* scrollBar)
+{
+	BView::TargetedByScrollBar(scrollBar);
+	_ContentChanged();
+}
+
+void BListView::_UpdateAllItems()
+{
+	for (BListItem* item : fItems)
+		item->Update(this, &fItemFont);
+	_InvalidateTops(0);
+}
+
+void BListView::SetFont(const BFont* font, uint32 mask)
+{
+	BView::SetFont(font, mask);
+	GetFont(&fItemFont);
+	_UpdateAllItems();
+	_ContentChanged();
+}
+
+// #pragma mark - rows
+
+bool BListView::AddItem(BListItem* item)
+{
+	return AddItem(item, (int32)fItems.size());
+}
+
+bool BListView::AddItem(BListItem* item, int32 index)
+{
+	if (item == NULL || index < 0 || index > (int32)fItems.size())
+		return false;
+	item->Update(this, &fItemFont);
+	fItems.insert(fItems.begin() + index, item);
+	_InvalidateTops(index);
+	if (item->IsSelected())
+		fSelectedValid = false;
+	_FixIndicesAfterInsert(index, 1);
+	_ContentChanged();
+	return true;
+}
+
+bool BListView::AddList(BList* list)
+{
+	return AddList(list, (int32)fItems.size());
+}
+
+bool BListView::AddList(BList* list, int32 index)
+{
+	if (list == NULL || index < 0 || index > (int32)fItems.size())
+		return false;
+	int32 count = list->CountItems();
+	std::vector<BListItem*> items;
+	items.reserve(count);
+	for (int32 i = 0; i < count; i++) {
+		BListItem* item = static_cast<BListItem*>(list->ItemAt(i));
+		if (item == NULL)
+			continue;
+		item->Update(this, &fItemFont);
+		if (item->IsSelected())
+			fSelectedValid = false;
+		items.push_back(item);
+	}
+	if (items.empty())
+		return true;
+	bool atEnd = index == (int32)fItems.size();
+	bool topsCurrent = fTopsValid == (int32)fItems.size();
+	fItems.insert(fItems.begin() + index, items.begin(), items.end());
+	if (atEnd && topsCurrent) {
+		// The common case: extend the running sum instead of redoing it.
+		fTops.resize(fItems.size() + 1);
+		for (size_t i = index; i < fItems.size(); i++)
+			fTops[i + 1] = fTops[i] + fItems[i]->Height();
+		fTopsValid = (int32)fItems.size();
+	} else {
+		_InvalidateTops(index);
+	}
+	_FixIndicesAfterInsert(index, (int32)items.size());
+	_ContentChanged();
+	return true;
+}
+
+bool BListView::RemoveItem(BListItem* item)
+{
+	int32 index = IndexOf(item);
+	if (index < 0)
+		return false;
+	return BListView::RemoveItem(index) != NULL;
+}
+
+BListItem* BListView::RemoveItem(int32 index)
+{
+	if (index < 0 || index >= (int32)fItems.size())
+		return NULL;
+	BListItem* item = fItems[index];
+	if (item->IsSelected())
+		fSelectedValid = false;
+	fItems.erase(fItems.begin() + index);
+	_InvalidateTops(index);
+	_FixIndicesAfterRemoval(index, 1);
+	_ContentChanged();
+	return item;
+}
+
+bool BListView::RemoveItems(int32 index, int32 count)
+{
+	int32 n = (int32)fItems.size();
+	if (index < 0 || index >= n || count <= 0)
+		return false;
+	count = std::min(count, n - index);
+	for (int32 i = index; i < index + count; i++) {
+		if (fItems[i]->IsSelected())
+			fSelectedValid = false;
+	}
+	fItems.erase(fItems.begin() + index, fItems.begin() + index + count);
+	_InvalidateTops(index);
+	_FixIndicesAfterRemoval(index, count);
+	_ContentChanged();
+	return true;
+}
+
+void BListView::MakeEmpty()
+{
+	if (fItems.empty())
+		return;
+	fItems.clear();
+	fSelected.clear();
+	fSelectedValid = true;
+	_InvalidateTops(0);
+	fAnchor = fCaret = fLastClicked = -1;
+	_ContentChanged();
+}
+
+void BListView::_FixIndicesAfterRemoval(int32 index, int32 count)
+{
+	auto fix = [index, count](int32& i) {
+		if (i >= index + count)
+			i -= count;
+		else if (i >= index)
+			i = -1;
+	};
+	fix(fAnchor);
+	fix(fCaret);
+	fix(fLastClicked);
+}
+
+void BListView::_FixIndicesAfterInsert(int32 index, int32 count)
+{
+	auto fix = [index, count](int32& i) {
+		if (i >= index)
+			i += count;
+	};
+	fix(fAnchor);
+	fix(fCaret);
+	fix(fLastClicked);
+}
+
+BListItem* BListView::ItemAt(int32 index) const
+{
+	if (index < 0 || index >= (int32)fItems.size())
+		return NULL;
+	return fItems[index];
+}
+
+BListItem* BListView::FirstItem() const
+{
+	return fItems.empty() ? NULL : fItems.front();
+}
+
+BListItem* BListView::LastItem() const
+{
+	return fItems.empty() ? NULL : fItems.back();
+}
+
+int32 BListView::IndexOf(const BListItem* item) const
+{
+	if (item == NULL)
+		return -1;
+	auto it = std::find(fItems.begin(), fItems.end(), item);
+	return it == fItems.end() ? -1 : (int32)(it - fItems.begin());
+}
+
+bool BListView::HasItem(const BListItem* item) const
+{
+	return IndexOf(item) >= 0;
+}
+
+int32 BListView::CountItems() const
+{
+	return (int32)fItems.size();
+}
+
+bool BListView::IsEmpty() const
+{
+	return fItems.empty();
+}
+
+void BListView::DoForEach(bool (*func)(BListItem* item))
+{
+	if (func == NULL)
+		return;
+	for (size_t i = 0; i < fItems.size(); i++) {
+		if (func(fItems[i]))
+			break;
+	}
+}
+
+// #pragma mark - messages
+
+void BListView::SetSelectionMessage(BMessage* message)
+{
+	if (message != fSelectionMessage)
+		delete fSelectionMessage;
+	fSelectionMessage = message;
+}
+
+void BListView::SetInvocationMessage(BMessage* message)
+{
+	SetMessage(message);
+}
+
+BMessage* BListView::SelectionMessage() const
+{
+	return fSelectionMessage;
+}
+
+uint32 BListView::SelectionCommand() const
+{
+	return fSelectionMessage ? fSelectionMessage->what : 0;
+}
+
+BMessage* BListView::InvocationMessage() const
+{
+	return Message();
+}
+
+uint32 BListView::InvocationCommand() const
+{
+	return Command();
+}
+
+BMessenger BListView::_DefaultTarget() const
+{
+	BWindow* window = Window();
+	return window ? BMessenger(window) : BMessenger();
+}
+
+void BListView::_AddSelectionIndices(BMessage* message) const
+{
+	message->RemoveName("when");
+	message->RemoveName("source");
+	message->RemoveName("index");
+	message->AddInt64("when", system_time());
+	message->AddPointer("source", this);
+	for (int32 i = 0;; i++) {
+		int32 index = CurrentSelection(i);
+		if (index < 0)
+			break;
+		message->AddInt32("index", index);
+	}
+}
+
+status_t BListView::Invoke(BMessage* message)
+{
+	BMessage* source = message ? message : Message();
+	if (source == NULL)
+		return B_BAD_VALUE;
+	BMessage copy(*source);
+	_AddSelectionIndices(&copy);
+	return _Send(&copy);
+}
+
+void BListView::_PostSelection()
+{
+	SelectionChanged();
+	if (fSelectionMessage == NULL)
+		return;
+	BMessage copy(*fSelectionMessage);
+	_AddSelectionIndices(&copy);
+	_Send(&copy);
+}
+
+void BListView::SelectionChanged()
+{
+}
+
+// #pragma mark - selection
+
+void BListView::SetListType(list_view_type type)
+{
+	if (type == fType)
+		return;
+	fType = type;
+	if (type == B_SINGLE_SELECTION_LIST) {
+		int32 keep = CurrentSelection(0);
+		if (keep >= 0 && CurrentSelection(1) >= 0 && _DeselectRange(keep, keep, true))
+			_PostSelection();
+	}
+}
+
+list_view_type BListView::ListType() const
+{
+	return fType;
+}
+
+bool BListView::_SetSelected(int32 index, bool selected)
+{
+	BListItem* item = fItems[index];
+	if (item->IsSelected() == selected)
+		return false;
+	if (selected)
+		item->Select();
+	else
+		item->Deselect();
+	fSelectedValid = false;
+	_InvalidateRange(index, index);
+	return true;
+}
+
+// Deselects the selected rows outside from ... to (except) or inside it.
+bool BListView::_DeselectRange(int32 from, int32 to, bool except)
+{
+	// Walks only the selected rows: cheap for long lists.
+	std::vector<int32> selected;
+	for (int32 i = 0;; i++) {
+		int32 index = CurrentSelection(i);
+		if (index < 0)
+			break;
+		selected.push_back(index);
+	}
+	bool changed = false;
+	for (int32 index : selected) {
+		bool inside = index >= from && index <= to;
+		if (inside != except)
+			changed |= _SetSelected(index, false);
+	}
+	return changed;
+}
+
+void BListView::Select(int32 index, bool extend)
+{
+	if (index < 0 || index >= (int32)fItems.size())
+		return;
+	bool changed = false;
+	if (!extend || fType == B_SINGLE_SELECTION_LIST)
+		changed |= _DeselectRange(index, index, true);
+	changed |= _SetSelected(index, true);
+	fCaret = index;
+	if (changed)
+		_PostSelection();
+}
+
+void BListView::Select(int32 from, int32 to, bool extend)
+{
+	int32 n = (int32)fItems.size();
+	if (from > to)
+		std::swap(from, to);
+	if (n == 0 || to < 0 || from >= n)
+		return;
+	from = std::max(from, 0);
+	to = std::min(to, n - 1);
+	if (fType == B_SINGLE_SELECTION_LIST) {
+		Select(to, false);
+		return;
+	}
+	bool changed = false;
+	if (!extend)
+		changed |= _DeselectRange(from, to, true);
+	int32 newly = 0;
+	for (int32 i = from; i <= to; i++) {
+		BListItem* item = fItems[i];
+		if (!item->IsSelected()) {
+			item->Select();
+			newly++;
+		}
+	}
+	if (newly > 0) {
+		changed = true;
+		fSelectedValid = false;
+		_InvalidateRange(from, to);
+	}
+	fCaret = to;
+	if (changed)
+		_PostSelection();
+}
+
+void BListView::Deselect(int32 index)
+{
+	if (index < 0 || index >= (int32)fItems.size())
+		return;
+	if (_SetSelected(index, false))
+		_PostSelection();
+}
+
+void BListView::DeselectAll()
+{
+	if (CurrentSelection(0) < 0)
+		return;
+	if (_DeselectRange(0, -1, true))
+		_PostSelection();
+}
+
+void BListView::DeselectExcept(int32 exceptFrom, int32 exceptTo)
+{
+	if (exceptFrom > exceptTo)
+		std::swap(exceptFrom, exceptTo);
+	if (_DeselectRange(exceptFrom, exceptTo, true))
+		_PostSelection();
+}
+
+bool BListView::IsItemSelected(int32 index) const
+{
+	BListItem* item = ItemAt(index);
+	return item != NULL && item->IsSelected();
+}
+
+int32 BListView::CurrentSelection(int32 n) const
+{
+	if (n < 0)
+		return -1;
+	if (!fSelectedValid) {
+		fSelected.clear();
+		for (size_t i = 0; i < fItems.size(); i++) {
+			if (fItems[i]->IsSelected())
+				fSelected.push_back((int32)i);
+		}
+		fSelectedValid = true;
+	}
+	return n < (int32)fSelected.size() ? fSelected[n] : -1;
+}
+
+// #pragma mark - drawing and input
+
+void BListView::Draw(BRect updateRect)
+{
+	int32 n = (int32)fItems.size();
+	if (n == 0)
+		return;
+	_EnsureTops(n);
+	int32 first = _IndexAtY(std::max(0.0f, updateRect.top));
+	if (first < 0)
+		return;
+	PushState();
+	for (int32 i = first; i < n && fTops[i] <= updateRect.bottom; i++) {
+		BRect frame = ItemFrame(i);
+		if (frame.IsValid())
+			fItems[i]->DrawItem(this, frame, true);
+	}
+	PopState();
+}
+
+int32 BListView::_CurrentModifiers() const
+{
+	BWindow* window = Window();
+	BMessage* current = window ? window->CurrentMessage() : NULL;
+	return current ? current->GetInt32("modifiers", 0) : 0;
+}
+
+void BListView::MouseDown(BPoint where)
+{
+	if (!IsFocus())
+		MakeFocus(true);
+	BMessage* current = Window()->CurrentMessage();
+	int32 clicks = current ? current->GetInt32("clicks", 1) : 1;
+	uint32 mods = (uint32)_CurrentModifiers();
+	int32 index = IndexOf(where);
+
+	if (clicks >= 2 && index >= 0 && index == fLastClicked) {
+		Invoke();
+		return;
+	}
+	fLastClicked = index;
+	if (index < 0) {
+		if ((mods & (B_SHIFT_KEY | B_CONTROL_KEY | B_COMMAND_KEY)) == 0)
+			DeselectAll();
+		return;
+	}
+	bool multiple = fType == B_MULTIPLE_SELECTION_LIST;
+	if (multiple && (mods & B_SHIFT_KEY) != 0 && fAnchor >= 0) {
+		Select(std::min(fAnchor, index), std::max(fAnchor, index), false);
+		fCaret = index;
+	} else if (multiple && (mods & (B_CONTROL_KEY | B_COMMAND_KEY)) != 0) {
+		if (IsItemSelected(index))
+			Deselect(index);
+		else
+			Select(index, true);
+		fAnchor = fCaret = index;
+	} else {
+		Select(index, false);
+		fAnchor = fCaret = index;
+	}
+}
+
+void BListView::_MoveCaret(int32 index, bool extend)
+{
+	int32 n = (int32)fItems.size();
+	if (n == 0)
+		return;
+	index = std::clamp(index, 0, n - 1);
+	if (extend && fType == B_MULTIPLE_SELECTION_LIST) {
+		if (fAnchor < 0)
+			fAnchor = fCaret >= 0 ? fCaret : index;
+		Select(std::min(fAnchor, index), std::max(fAnchor, index), false);
+	} else {
+		Select(index, false);
+		fAnchor = index;
+	}
+	fCaret = index;
+	ScrollToItem(index);
+}
+
+void BListView::KeyDown(const char* bytes, int32 numBytes)
+{
+	int32 n = (int32)fItems.size();
+	if (numBytes != 1 || n == 0) {
+		BView::KeyDown(bytes, numBytes);
+		return;
+	}
+	bool shift = (_CurrentModifiers() & B_SHIFT_KEY) != 0;
+	int32 caret = fCaret;
+	if (caret < 0 || caret >= n)
+		caret = CurrentSelection(0);
+	BRect bounds = Bounds();
+	int32 page = 1;
+	{
+		float rowHeight = std::max(1.0f, fItems[0]->Height());
+		page = std::max<int32>(1, (int32)((bounds.Height() + 1) / rowHeight) - 1);
+	}
+	switch (bytes[0]) {
+		case B_UP_ARROW:
+			_MoveCaret(caret < 0 ? n - 1 : caret - 1, shift);
+			break;
+		case B_DOWN_ARROW:
+			_MoveCaret(caret < 0 ? 0 : caret + 1, shift);
+			break;
+		case B_HOME:
+			_MoveCaret(0, shift);
+			break;
+		case B_END:
+			_MoveCaret(n - 1, shift);
+			break;
+		case B_PAGE_UP:
+			_MoveCaret(caret < 0 ? 0 : caret - page, shift);
+			break;
+		case B_PAGE_DOWN:
+			_MoveCaret(caret < 0 ? 0 : caret + page, shift);
+			break;
+		case B_ENTER:
+			if (CurrentSelection(0) >= 0)
+				Invoke();
+			break;
+		default:
+			BView::KeyDown(bytes, numBytes);
+			break;
+	}
+}

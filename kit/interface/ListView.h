@@ -1,0 +1,151 @@
+// A vertical list of rows (BListItem) with single or multiple selection.
+//
+// Input: a click selects its row alone; Shift-click selects the range from
+// the last clicked row; Ctrl-click (or Alt-click) toggles a row (multiple
+// lists). Up/Down move the selection (Shift extends), Home/End/Page keys
+// jump. A double-click on a row, or Enter, invokes the list.
+//
+// Messages: every change of the selection, by the user or by Select,
+// Deselect, DeselectAll or DeselectExcept, posts one copy of the selection
+// message, once per change and never when nothing changed, with "when",
+// "source" and one "index" (int32) per selected row in ascending order (no
+// "index" field when nothing is selected). Invoking posts the invocation
+// message with the same fields. Both go to the target, or to the window
+// without one.
+//
+// Content: AddItem, AddList, RemoveItem(s) and MakeEmpty change the rows,
+// not the selection: they post no selection message, even when selected
+// rows leave (the remaining rows keep their selection; indices shift). The
+// list never deletes a row: RemoveItem returns it and MakeEmpty hands the
+// rows back, to be deleted by whoever made them (ColumnListView differs:
+// it owns its rows). Out-of-range indices give NULL, false or -1 and change
+// nothing.
+//
+// Drawing costs what the visible rows cost: the rows that meet the updated
+// area are found by binary search over the running sum of row heights.
+// The vertical scroll bar targeting the list follows the content height.
+// All calls need the window locked (when the list is in one).
+#pragma once
+
+#include <vector>
+
+#include "Font.h"
+#include "Invoker.h"
+#include "ListItem.h"
+#include "View.h"
+
+class BList;
+
+enum list_view_type {
+	B_SINGLE_SELECTION_LIST,
+	B_MULTIPLE_SELECTION_LIST,
+};
+
+class BListView : public BView, public BInvoker {
+public:
+	BListView(BRect frame, const char* name, list_view_type type = B_SINGLE_SELECTION_LIST,
+		uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
+		uint32 flags = B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);
+	virtual ~BListView();
+
+	virtual void AttachedToWindow();
+	virtual void DetachedFromWindow();
+	virtual void Draw(BRect updateRect);
+	virtual void MouseDown(BPoint where);
+	virtual void KeyDown(const char* bytes, int32 numBytes);
+	virtual void FrameResized(float width, float height);
+	virtual void TargetedByScrollBar(BScrollBar* scrollBar);
+	virtual void SetFont(const BFont* font, uint32 mask = B_FONT_ALL);
+
+	// Rows.
+	virtual bool AddItem(BListItem* item);
+	virtual bool AddItem(BListItem* item, int32 index);
+	virtual bool AddList(BList* list);               // a BList of BListItem*
+	virtual bool AddList(BList* list, int32 index);
+	virtual bool RemoveItem(BListItem* item);
+	virtual BListItem* RemoveItem(int32 index);
+	virtual bool RemoveItems(int32 index, int32 count);
+	virtual void MakeEmpty();
+
+	BListItem* ItemAt(int32 index) const;
+	BListItem* FirstItem() const;
+	BListItem* LastItem() const;
+	int32 IndexOf(const BListItem* item) const;
+	int32 IndexOf(BPoint point) const;               // the row there, or -1
+	bool HasItem(const BListItem* item) const;
+	int32 CountItems() const;
+	bool IsEmpty() const;
+	void DoForEach(bool (*func)(BListItem* item));
+
+	// Messages. The list owns them.
+	virtual void SetSelectionMessage(BMessage* message);
+	virtual void SetInvocationMessage(BMessage* message);
+	BMessage* SelectionMessage() const;
+	uint32 SelectionCommand() const;
+	BMessage* InvocationMessage() const;
+	uint32 InvocationCommand() const;
+
+	// Selection.
+	virtual void SetListType(list_view_type type);
+	list_view_type ListType() const;
+	void Select(int32 index, bool extend = false);
+	void Select(int32 from, int32 to, bool extend = false);
+	void Deselect(int32 index);
+	void DeselectAll();
+	void DeselectExcept(int32 exceptFrom, int32 exceptTo);
+	bool IsItemSelected(int32 index) const;
+	int32 CurrentSelection(int32 n = 0) const;       // the n-th selected index, or -1
+	// Hook: the selection has changed (before the message is posted).
+	virtual void SelectionChanged();
+
+	// Posts the invocation message (or message) with the selected indices.
+	virtual status_t Invoke(BMessage* message = NULL);
+
+	// Geometry.
+	BRect ItemFrame(int32 index) const;              // invalid for a bad index
+	void InvalidateItem(int32 index);
+	void ScrollToSelection();
+	void ScrollToItem(int32 index);
+
+protected:
+	virtual BMessenger _DefaultTarget() const;
+	// The horizontal extent of a row (default: the bounds).
+	virtual void _ItemSpan(float* left, float* right) const;
+	// After the rows changed: scroll bars follow, the view redraws. Does
+	// nothing while the list may not touch its view (see _IsLive).
+	virtual void _ContentChanged();
+	// True while the list is in a window and may touch its view state.
+	bool _IsLive() const { return fLive; }
+	void _SetLive(bool live) { fLive = live; }
+	// Fits every row to the list's font.
+	void _UpdateAllItems();
+	float _TotalHeight() const;
+	const BFont& _ItemFont() const { return fItemFont; }
+
+private:
+	void _EnsureTops(int32 upTo) const;
+	void _InvalidateTops(int32 from);
+	int32 _IndexAtY(float y) const;
+	bool _SetSelected(int32 index, bool selected);
+	bool _DeselectRange(int32 from, int32 to, bool except);
+	void _PostSelection();
+	void _AddSelectionIndices(BMessage* message) const;
+	void _InvalidateRange(int32 from, int32 to);
+	void _MoveCaret(int32 index, bool extend);
+	void _FixIndicesAfterRemoval(int32 index, int32 count);
+	void _FixIndicesAfterInsert(int32 index, int32 count);
+	int32 _CurrentModifiers() const;
+
+	std::vector<BListItem*> fItems;
+	mutable std::vector<float> fTops;    // fTops[i]: top of row i; [n]: total
+	mutable int32 fTopsValid;            // fTops[0 .. fTopsValid] are right
+	mutable std::vector<int32> fSelected;
+	mutable bool fSelectedValid;
+	list_view_type fType;
+	BMessage* fSelectionMessage;
+	int32 fAnchor;                       // where Shift ranges start
+	int32 fCaret;                        // the row the keys move from
+	int32 fLastClicked;
+	BFont fItemFont;
+	bool fLive;
+};

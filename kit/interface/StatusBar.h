@@ -1,0 +1,60 @@
+// A progress bar with a line of text above it: the label and the text at
+// the left, the trailing text and the trailing label at the right.
+//
+// The value runs from 0 to the maximum (100 unless set); Update() adds to
+// it (clamped to the maximum). Messages: B_UPDATE_STATUS_BAR with "delta"
+// (float) and optional "text" and "trailing_text" (strings) does Update;
+// B_RESET_STATUS_BAR with optional "label" and "trailing_label" does Reset.
+// When it is added to a window the bar makes its height fit the text line
+// and the bar (the width stays).
+#pragma once
+
+#include <string>
+
+#include "View.h"
+
+class BStatusBar : public BView {
+public:
+	BStatusBar(BRect frame, const char* name, const char* label = NULL,
+		const char* trailingLabel = NULL);
+	virtual ~BStatusBar();
+
+	virtual void AttachedToWindow();
+	virtual void Draw(BRect updateRect);
+	virtual void MessageReceived(BMessage* message);
+	virtual void GetPreferredSize(float* width, float* height);
+
+	virtual void SetBarColor(rgb_color color);
+	rgb_color BarColor() const;
+	virtual void SetBarHeight(float height);
+	float BarHeight() const;
+
+	virtual void SetText(const char* text);
+	virtual void SetTrailingText(const char* text);
+	virtual void SetMaxValue(float max);
+
+	// Adds delta to the value; non-NULL texts replace the current ones.
+	virtual void Update(float delta, const char* text = NULL, const char* trailingText = NULL);
+	// Value 0, maximum 100, both texts empty, labels set (NULL: none).
+	virtual void Reset(const char* label = NULL, const char* trailingLabel = NULL);
+
+	float CurrentValue() const;
+	float MaxValue() const;
+	const char* Text() const;
+	const char* TrailingText() const;
+	const char* Label() const;
+	const char* TrailingLabel() const;
+
+private:
+	float _TextLineHeight() const;
+	BRect _BarRect() const;
+
+	std::string fLabel;
+	std::string fTrailingLabel;
+	std::string fText;
+	std::string fTrailingText;
+	float fValue;
+	float fMax;
+	float fBarHeight;
+	rgb_color fBarColor;
+};

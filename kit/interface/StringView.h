@@ -1,0 +1,28 @@
+// A line of text that is not edited: left, centred or right aligned,
+// vertically centred in the view, drawn in the high colour over the low.
+#pragma once
+
+#include <string>
+
+#include "View.h"
+
+class BStringView : public BView {
+public:
+	BStringView(BRect frame, const char* name, const char* text,
+		uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP, uint32 flags = B_WILL_DRAW);
+	virtual ~BStringView();
+
+	virtual void AttachedToWindow();
+	virtual void Draw(BRect updateRect);
+	virtual void GetPreferredSize(float* width, float* height);
+
+	// Copies the text and redraws; NULL is the empty text.
+	void SetText(const char* text);
+	const char* Text() const;
+	void SetAlignment(alignment flag);
+	alignment Alignment() const;
+
+private:
+	std::string fText;
+	alignment fAlign;
+};

@@ -1,0 +1,89 @@
+// A labelled one-line text field. The label sits left of the divider, the
+// editable text right of it, in a white well.
+//
+// Editing: typing (UTF-8), Backspace, Delete, Left/Right (by character),
+// Home/End (Up/Down as well), Shift with any of them or with a click or a
+// drag selects, a double-click selects a word and a triple-click all;
+// Ctrl/Alt+A selects all, +C copies, +X cuts, +V pastes, and Ctrl+Insert,
+// Shift+Delete and Shift+Insert do the same where a window shortcut takes
+// the letter. The clipboard is the kit's, shared by the application's
+// fields. Text wider than the field scrolls so that the caret stays shown.
+//
+// Commit: the field sends its message (with "when", "source", "be:value")
+// when Enter is pressed in it, and when it loses the focus with its text
+// changed since the last commit or SetText. A field without a message
+// sends nothing. When the window has a default button, Enter goes to that
+// button instead (the window's rule).
+//
+// Gaining the focus other than by a click selects the whole text.
+#pragma once
+
+#include <string>
+
+#include "Control.h"
+#include "Font.h"
+
+class BTextControl : public BControl {
+public:
+	BTextControl(BRect frame, const char* name, const char* label, const char* text,
+		BMessage* message, uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
+		uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
+	virtual ~BTextControl();
+
+	virtual void AttachedToWindow();
+	virtual void DetachedFromWindow();
+	virtual void Draw(BRect updateRect);
+	virtual void MouseDown(BPoint where);
+	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);
+	virtual void MouseUp(BPoint where);
+	virtual void KeyDown(const char* bytes, int32 numBytes);
+	virtual void MakeFocus(bool focus = true);
+	virtual void FrameResized(float width, float height);
+	virtual void SetFont(const BFont* font, uint32 mask = B_FONT_ALL);
+	virtual void SetEnabled(bool enabled);
+	virtual void SetLabel(const char* label);
+	virtual void GetPreferredSize(float* width, float* height);
+
+	// Copies the text (NULL: empty); the caret goes to its end. Sends
+	// nothing.
+	virtual void SetText(const char* text);
+	const char* Text() const;
+	int32 TextLength() const;
+
+	// The label's width: the text starts here (view coordinates).
+	virtual void SetDivider(float position);
+	float Divider() const;
+
+	// The selection as byte offsets; start == end is the caret alone.
+	void Select(int32 start, int32 end);
+	void SelectAll();
+	void GetSelection(int32* start, int32* end) const;
+
+private:
+	BRect _FieldRect() const;
+	BRect _TextRect() const;
+	float _Width(int32 from, int32 to) const;
+	int32 _Next(int32 offset) const;
+	int32 _Previous(int32 offset) const;
+	int32 _VisibleEnd() const;
+	int32 _OffsetAt(float x) const;
+	void _SetCaret(int32 offset, bool extend);
+	void _ScrollToCaret();
+	void _Replace(const char* text, int32 length);
+	bool _DeleteSelection();
+	void _Copy() const;
+	void _Paste();
+	void _SelectWord(int32 offset);
+	void _Commit();
+
+	std::string fText;
+	std::string fCommitted;   // the text at the last commit or SetText
+	int32 fCaret;
+	int32 fAnchor;            // the other end of the selection
+	int32 fScroll;            // first byte shown
+	float fDivider;
+	bool fClickFocus;         // the focus comes from a click
+	bool fSelecting;          // a drag selection is under way
+	bool fFocused;            // had the focus when last told
+	BFont fTextFont;
+};
