@@ -12,6 +12,8 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "AppFileInfo.h"
+#include "File.h"
 #include "LooperCore.h"
 #include "Message.h"
 
@@ -188,9 +190,15 @@ status_t BApplication::GetAppInfo(app_info* info) const
 	status_t status = get_ref_for_path(path, &ref);
 	if (status != B_OK)
 		return status;
+	// The launch flags are in the executable's resources; none when it has none.
+	uint32 flags = 0;
+	BFile file(&ref, B_READ_ONLY);
+	BAppFileInfo fileInfo(&file);
+	if (fileInfo.GetAppFlags(&flags) != B_OK)
+		flags = 0;
 	info->thread = Thread();
 	info->team = getpid();
-	info->flags = 0;
+	info->flags = flags;
 	info->ref = ref;
 	snprintf(info->signature, sizeof(info->signature), "%s", fSignature);
 	return B_OK;
