@@ -1,0 +1,69 @@
+// The node monitor: notices about changes to watched nodes, posted as
+// B_NODE_MONITOR messages to a handler's looper.
+//
+// Fields of a notice: "opcode" (int32), "device" (int32), "node" (int64),
+// and by opcode:
+//   B_ENTRY_CREATED, B_ENTRY_REMOVED   "directory" (int64), "name" (string)
+//   B_ENTRY_MOVED                      "from directory", "to directory"
+//                                      (int64), "name", "from name" (string)
+//   B_STAT_CHANGED, B_ATTR_CHANGED     nothing more
+// A directory that is not watched (the other end of a move in or out of a
+// watched directory) is given as -1.
+//
+// Over inotify: B_WATCH_STAT reports data writes, closes after writing and
+// changes of owner, permissions, times and extended attributes (inotify
+// cannot tell these apart). B_ATTR_CHANGED goes to B_WATCH_ATTR watchers
+// when such a change left everything but the change time as it was, which
+// is what an extended attribute does; it is a best guess.
+//
+// Notices are never dropped silently: when the kernel's queue overflows, or
+// a target's queue stays full, the target gets one B_NODE_MONITOR_OVERFLOW
+// notice as soon as it has room ("device" and "node" hold one value per node
+// it watches). It should then re-read whatever it shows.
+#pragma once
+
+#include "SupportDefs.h"
+
+struct node_ref;
+class BHandler;
+class BLooper;
+class BMessenger;
+
+enum {
+	B_STOP_WATCHING = 0x00,
+	B_WATCH_NAME = 0x01,
+	B_WATCH_STAT = 0x02,
+	B_WATCH_ATTR = 0x04,
+	B_WATCH_DIRECTORY = 0x08,
+	B_WATCH_ALL = 0x0f,
+	B_WATCH_MOUNT = 0x10,   // not available: B_NOT_SUPPORTED
+};
+
+enum {
+	B_ENTRY_CREATED = 1,
+	B_ENTRY_REMOVED = 2,
+	B_ENTRY_MOVED = 3,
+	B_STAT_CHANGED = 4,
+	B_ATTR_CHANGED = 5,
+	B_DEVICE_MOUNTED = 6,
+	B_DEVICE_UNMOUNTED = 7,
+	B_NODE_MONITOR_OVERFLOW = 100,   // notices were lost: re-read
+};
+
+// Watches node for the target with flags; one target's flags for one node
+// replace its earlier ones. B_STOP_WATCHING ends the target's watch of the
+// node. The node must be one the kit can place: a directory it has opened,
+// listed or watched, or an entry of a directory it watches
+// (B_ENTRY_NOT_FOUND otherwise). B_NO_SPACE_FOR_WATCH when the system has
+// no watches left.
+status_t watch_node(const node_ref* node, uint32 flags, BHandler* handler, BLooper* looper = NULL);
+status_t watch_node(const node_ref* node, uint32 flags, const BMessenger& target);
+// Ends every watch of the target.
+status_t stop_watching(BHandler* handler, BLooper* looper = NULL);
+status_t stop_watching(const BMessenger& target);
+
+namespace kit_private {
+// For tests: while suspended, the monitor reads no events, so that the
+// kernel's queue fills up as it would behind a busy system.
+void node_monitor_suspend(bool suspended);
+}  // namespace kit_private

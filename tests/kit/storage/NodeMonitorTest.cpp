@@ -1,0 +1,448 @@
+// The node monitor against real directories, with real loopers as targets.
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "AppDefs.h"
+#include "Directory.h"
+#include "Entry.h"
+#include "Looper.h"
+#include "Message.h"
+#include "Node.h"
+#include "NodeMonitor.h"
+#include "OS.h"
+#include "TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+struct Notice {
+	int32 opcode;
+	int32 device;
+	int64 node;
+	int64 directory;
+	int64 from;
+	int64 to;
+	std::string name;
+	std::vector<int64> nodes;   // an overflow notice's
+};
+
+// A looper that keeps every node-monitor notice it receives.
+class Collector : public BLooper {
+public:
+	explicit Collector(int32 capacity = B_LOOPER_PORT_DEFAULT_CAPACITY)
+		: BLooper("collector", B_NORMAL_PRIORITY, capacity)
+	{
+	}
+
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what != B_NODE_MONITOR)
+			return BLooper::MessageReceived(message);
+		Notice n;
+		n.opcode = message->GetInt32("opcode", -99);
+		n.device = message->GetInt32("device", -99);
+		n.node = message->GetInt64("node", -99);
+		n.directory = message->GetInt64("directory", -99);
+		n.from = message->GetInt64("from directory", -99);
+		n.to = message->GetInt64("to directory", -99);
+		n.name = message->GetString("name", "");
+		int64 node;
+		for (int32 i = 0; message->FindInt64("node", i, &node) == B_OK; i++)
+			n.nodes.push_back(node);
+		std::lock_guard<std::mutex> guard(fLock);
+		fNotices.push_back(n);
+		fChanged.notify_all();
+	}
+
+	// Waits (up to 10 s) until some notice satisfies match; returns it.
+	bool WaitFor(const std::function<bool(const Notice&)>& match, Notice* found = nullptr)
+	{
+		std::unique_lock<std::mutex> guard(fLock);
+		bool ok = fChanged.wait_for(guard, std::chrono::seconds(10), [&] {
+			for (const Notice& n : fNotices) {
+				if (match(n)) {
+					if (found != nullptr)
+						*found = n;
+					return true;
+				}
+			}
+			return false;
+		});
+		return ok;
+	}
+
+	int Count(const std::function<bool(const Notice&)>& match)
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		int count = 0;
+		for (const Notice& n : fNotices)
+			count += match(n);
+		return count;
+	}
+
+	std::vector<Notice> Notices()
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		return fNotices;
+	}
+
+	void Clear()
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		fNotices.clear();
+	}
+
+private:
+	std::mutex fLock;
+	std::condition_variable fChanged;
+	std::vector<Notice> fNotices;
+};
+
+// Owns a running collector and makes it quit at the end.
+struct Target {
+	explicit Target(int32 capacity = B_LOOPER_PORT_DEFAULT_CAPACITY) : looper(new Collector(capacity))
+	{
+		looper->Run();
+	}
+	~Target()
+	{
+		stop_watching(looper);
+		if (looper->Lock())
+			looper->Quit();
+	}
+	Collector* operator->() { return looper; }
+	Collector* looper;
+};
+
+node_ref node_of(const std::string& path)
+{
+	struct stat st;
+	EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+	return node_ref(st.st_dev, st.st_ino);
+}
+
+// Watches a directory the way a pane does: opened, then watched.
+node_ref watch_directory(const std::string& path, uint32 flags, BLooper* target)
+{
+	BDirectory dir(path.c_str());
+	node_ref node;
+	EXPECT_EQ(dir.GetNodeRef(&node), B_OK);
+	EXPECT_EQ(watch_node(&node, flags, target), B_OK);
+	return node;
+}
+
+auto is = [](int32 opcode, const std::string& name = "") {
+	return [=](const Notice& n) { return n.opcode == opcode && (name.empty() || n.name == name); };
+};
+
+}  // namespace
+
+TEST(NodeMonitorTest, CreationsAndRemovalsInAWatchedDirectory)
+{
+	TempDir tmp;
+	Target target;
+	node_ref dir = watch_directory(tmp.Path(), B_WATCH_DIRECTORY, target.looper);
+
+	tmp.Write("file", "x");
+	tmp.MakeDir("sub");
+	ASSERT_EQ(symlink("nowhere", tmp.Path("link").c_str()), 0);
+	for (const char* name : {"file", "sub", "link"}) {
+		Notice n;
+		ASSERT_TRUE(target->WaitFor(is(B_ENTRY_CREATED, name), &n)) << name;
+		EXPECT_EQ((dev_t)(uint32)n.device, dir.device);
+		EXPECT_EQ(n.directory, (int64)dir.node);
+		EXPECT_EQ(n.node, (int64)node_of(tmp.Path(name)).node) << name;
+		// The ref a notice makes leads to the entry.
+		entry_ref ref((dev_t)(uint32)n.device, n.directory, n.name.c_str());
+		EXPECT_TRUE(BEntry(&ref).Exists()) << name;
+	}
+
+	// A removal carries the node of what was removed.
+	int64 fileNode = node_of(tmp.Path("file")).node;
+	int64 subNode = node_of(tmp.Path("sub")).node;
+	ASSERT_EQ(unlink(tmp.Path("file").c_str()), 0);
+	ASSERT_EQ(rmdir(tmp.Path("sub").c_str()), 0);
+	Notice n;
+	ASSERT_TRUE(target->WaitFor(is(B_ENTRY_REMOVED, "file"), &n));
+	EXPECT_EQ(n.node, fileNode);
+	EXPECT_EQ(n.directory, (int64)dir.node);
+	ASSERT_TRUE(target->WaitFor(is(B_ENTRY_REMOVED, "sub"), &n));
+	EXPECT_EQ(n.node, subNode);
+
+	// Entries that were there before the watch began are known too.
+	tmp.Write("d2/old", "");
+	Target second;
+	watch_directory(tmp.Path("d2"), B_WATCH_DIRECTORY, second.looper);
+	int64 oldNode = node_of(tmp.Path("d2/old")).node;
+	ASSERT_EQ(unlink(tmp.Path("d2/old").c_str()), 0);
+	ASSERT_TRUE(second->WaitFor(is(B_ENTRY_REMOVED, "old"), &n));
+	EXPECT_EQ(n.node, oldNode);
+}
+
+TEST(NodeMonitorTest, WatchedEntriesReportStatAttributesAndTheirEnd)
+{
+	TempDir tmp;
+	Target target;
+	watch_directory(tmp.Path(), B_WATCH_DIRECTORY, target.looper);
+	tmp.Write("f", "");
+	Notice created;
+	ASSERT_TRUE(target->WaitFor(is(B_ENTRY_CREATED, "f"), &created));
+	// As a pane does: watch the new entry from its notice.
+	node_ref node((dev_t)(uint32)created.device, created.node);
+	ASSERT_EQ(watch_node(&node, B_WATCH_NAME | B_WATCH_STAT | B_WATCH_ATTR, target.looper), B_OK);
+
+	auto about = [&](int32 opcode) {
+		return [=](const Notice& n) { return n.opcode == opcode && n.node == (int64)node.node; };
+	};
+	std::ofstream(tmp.Path("f"), std::ios::app) << "more";
+	ASSERT_TRUE(target->WaitFor(about(B_STAT_CHANGED)));
+	target->Clear();
+	ASSERT_EQ(chmod(tmp.Path("f").c_str(), 0600), 0);
+	ASSERT_TRUE(target->WaitFor(about(B_STAT_CHANGED)));
+	target->Clear();
+	ASSERT_EQ(setxattr(tmp.Path("f").c_str(), "user.note", "x", 1, 0), 0);
+	ASSERT_TRUE(target->WaitFor(about(B_ATTR_CHANGED)));
+
+	ASSERT_EQ(rename(tmp.Path("f").c_str(), tmp.Path("g").c_str()), 0);
+	Notice moved;
+	ASSERT_TRUE(target->WaitFor([&](const Notice& n) {
+		return n.opcode == B_ENTRY_MOVED && n.node == (int64)node.node && n.name == "g";
+	}, &moved));
+	// The entry is still watched under its new name.
+	target->Clear();
+	std::ofstream(tmp.Path("g"), std::ios::app) << "again";
+	ASSERT_TRUE(target->WaitFor(about(B_STAT_CHANGED)));
+
+	ASSERT_EQ(unlink(tmp.Path("g").c_str()), 0);
+	ASSERT_TRUE(target->WaitFor(about(B_ENTRY_REMOVED)));
+}
+
+TEST(NodeMonitorTest, MovesNameBothEnds)
+{
+	TempDir tmp;
+	tmp.MakeDir("a");
+	tmp.MakeDir("b");
+	tmp.MakeDir("outside");
+	Target target;
+	node_ref a = watch_directory(tmp.Path("a"), B_WATCH_DIRECTORY, target.looper);
+	node_ref b = watch_directory(tmp.Path("b"), B_WATCH_DIRECTORY, target.looper);
+	std::string outside = tmp.Write("outside/in", "");
+	tmp.Write("a/x", "");
+	ASSERT_TRUE(target->WaitFor(is(B_ENTRY_CREATED, "x")));
+	int64 x = node_of(tmp.Path("a/x")).node;
+
+	struct Case {
+		std::string from, to, name;
+		int64 fromDir, toDir;
+	} cases[] = {
+		{tmp.Path("a/x"), tmp.Path("a/y"), "y", (int64)a.node, (int64)a.node},
+		{tmp.Path("a/y"), tmp.Path("b/z"), "z", (int64)a.node, (int64)b.node},
+		{tmp.Path("b/z"), tmp.Path("outside/gone"), "gone", (int64)b.node, -1},
+		{outside, tmp.Path("a/came"), "came", -1, (int64)a.node},
+	};
+	for (const Case& c : cases) {
+		target->Clear();
+		ASSERT_EQ(rename(c.from.c_str(), c.to.c_str()), 0);
+		Notice n;
+		ASSERT_TRUE(target->WaitFor([&](const Notice& m) {
+			return m.opcode == B_ENTRY_MOVED && m.from == c.fromDir && m.to == c.toDir;
+		}, &n)) << c.to;
+		if (c.toDir != -1) {
+			EXPECT_EQ(n.name, c.name);
+		}
+		if (c.fromDir != -1) {
+			EXPECT_EQ(n.node, x) << c.to;
+		}
+	}
+	// A move between two watched directories is one notice, not two.
+	EXPECT_EQ(target->Count(is(B_ENTRY_MOVED)), 1);
+}
+
+TEST(NodeMonitorTest, LatestFlagsOfATargetReplaceEarlierOnes)
+{
+	TempDir tmp;
+	Target one, two;
+	node_ref dir = watch_directory(tmp.Path(), B_WATCH_DIRECTORY, one.looper);
+	watch_directory(tmp.Path(), B_WATCH_DIRECTORY, two.looper);
+	tmp.Write("first", "");
+	ASSERT_TRUE(one->WaitFor(is(B_ENTRY_CREATED, "first")));
+	ASSERT_TRUE(two->WaitFor(is(B_ENTRY_CREATED, "first")));
+
+	// The same target again with other flags: no more directory notices.
+	ASSERT_EQ(watch_node(&dir, B_WATCH_STAT, one.looper), B_OK);
+	// Another target stopping leaves the first alone.
+	ASSERT_EQ(watch_node(&dir, B_STOP_WATCHING, two.looper), B_OK);
+	ASSERT_EQ(watch_node(&dir, B_WATCH_DIRECTORY, two.looper), B_OK);
+	tmp.Write("second", "");
+	ASSERT_TRUE(two->WaitFor(is(B_ENTRY_CREATED, "second")));
+	ASSERT_EQ(chmod(tmp.Path().c_str(), 0750), 0);
+	ASSERT_TRUE(one->WaitFor(is(B_STAT_CHANGED)));
+	EXPECT_EQ(one->Count(is(B_ENTRY_CREATED, "second")), 0);
+
+	ASSERT_EQ(stop_watching(two.looper), B_OK);
+	ASSERT_EQ(watch_node(&dir, B_WATCH_DIRECTORY, one.looper), B_OK);
+	tmp.Write("third", "");
+	ASSERT_TRUE(one->WaitFor(is(B_ENTRY_CREATED, "third")));
+	EXPECT_EQ(two->Count(is(B_ENTRY_CREATED, "third")), 0);
+}
+
+TEST(NodeMonitorTest, BadRequestsFailCleanly)
+{
+	TempDir tmp;
+	Target target;
+	struct stat st;
+	ASSERT_EQ(stat(tmp.Path().c_str(), &st), 0);
+	node_ref unknown(st.st_dev, 0x7ffffffffll);
+	EXPECT_EQ(watch_node(&unknown, B_WATCH_DIRECTORY, target.looper), B_ENTRY_NOT_FOUND);
+	node_ref dir = node_of(tmp.Path());
+	EXPECT_EQ(watch_node(nullptr, B_WATCH_DIRECTORY, target.looper), B_BAD_VALUE);
+	EXPECT_EQ(watch_node(&dir, B_WATCH_DIRECTORY, nullptr, nullptr), B_BAD_VALUE);
+	EXPECT_EQ(watch_node(&dir, 0x100, target.looper), B_BAD_VALUE);
+	EXPECT_EQ(watch_node(nullptr, B_WATCH_MOUNT, target.looper), B_NOT_SUPPORTED);
+	BHandler loose;
+	EXPECT_EQ(watch_node(&dir, B_WATCH_DIRECTORY, &loose), B_BAD_HANDLER);
+	EXPECT_EQ(watch_node(&unknown, B_STOP_WATCHING, target.looper), B_OK);
+}
+
+// A target that is gone is harmless: the others go on being served.
+TEST(NodeMonitorTest, ATargetThatQuitIsDroppedQuietly)
+{
+	TempDir tmp;
+	Target survivor;
+	Collector* doomed = new Collector;
+	doomed->Run();
+	watch_directory(tmp.Path(), B_WATCH_DIRECTORY, doomed);
+	watch_directory(tmp.Path(), B_WATCH_DIRECTORY, survivor.looper);
+	ASSERT_TRUE(doomed->Lock());
+	doomed->Quit();
+	for (int i = 0; i < 20; i++)
+		tmp.Write("f" + std::to_string(i), "");
+	ASSERT_TRUE(survivor->WaitFor(is(B_ENTRY_CREATED, "f19")));
+	EXPECT_EQ(survivor->Count(is(B_ENTRY_CREATED)), 20);
+}
+
+// The kernel's queue really overflows while the monitor reads nothing; the
+// watcher is told, and notices flow again afterwards.
+TEST(NodeMonitorTest, AKernelQueueOverflowIsAnnounced)
+{
+	TempDir tmp;
+	Target target;
+	node_ref dir = watch_directory(tmp.Path(), B_WATCH_DIRECTORY, target.looper);
+	int limit = 16384;
+	std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> limit;
+	kit_private::node_monitor_suspend(true);
+	std::string path = tmp.Path("churn");
+	for (int i = 0; i < limit / 2 + 100; i++) {
+		int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0644);
+		ASSERT_GE(fd, 0);
+		close(fd);
+		unlink(path.c_str());
+	}
+	kit_private::node_monitor_suspend(false);
+	Notice n;
+	ASSERT_TRUE(target->WaitFor(is(B_NODE_MONITOR_OVERFLOW), &n));
+	ASSERT_EQ(n.nodes.size(), 1u);
+	EXPECT_EQ(n.nodes[0], (int64)dir.node);
+
+	tmp.Write("after", "");
+	ASSERT_TRUE(target->WaitFor(is(B_ENTRY_CREATED, "after")));
+	int64 afterNode = node_of(tmp.Path("after")).node;
+	ASSERT_EQ(unlink(tmp.Path("after").c_str()), 0);
+	// The directory was read again: the removal still knows the node.
+	ASSERT_TRUE(target->WaitFor([&](const Notice& m) {
+		return m.opcode == B_ENTRY_REMOVED && m.name == "after" && m.node == afterNode;
+	}));
+}
+
+// A target whose queue stays full loses notices, but is told so once it
+// has room again; nothing is dropped silently.
+TEST(NodeMonitorTest, AFullTargetQueueEndsInAnOverflowNotice)
+{
+	TempDir tmp;
+	Target busy(8), witness;
+	node_ref dir = watch_directory(tmp.Path(), B_WATCH_DIRECTORY, busy.looper);
+	watch_directory(tmp.Path(), B_WATCH_DIRECTORY, witness.looper);
+	const int count = 5000;
+	ASSERT_TRUE(busy.looper->Lock());   // it cannot take messages now
+	for (int i = 0; i < count; i++) {
+		int fd = open(tmp.Path("f" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0644);
+		ASSERT_GE(fd, 0);
+		close(fd);
+	}
+	// Once the witness has everything, the monitor has handled every event
+	// for the busy target too, and held more for it than it keeps.
+	ASSERT_TRUE(witness->WaitFor(is(B_ENTRY_CREATED, "f" + std::to_string(count - 1))));
+	busy.looper->Unlock();
+	Notice n;
+	ASSERT_TRUE(busy->WaitFor(is(B_NODE_MONITOR_OVERFLOW), &n));
+	ASSERT_EQ(n.nodes.size(), 1u);
+	EXPECT_EQ(n.nodes[0], (int64)dir.node);
+	EXPECT_LT(busy->Count(is(B_ENTRY_CREATED)), count);
+	EXPECT_EQ(witness->Count(is(B_ENTRY_CREATED)), count);
+	// After the notice it is served again.
+	tmp.Write("later", "");
+	ASSERT_TRUE(busy->WaitFor(is(B_ENTRY_CREATED, "later")));
+}
+
+// Running out of inotify watches makes watch_node fail. The limit is
+// lowered in a user namespace of a child process, so nothing else on the
+// machine is affected; the child is this test program again.
+TEST(NodeMonitorTest, RunningOutOfWatchesIsAnError)
+{
+	if (getenv("VANTO_WATCH_LIMIT_CHILD") != nullptr) {
+		if (unshare(CLONE_NEWUSER) != 0)
+			_exit(77);
+		std::ofstream limit("/proc/sys/user/max_inotify_watches");
+		limit << 2;
+		limit.close();
+		if (!limit)
+			_exit(77);
+		TempDir tmp;
+		Target target;
+		status_t last = B_OK;
+		for (int i = 0; i < 4 && last == B_OK; i++) {
+			BDirectory dir(tmp.MakeDir("d" + std::to_string(i)).c_str());
+			node_ref node;
+			dir.GetNodeRef(&node);
+			last = watch_node(&node, B_WATCH_DIRECTORY, target.looper);
+		}
+		EXPECT_EQ(last, B_NO_SPACE_FOR_WATCH);
+		return;
+	}
+	std::string filter = "--gtest_filter=NodeMonitorTest.RunningOutOfWatchesIsAnError";
+	char* args[] = {(char*)"/proc/self/exe", filter.data(), nullptr};
+	std::vector<char*> env;
+	for (char** e = environ; *e != nullptr; e++)
+		env.push_back(*e);
+	std::string flag = "VANTO_WATCH_LIMIT_CHILD=1";
+	env.push_back(flag.data());
+	env.push_back(nullptr);
+	pid_t child;
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+	ASSERT_EQ(posix_spawn(&child, "/proc/self/exe", &actions, nullptr, args, env.data()), 0);
+	posix_spawn_file_actions_destroy(&actions);
+	int status = 0;
+	ASSERT_EQ(waitpid(child, &status, 0), child);
+	ASSERT_TRUE(WIFEXITED(status));
+	if (WEXITSTATUS(status) == 77)
+		GTEST_SKIP() << "no user namespaces here";
+	EXPECT_EQ(WEXITSTATUS(status), 0);
+}
