@@ -1,0 +1,529 @@
+#include "Rorivav.h"
+
+#include <inttypes.h>
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
+
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include <AppFileInfo.h>
+#include <Application.h>
+#include <Autolock.h>
+#include <BetterScrollView.h>
+#include <Bitmap.h>
+#include <CLVColumn.h>
+#include <ColumnListView.h>
+#include <File.h>
+#include <Font.h>
+#include <Mime.h>
+#include <NodeMonitor.h>
+#include <Path.h>
+#include <Volume.h>
+#include <VolumeRoster.h>
+#include <Window.h>
+
+#include "HelloColumn.h"
+
+// One listing's own state: the directory it reads and its working values,
+// so that two listings of one pane never share them.
+struct Rorivav::Listing {
+	int32 token = 0;
+	BLooper* window = NULL;      // the window whose lock guards the list, or NULL
+	BDirectory dir;
+	std::string dirPath;
+	BList rows;
+	entry_ref lastRef;
+	off_t entrySize = 0;
+	char entryName[B_FILE_NAME_LENGTH] = {};
+	BEntry entry;
+};
+
+namespace {
+
+// Listings waiting for their thread to pick them up, by thread.
+std::mutex sPendingLock;
+std::unordered_map<thread_id, Rorivav::Listing*>* sPending;
+
+std::unordered_map<thread_id, Rorivav::Listing*>& pending()
+{
+	if (sPending == NULL)
+		sPending = new std::unordered_map<thread_id, Rorivav::Listing*>;
+	return *sPending;
+}
+
+BBitmap* new_icon_bitmap()
+{
+	BBitmap* icon = new BBitmap(BRect(0, 0, 15, 15), B_CMAP8);
+	if (icon->InitCheck() == B_OK)
+		memset(icon->Bits(), B_TRANSPARENT_MAGIC_CMAP8, icon->BitsLength());
+	return icon;
+}
+
+// The icon a row shows: shared between rows when the picture repeats.
+BBitmap* shareable(BBitmap* icon)
+{
+	BBitmap* shared = DemoItem::SharedIcon(icon);
+	if (shared == NULL)
+		return new BBitmap(*icon);
+	return shared;
+}
+
+// ctime's text without its line break: "Tue Dec 22 03:08:53 2026".
+void date_text(time_t when, char* buffer, size_t size)
+{
+	char text[64];
+	if (size < 25 || ctime_r(&when, text) == NULL || strlen(text) < 24) {
+		snprintf(buffer, size, " ");
+		return;
+	}
+	memcpy(buffer, text, 24);
+	buffer[24] = '\0';
+}
+
+void path_of(const BDirectory* dir, std::string* out)
+{
+	BEntry self;
+	BPath path;
+	if (dir->GetEntry(&self) == B_OK && self.GetPath(&path) == B_OK && path.Path() != NULL)
+		*out = path.Path();
+	else
+		out->clear();
+}
+
+}  // namespace
+
+Rorivav::Rorivav(BRect frame, BetterScrollView** container, BMessage selectionMessage,
+	BMessage invocationMessage)
+	:
+	BLooper(NULL, B_NORMAL_PRIORITY, 100),
+	statCount(0),
+	listThread(-1),
+	rowBatch(NULL),
+	fileList(NULL),
+	entrySize(0),
+	roster(NULL),
+	volume(NULL),
+	directory(NULL),
+	inputWindow(NULL),
+	makeDirWindow(NULL),
+	statusWindow(NULL),
+	fGeneration(0),
+	fEmptiedAt(0),
+	fListingToken(0),
+	fRunning(0),
+	fCompleted(0),
+	fListLock("pane list")
+{
+	entryName[0] = '\0';
+
+	fileList = new ColumnListView(frame, container, NULL, B_FOLLOW_ALL_SIDES,
+		B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE, B_MULTIPLE_SELECTION_LIST, false, true, true,
+		false, B_NO_BORDER, be_plain_font);
+	fileList->SetSelectionMessage(new BMessage(selectionMessage));
+	fileList->SetInvocationMessage(new BMessage(invocationMessage));
+
+	fileList->AddColumn(new CLVColumn(NULL, 20, 0x24E, 20));
+	fileList->AddColumn(new CLVColumn("Name", 200, 0, 50));
+	fileList->AddColumn(new CLVColumn("Size", 130, 0, 20));
+	fileList->AddColumn(new CLVColumn("Date", 130, 0, 20));
+
+	roster = new BVolumeRoster;
+	volume = new BVolume;
+	directory = new BDirectory;
+
+	Run();
+
+	rowBatch = new BList;
+	statCount = 0;
+}
+
+Rorivav::~Rorivav()
+{
+	// Listing threads use the pane until they end; they never block.
+	while (fRunning.load() > 0)
+		snooze(1000);
+	delete roster;
+	delete volume;
+	delete directory;
+	delete rowBatch;
+}
+
+void Rorivav::MessageReceived(BMessage* message)
+{
+	// Node-monitor notices about the shown directory arrive here; the list
+	// is brought up to date by the next listing. Nothing is passed on.
+}
+
+// #pragma mark - listing
+
+bool Rorivav::_LockList()
+{
+	BWindow* window = fileList != NULL ? fileList->Window() : NULL;
+	if (window != NULL)
+		return window->Lock();
+	return fListLock.Lock();
+}
+
+void Rorivav::_UnlockList()
+{
+	BWindow* window = fileList != NULL ? fileList->Window() : NULL;
+	if (window != NULL)
+		window->Unlock();
+	else
+		fListLock.Unlock();
+}
+
+void Rorivav::_EmptyList()
+{
+	if (!_LockList())
+		return;
+	fileList->MakeEmpty();
+	fGeneration++;
+	fEmptiedAt = system_time();
+	fListingToken++;   // whatever still runs belongs to the list just emptied
+	_UnlockList();
+}
+
+void Rorivav::Init()
+{
+	roster->GetBootVolume(volume);
+	volume->GetRootDirectory(directory);
+	_StartListing();
+	WatchThis();
+}
+
+void Rorivav::GetEntry()
+{
+	_StartListing();
+}
+
+void Rorivav::UpdateFileList()
+{
+	_EmptyList();
+	_StartListing();
+}
+
+void Rorivav::_StartListing()
+{
+	Listing* listing = new Listing;
+	listing->dir = *directory;
+	path_of(directory, &listing->dirPath);
+	if (_LockList()) {
+		rowBatch->MakeEmpty();
+		listing->token = ++fListingToken;
+		listing->window = fileList->Window();
+		_UnlockList();
+	}
+
+	fRunning++;
+	thread_id thread = spawn_thread(TESTING, "GETENTRY", B_URGENT_PRIORITY, this);
+	if (thread < 0) {
+		printf("Rorivav: no listing thread (%s)\n", strerror(-thread));
+		delete listing;
+		fRunning--;
+		return;
+	}
+	{
+		std::lock_guard<std::mutex> guard(sPendingLock);
+		pending()[thread] = listing;
+	}
+	listThread = thread;
+	resume_thread(thread);
+}
+
+status_t Rorivav::TESTING(void* pane)
+{
+	((Rorivav*)pane)->GetEntry2();
+	return 0;
+}
+
+// The application's own mini icon, shown in the parent row; a blank icon
+// when it cannot be read, so that the listing still shows the directory.
+BBitmap* Rorivav::_ApplicationIcon()
+{
+	BBitmap* icon = new_icon_bitmap();
+	app_info info;
+	if (be_app == NULL || be_app->GetAppInfo(&info) != B_OK) {
+		printf("Rorivav: no application information, blank parent icon\n");
+	} else {
+		BFile file(&info.ref, B_READ_ONLY);
+		BAppFileInfo appInfo(&file);
+		if (appInfo.GetIcon(icon, B_MINI_ICON) != B_OK) {
+			printf("Rorivav: no application icon, blank parent icon\n");
+			memset(icon->Bits(), B_TRANSPARENT_MAGIC_CMAP8, icon->BitsLength());
+		}
+	}
+	BBitmap* row = shareable(icon);
+	delete icon;
+	return row;
+}
+
+void Rorivav::GetEntry2()
+{
+	Listing* listing = NULL;
+	{
+		std::lock_guard<std::mutex> guard(sPendingLock);
+		auto found = pending().find(find_thread(NULL));
+		if (found != pending().end()) {
+			listing = found->second;
+			pending().erase(found);
+		}
+	}
+	if (listing == NULL) {
+		// Called directly, not as a listing thread: list on this thread.
+		listing = new Listing;
+		listing->dir = *directory;
+		path_of(directory, &listing->dirPath);
+		if (_LockList()) {
+			listing->token = ++fListingToken;
+			listing->window = fileList->Window();
+			_UnlockList();
+		}
+		fRunning++;
+	}
+
+	char parentName[] = "/ Parent Directory";
+	char blank[] = " ";
+	listing->rows.AddItem(new DemoItem(0, true, true, _ApplicationIcon(), parentName, blank,
+		blank, entry_ref()));
+
+	char sizeText[64];
+	char dateText[32];
+	BDirectory& dir = listing->dir;
+	BEntry& current = listing->entry;
+	dir.Rewind();
+	for (;;) {
+		status_t status = dir.GetNextEntry(&current, false);
+		if (status == B_ENTRY_NOT_FOUND)
+			break;
+		if (status != B_OK) {
+			printf("GETENTRY: reading %s stopped: %s\n", listing->dirPath.c_str(),
+				strerror(-status));
+			break;
+		}
+
+		struct stat st;
+		if (current.GetName(listing->entryName) != B_OK)
+			continue;
+		if (current.GetStat(&st) != B_OK) {
+			// Gone since the directory named it.
+			printf("GETENTRY: %s/%s vanished\n", listing->dirPath.c_str(), listing->entryName);
+			continue;
+		}
+		listing->entrySize = st.st_size;
+		entry_ref ownRef;
+		current.GetRef(&ownRef);
+
+		// A link shows its own name and kind, its target's date, icon and ref.
+		BEntry target;
+		const BEntry* shown = &current;
+		node_ref nodeRef(st.st_dev, st.st_ino);
+		switch (st.st_mode & S_IFMT) {
+			case S_IFDIR:
+				strcpy(sizeText, "Directory");
+				break;
+			case S_IFLNK: {
+				strcpy(sizeText, "Symbolic Link");
+				struct stat targetStat;
+				if (target.SetTo(&ownRef, true) == B_OK && target.GetStat(&targetStat) == B_OK) {
+					shown = &target;
+					nodeRef = node_ref(targetStat.st_dev, targetStat.st_ino);
+				}
+				break;
+			}
+			default:
+				snprintf(sizeText, sizeof(sizeText), "%" PRId64, (int64)listing->entrySize);
+				break;
+		}
+
+		time_t created = 0;
+		if (shown->GetCreationTime(&created) == B_OK)
+			date_text(created, dateText, sizeof(dateText));
+		else
+			strcpy(dateText, " ");
+
+		// The icon is fetched when the row is first drawn (DemoItem): a
+		// listing reads only what it must show at once, and the few rows on
+		// screen cost a handful of lookups, not one per entry.
+
+		printf("%s/%s\n", listing->dirPath.c_str(), listing->entryName);
+
+		shown->GetRef(&listing->lastRef);
+		listing->rows.AddItem(new DemoItem(0, true, true, NULL, listing->entryName, sizeText,
+			dateText, listing->lastRef, nodeRef, ownRef));
+	}
+
+	_HandOver(listing);
+}
+
+void Rorivav::_HandOver(Listing* listing)
+{
+	bool locked = listing->window != NULL ? listing->window->Lock() : fListLock.Lock();
+	bool current = locked && listing->token == fListingToken.load();
+	if (current) {
+		for (int32 i = 0; i < listing->rows.CountItems(); i++)
+			rowBatch->AddItem(listing->rows.ItemAt(i));
+		fileList->AddList(&listing->rows);
+		fCompleted++;
+	} else {
+		printf("GETENTRY: a newer listing of the pane runs, %d rows of %s dropped\n",
+			(int)listing->rows.CountItems(), listing->dirPath.c_str());
+		for (int32 i = 0; i < listing->rows.CountItems(); i++)
+			delete (DemoItem*)listing->rows.ItemAt(i);
+	}
+	if (locked) {
+		if (listing->window != NULL)
+			listing->window->Unlock();
+		else
+			fListLock.Unlock();
+	}
+	delete listing;
+	fRunning--;
+}
+
+BDirectory* Rorivav::CurrentDirectory()
+{
+	std::string path;
+	path_of(directory, &path);
+	printf("Rorivav: current directory %s\n", path.c_str());
+	return directory;
+}
+
+void Rorivav::WatchThis()
+{
+	watch_node(&watchedNode, B_STOP_WATCHING, this);
+	directory->GetNodeRef(&watchedNode);
+	watch_node(&watchedNode, B_WATCH_DIRECTORY, this);
+}
+
+void Rorivav::StopWatchThis()
+{
+	directory->GetNodeRef(&watchedNode);
+	watch_node(&watchedNode, B_STOP_WATCHING, this);
+}
+
+// #pragma mark - navigation
+
+BEntry Rorivav::GetParent()
+{
+	bool moved = false;
+	if (directory->GetEntry(&entry) != B_OK) {
+		printf("GetParent: the directory has no entry ");
+	} else if (entry.GetParent(&parentEntry) != B_OK) {
+		printf("GetParent: no parent directory ");
+	} else {
+		BDirectory parent(&parentEntry);
+		if (parent.InitCheck() != B_OK)
+			printf("GetParent: the parent directory does not open ");
+		else {
+			*directory = parent;
+			moved = true;
+		}
+	}
+	if (!moved) {
+		// Still where it was: the entry of the directory it shows.
+		BEntry here;
+		directory->GetEntry(&here);
+		return here;
+	}
+	WatchThis();
+	UpdateFileList();
+	return parentEntry;
+}
+
+void Rorivav::GetDirectory(entry_ref ref)
+{
+	BDirectory target(&ref);
+	if (target.InitCheck() != B_OK) {
+		printf("#### Entry Ref is an FILE !!! ####\n");
+		return;
+	}
+	*directory = target;
+	printf("#### New Directory Set OK ####\n");
+	WatchThis();
+	UpdateFileList();
+}
+
+void Rorivav::GetRoot()
+{
+	BDirectory root;
+	if (volume->GetRootDirectory(&root) != B_OK) {
+		printf("GetRoot: the boot volume's root does not open\n");
+		return;
+	}
+	*directory = root;
+	WatchThis();
+	UpdateFileList();
+}
+
+void Rorivav::GetDir(BVolume* other)
+{
+	BDirectory root;
+	if (other == NULL || other->GetRootDirectory(&root) != B_OK) {
+		printf("GetDir: the volume's root does not open\n");
+		return;
+	}
+	BDirectory shown;
+	if (root.GetEntry(&parentEntry) != B_OK || shown.SetTo(&parentEntry) != B_OK)
+		shown = root;
+	*directory = shown;
+	WatchThis();
+	UpdateFileList();
+}
+
+void Rorivav::GetBootVolume()
+{
+	roster->GetBootVolume(volume);
+}
+
+void Rorivav::GetRootDirectory()
+{
+	BDirectory root;
+	if (volume->GetRootDirectory(&root) == B_OK)
+		*directory = root;
+}
+
+BVolume* Rorivav::Fixadev()
+{
+	BVolumeRoster volumes;
+	BVolume one;
+	int32 count = 0;
+	volumes.Rewind();
+	while (volumes.GetNextVolume(&one) == B_OK) {
+		if (one.IsPersistent())
+			count++;
+	}
+
+	BVolume* table = new BVolume[count + 1];
+	int32 slot = 0;
+	volumes.Rewind();
+	while (slot < count && volumes.GetNextVolume(&one) == B_OK) {
+		if (!one.IsPersistent())
+			continue;
+		table[slot++] = one;
+		char name[B_FILE_NAME_LENGTH];
+		if (one.GetName(name) != B_OK)
+			name[0] = '\0';
+		printf("Volume: %s\n", name);
+		printf("Capacity: %" PRId64 "\n", (int64)one.Capacity());
+	}
+	// table[slot] stays empty: it names no volume and ends the table.
+	return table;
+}
+
+void Rorivav::SelectAll()
+{
+	int32 count = fileList->CountItems();
+	if (count > 1)
+		fileList->Select(1, count - 1, false);
+	else
+		fileList->DeselectAll();
+}
+
+void Rorivav::DeSelectAll()
+{
+	fileList->DeselectAll();
+}

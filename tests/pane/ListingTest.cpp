@@ -1,0 +1,353 @@
+// A pane's listing of real directories, without a window: which rows it
+// makes, their texts, links, odd names, and listings that overlap.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <atomic>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <Application.h>
+#include <ColumnListView.h>
+#include <Directory.h>
+#include <Entry.h>
+#include <OS.h>
+#include <Path.h>
+#include <Volume.h>
+
+#include "HelloColumn.h"
+#include "Rorivav.h"
+#include "TempDir.h"
+
+namespace {
+
+bool wait_for(const std::function<bool()>& condition, bigtime_t timeout = 20000000)
+{
+	bigtime_t end = system_time() + timeout;
+	while (!condition()) {
+		if (system_time() > end)
+			return false;
+		snooze(2000);
+	}
+	return true;
+}
+
+// The date text a row shows for the node at path: its birth time (or, where
+// the file system keeps none, its status-change time), as ctime writes it.
+std::string expected_date(const std::string& path, bool follow)
+{
+	struct statx sx;
+	if (statx(AT_FDCWD, path.c_str(), follow ? 0 : AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_CTIME,
+			&sx) != 0)
+		return "?";
+	time_t when = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_ctime.tv_sec;
+	char text[64];
+	ctime_r(&when, text);
+	return std::string(text, 24);
+}
+
+struct Row {
+	std::string name, size, date;
+	entry_ref ref;
+	entry_ref entryRef;
+	ino_t node;
+};
+
+class PaneListing : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		fPane = new Rorivav(BRect(0, 0, 400, 300), &fContainer, BMessage('MLFS'), BMessage('MLFI'));
+	}
+	void TearDown() override
+	{
+		// The pane's looper quits; its list is still ours (never in a window).
+		ASSERT_TRUE(wait_for([&] { return fPane->RunningListings() == 0; }));
+		ColumnListView* list = fPane->fileList;
+		if (fPane->Lock())
+			fPane->Quit();
+		delete (BView*)fContainer;
+		(void)list;
+	}
+
+	// Shows path in the pane and waits for that listing to hand over.
+	void Show(const std::string& path)
+	{
+		int32 before = fPane->CompletedListings();
+		entry_ref ref;
+		ASSERT_EQ(get_ref_for_path(path.c_str(), &ref), B_OK);
+		fPane->GetDirectory(ref);
+		ASSERT_TRUE(wait_for([&] {
+			return fPane->CompletedListings() > before && fPane->RunningListings() == 0;
+		}));
+	}
+
+	std::vector<Row> Rows()
+	{
+		std::vector<Row> rows;
+		ColumnListView* list = fPane->fileList;
+		for (int32 i = 0; i < list->CountItems(); i++) {
+			DemoItem* item = (DemoItem*)list->ItemAt(i);
+			rows.push_back({item->columnText[0], item->columnText[1], item->columnText[2],
+				item->ref, item->EntryRef(), item->node});
+		}
+		return rows;
+	}
+
+	std::map<std::string, Row> ByName()
+	{
+		std::map<std::string, Row> byName;
+		std::vector<Row> rows = Rows();
+		for (size_t i = 1; i < rows.size(); i++) {
+			EXPECT_EQ(byName.count(rows[i].name), 0u) << "listed twice: " << rows[i].name;
+			byName[rows[i].name] = rows[i];
+		}
+		return byName;
+	}
+
+	static entry_ref RefOf(const std::string& path)
+	{
+		entry_ref ref;
+		get_ref_for_path(path.c_str(), &ref);
+		return ref;
+	}
+
+	Rorivav* fPane = NULL;
+	BetterScrollView* fContainer = NULL;
+	TempDir fDir;
+};
+
+void expect_parent_row(const Row& row)
+{
+	EXPECT_EQ(row.name, "/ Parent Directory");
+	EXPECT_EQ(row.size, " ");
+	EXPECT_EQ(row.date, " ");
+	EXPECT_EQ(row.ref.name, nullptr);
+}
+
+TEST_F(PaneListing, EmptyDirectoryShowsOnlyTheParentRow)
+{
+	Show(fDir.Path());
+	std::vector<Row> rows = Rows();
+	ASSERT_EQ(rows.size(), 1u);
+	expect_parent_row(rows[0]);
+}
+
+TEST_F(PaneListing, EveryKindOfEntryOnceWithItsTexts)
+{
+	fDir.Write("empty");
+	fDir.Write("mega", std::string(1048576, 'x'));
+	fDir.Write(".hidden", "abc");
+	fDir.MakeDir("sub");
+	fDir.Write("sub/inner", "1");
+	ASSERT_EQ(symlink("sub", fDir.Path("to-sub").c_str()), 0);
+	ASSERT_EQ(symlink("mega", fDir.Path("to-mega").c_str()), 0);
+	ASSERT_EQ(symlink("nowhere", fDir.Path("dangling").c_str()), 0);
+	ASSERT_EQ(symlink("loop-b", fDir.Path("loop-a").c_str()), 0);
+	ASSERT_EQ(symlink("loop-a", fDir.Path("loop-b").c_str()), 0);
+	const std::string longName(255, 'n');
+	fDir.Write(longName, "long");
+	const std::string badUtf8 = "bad-\xff\xfe-name";
+	fDir.Write(badUtf8, "?");
+	fDir.Write("new\nline");
+
+	Show(fDir.Path());
+	std::vector<Row> rows = Rows();
+	ASSERT_FALSE(rows.empty());
+	expect_parent_row(rows[0]);
+
+	struct Case {
+		std::string name;
+		std::string size;
+		std::string datePath;    // whose date the row shows
+		bool follow;
+		std::string refPath;     // what the row's ref names
+	};
+	const std::vector<Case> cases = {
+		{"empty", "0", "empty", false, "empty"},
+		{"mega", "1048576", "mega", false, "mega"},
+		{".hidden", "3", ".hidden", false, ".hidden"},
+		{"sub", "Directory", "sub", false, "sub"},
+		// A link keeps its own name and kind, and shows its target.
+		{"to-sub", "Symbolic Link", "sub", false, "sub"},
+		{"to-mega", "Symbolic Link", "mega", false, "mega"},
+		// A link whose target cannot be had shows itself.
+		{"dangling", "Symbolic Link", "dangling", false, "dangling"},
+		{"loop-a", "Symbolic Link", "loop-a", false, "loop-a"},
+		{"loop-b", "Symbolic Link", "loop-b", false, "loop-b"},
+		{longName, "4", longName, false, longName},
+		{badUtf8, "1", badUtf8, false, badUtf8},
+		{"new\nline", "0", "new\nline", false, "new\nline"},
+	};
+	std::map<std::string, Row> byName = ByName();
+	EXPECT_EQ(rows.size(), cases.size() + 1);
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		auto found = byName.find(c.name);
+		ASSERT_NE(found, byName.end());
+		EXPECT_EQ(found->second.size, c.size);
+		EXPECT_EQ(found->second.date, expected_date(fDir.Path(c.datePath), c.follow));
+		EXPECT_TRUE(found->second.ref == RefOf(fDir.Path(c.refPath)));
+		// What the user selects is always the listed entry itself.
+		EXPECT_TRUE(found->second.entryRef == RefOf(fDir.Path(c.name)));
+	}
+	EXPECT_EQ(byName["to-sub"].node, byName["sub"].node);
+}
+
+TEST_F(PaneListing, TheRootOfTheFileSystemShowsTheParentRowFirst)
+{
+	Show("/");
+	std::vector<Row> rows = Rows();
+	ASSERT_GT(rows.size(), 1u);
+	expect_parent_row(rows[0]);
+	std::map<std::string, Row> byName = ByName();
+	EXPECT_EQ(byName.count("proc"), 1u);
+	EXPECT_EQ(byName["proc"].size, "Directory");
+}
+
+TEST_F(PaneListing, RepeatedRefreshesEndWithEachEntryOnce)
+{
+	const int kFiles = 3000;
+	for (int i = 0; i < kFiles; i++)
+		fDir.Write("f" + std::to_string(i));
+	Show(fDir.Path());
+
+	// Refreshes asked for while the earlier ones still run.
+	for (int round = 0; round < 5; round++)
+		fPane->UpdateFileList();
+	ASSERT_TRUE(wait_for([&] { return fPane->RunningListings() == 0; }));
+
+	std::vector<Row> rows = Rows();
+	ASSERT_EQ(rows.size(), (size_t)kFiles + 1);
+	expect_parent_row(rows[0]);
+	EXPECT_EQ(ByName().size(), (size_t)kFiles);
+}
+
+TEST_F(PaneListing, MovingOnWhileAListingRunsShowsOnlyTheNewDirectory)
+{
+	TempDir other;
+	for (int i = 0; i < 3000; i++)
+		fDir.Write("old" + std::to_string(i));
+	other.Write("one");
+	other.Write("two");
+	Show(fDir.Path());
+
+	fPane->UpdateFileList();   // still running when the pane moves on
+	Show(other.Path());
+	ASSERT_TRUE(wait_for([&] { return fPane->RunningListings() == 0; }));
+
+	std::vector<Row> rows = Rows();
+	ASSERT_EQ(rows.size(), 3u);
+	expect_parent_row(rows[0]);
+	std::map<std::string, Row> byName = ByName();
+	EXPECT_EQ(byName.count("one"), 1u);
+	EXPECT_EQ(byName.count("two"), 1u);
+}
+
+TEST_F(PaneListing, EntriesVanishingDuringAListingAreNotListed)
+{
+	const int kFiles = 4000;
+	for (int i = 0; i < kFiles; i++)
+		fDir.Write("v" + std::to_string(i));
+	Show(fDir.Path());
+
+	std::atomic<bool> go{false};
+	std::thread remover([&] {
+		while (!go.load())
+			std::this_thread::yield();
+		for (int i = 0; i < kFiles; i += 2)
+			unlink(fDir.Path("v" + std::to_string(i)).c_str());
+	});
+	int32 before = fPane->CompletedListings();
+	go = true;
+	fPane->UpdateFileList();
+	remover.join();
+	ASSERT_TRUE(wait_for([&] {
+		return fPane->CompletedListings() > before && fPane->RunningListings() == 0;
+	}));
+
+	// Every odd file is listed once; an even one at most once, and only if
+	// it was still there when the listing looked at it.
+	std::map<std::string, Row> byName = ByName();
+	for (int i = 1; i < kFiles; i += 2)
+		EXPECT_EQ(byName.count("v" + std::to_string(i)), 1u) << i;
+	for (const auto& [name, row] : byName)
+		EXPECT_EQ(name[0], 'v');
+}
+
+TEST_F(PaneListing, ATypedFileOrNothingLeavesThePaneWhereItWas)
+{
+	fDir.Write("file");
+	Show(fDir.Path());
+	int32 generation = fPane->Generation();
+	for (const std::string& path : {fDir.Path("file"), fDir.Path("missing"), std::string()}) {
+		SCOPED_TRACE(path);
+		fPane->GetDirectory(RefOf(path));
+		EXPECT_EQ(fPane->Generation(), generation);
+		EXPECT_EQ(fPane->RunningListings(), 0);
+		BPath shown(fPane->directory, NULL);
+		EXPECT_STREQ(shown.Path(), fDir.Path().c_str());
+	}
+	EXPECT_EQ(Rows().size(), 2u);
+}
+
+TEST_F(PaneListing, ParentGoesUpAndStopsAtTheTop)
+{
+	fDir.MakeDir("a/b");
+	Show(fDir.Path("a/b"));
+	int32 before = fPane->CompletedListings();
+	BEntry parent = fPane->GetParent();
+	BPath path;
+	parent.GetPath(&path);
+	EXPECT_STREQ(path.Path(), fDir.Path("a").c_str());
+	ASSERT_TRUE(wait_for([&] { return fPane->CompletedListings() > before; }));
+	EXPECT_EQ(ByName().count("b"), 1u);
+
+	// At the top of the file system the pane stays, and says where it is.
+	Show("/");
+	int32 generation = fPane->Generation();
+	BEntry top = fPane->GetParent();
+	top.GetPath(&path);
+	EXPECT_STREQ(path.Path(), "/");
+	EXPECT_EQ(fPane->Generation(), generation);
+}
+
+TEST_F(PaneListing, SelectAllLeavesTheParentRowOut)
+{
+	Show(fDir.Path());
+	fPane->SelectAll();
+	EXPECT_EQ(fPane->fileList->CurrentSelection(0), -1);
+
+	fDir.Write("x");
+	fDir.Write("y");
+	Show(fDir.Path());
+	fPane->SelectAll();
+	EXPECT_EQ(fPane->fileList->CurrentSelection(0), 1);
+	EXPECT_EQ(fPane->fileList->CurrentSelection(1), 2);
+	EXPECT_EQ(fPane->fileList->CurrentSelection(2), -1);
+	fPane->DeSelectAll();
+	EXPECT_EQ(fPane->fileList->CurrentSelection(0), -1);
+}
+
+TEST_F(PaneListing, TheVolumeTableEndsWithAVolumeThatIsNotPersistent)
+{
+	BVolume* table = fPane->Fixadev();
+	int32 count = 0;
+	while (table[count].IsPersistent())
+		count++;
+	EXPECT_GE(count, 1);   // the boot volume at least
+	EXPECT_NE(table[count].InitCheck(), B_OK);
+	delete[] table;
+}
+
+}  // namespace

@@ -1,0 +1,249 @@
+// Runs the real Vanto application inside a test process: the application's
+// loop on a thread of its own, the test body driving it with clicks and keys
+// through the headless display (TestDisplay.h), reading the panes' rows
+// through FileWindow and FileWindow2 with the main window locked.
+//
+// One application per process: ctest runs every test case in a process of
+// its own. Header-only, for the test folders of the application.
+#pragma once
+
+#include <stdio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <Application.h>
+#include <ColumnListView.h>
+#include <OS.h>
+#include <TestDisplay.h>
+#include <TextControl.h>
+#include <Window.h>
+
+#include "HelloColumn.h"
+#include "Rorivav.h"
+#include "VantoApplication.h"
+#include "VantoView.h"
+#include "VantoWindow.h"
+
+namespace vanto_test {
+
+// Polls until condition holds; false after timeout (generous: slow CI).
+inline bool WaitFor(const std::function<bool()>& condition, bigtime_t timeout = 20000000)
+{
+	bigtime_t end = system_time() + timeout;
+	while (!condition()) {
+		if (system_time() > end)
+			return false;
+		snooze(5000);
+	}
+	return true;
+}
+
+struct RowText {
+	std::string name;
+	std::string size;
+	std::string date;
+};
+
+class VantoHarness {
+public:
+	VantoHarness(int32 width = 1024, int32 height = 768)
+	{
+		fUsable = kit_test::UseHeadless(width, height);
+		if (!fUsable)
+			return;
+		fThread = std::thread([this] {
+			VantoApplication* app = new VantoApplication;
+			fApp = app;
+			app->Run();
+			fApp = NULL;
+			delete app;
+		});
+		fStarted = WaitFor([this] { return fApp != NULL && FileWindow2 != NULL; })
+			&& kit_test::WaitForWindow("Vanto")
+			&& WaitFor([this] { return Listed(FileWindow) && Listed(FileWindow2); });
+	}
+
+	~VantoHarness()
+	{
+		if (!fThread.joinable())
+			return;
+		if (fApp != NULL)
+			fApp.load()->PostMessage(B_QUIT_REQUESTED);
+		fThread.join();
+	}
+
+	// False when this process already runs a display of another kind.
+	bool Usable() const { return fUsable; }
+	bool Started() const { return fStarted; }
+	VantoApplication* App() const { return fApp; }
+	VantoWindow* Window() const { VantoApplication* app = fApp.load();
+		return app != NULL ? app->mainWindow : NULL; }
+
+	static Rorivav* Pane(int32 pane) { return pane == 2 ? FileWindow2 : FileWindow; }
+
+	// A pane whose latest listing has handed over and that runs none.
+	static bool Listed(Rorivav* pane)
+	{
+		return pane != NULL && pane->RunningListings() == 0 && pane->CompletedListings() > 0;
+	}
+
+	// Runs f with the main window locked.
+	void Locked(const std::function<void()>& f) const
+	{
+		VantoWindow* window = Window();
+		if (window != NULL && window->Lock()) {
+			f();
+			window->Unlock();
+		}
+	}
+
+	std::vector<RowText> Rows(int32 pane) const
+	{
+		std::vector<RowText> rows;
+		Locked([&] {
+			ColumnListView* list = Pane(pane)->fileList;
+			for (int32 i = 0; i < list->CountItems(); i++) {
+				DemoItem* row = (DemoItem*)list->ItemAt(i);
+				rows.push_back({row->columnText[0], row->columnText[1], row->columnText[2]});
+			}
+		});
+		return rows;
+	}
+
+	std::vector<std::string> Names(int32 pane) const
+	{
+		std::vector<std::string> names;
+		for (const RowText& row : Rows(pane))
+			names.push_back(row.name);
+		return names;
+	}
+
+	int32 IndexOf(int32 pane, const std::string& name) const
+	{
+		std::vector<std::string> names = Names(pane);
+		for (size_t i = 0; i < names.size(); i++) {
+			if (names[i] == name)
+				return (int32)i;
+		}
+		return -1;
+	}
+
+	std::string PathText(int32 pane) const
+	{
+		std::string text;
+		Locked([&] {
+			BTextControl* field = pane == 2 ? Window()->rightPathField : Window()->leftPathField;
+			text = field->Text();
+		});
+		return text;
+	}
+
+	// Screen point inside the Name cell of row index (scrolled into view).
+	BPoint RowPoint(int32 pane, int32 index) const
+	{
+		BPoint point(-1, -1);
+		Locked([&] {
+			ColumnListView* list = Pane(pane)->fileList;
+			BRect frame = list->ItemFrame(index);
+			BRect visible = list->Bounds();
+			if (frame.top < visible.top || frame.bottom > visible.bottom) {
+				list->ScrollTo(BPoint(visible.left, frame.top));
+				frame = list->ItemFrame(index);
+			}
+			point = list->ConvertToScreen(BPoint(frame.left + 60, frame.top + frame.Height() / 2));
+		});
+		kit_test::WaitForIdle();
+		return point;
+	}
+
+	BPoint ScreenPoint(BView* view, BPoint inView) const
+	{
+		BPoint point;
+		Locked([&] { point = view->ConvertToScreen(inView); });
+		return point;
+	}
+
+	// The centre of command button i, on the screen.
+	BPoint ButtonPoint(int32 i) const
+	{
+		BPoint point;
+		Locked([&] {
+			BRect frame = Window()->background->FrameOf(i);
+			point = Window()->background->ConvertToScreen(
+				BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
+		});
+		return point;
+	}
+
+	// Waits for the pane's next listing after completedBefore to hand over.
+	bool WaitRelisted(int32 pane, int32 completedBefore) const
+	{
+		return WaitFor([&] {
+			Rorivav* p = Pane(pane);
+			return p->CompletedListings() > completedBefore && p->RunningListings() == 0;
+		}) && kit_test::WaitForIdle();
+	}
+
+	int32 Completed(int32 pane) const { return Pane(pane)->CompletedListings(); }
+
+	void ClickButton(int32 i) const
+	{
+		BPoint where = ButtonPoint(i);
+		kit_test::Click(where.x, where.y);
+		kit_test::WaitForIdle();
+	}
+
+	// Clicks into a path field, replaces its text and presses Enter.
+	void TypePath(int32 pane, const std::string& path) const
+	{
+		BPoint where;
+		Locked([&] {
+			BTextControl* field = pane == 2 ? Window()->rightPathField : Window()->leftPathField;
+			BRect bounds = field->Bounds();
+			where = field->ConvertToScreen(BPoint(bounds.right - 20, bounds.top + bounds.Height() / 2));
+		});
+		kit_test::Click(where.x, where.y);
+		kit_test::WaitForIdle();
+		// Select the whole text (Alt+A belongs to the menu's About).
+		kit_test::Key(B_HOME);
+		kit_test::Key(B_END, B_SHIFT_KEY);
+		kit_test::TypeText(path.c_str());
+		kit_test::Key(B_RETURN);
+		kit_test::WaitForIdle();
+	}
+
+	// Clicks into a path field and presses Enter.
+	void CommitPath(int32 pane) const
+	{
+		BPoint where;
+		Locked([&] {
+			BTextControl* field = pane == 2 ? Window()->rightPathField : Window()->leftPathField;
+			BRect bounds = field->Bounds();
+			where = field->ConvertToScreen(BPoint(bounds.right - 20, bounds.top + bounds.Height() / 2));
+		});
+		kit_test::Click(where.x, where.y);
+		kit_test::Key(B_RETURN);
+		kit_test::WaitForIdle();
+	}
+
+	// Types path into the pane's field and waits until it is listed.
+	bool ShowDirectory(int32 pane, const std::string& path) const
+	{
+		int32 before = Completed(pane);
+		TypePath(pane, path);
+		return WaitRelisted(pane, before);
+	}
+
+private:
+	bool fUsable = false;
+	bool fStarted = false;
+	std::thread fThread;
+	std::atomic<VantoApplication*> fApp{NULL};
+};
+
+}  // namespace vanto_test

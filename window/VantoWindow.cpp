@@ -1,0 +1,514 @@
+#include "VantoWindow.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <Application.h>
+#include <BetterScrollView.h>
+#include <ColumnListView.h>
+#include <Directory.h>
+#include <Menu.h>
+#include <MenuBar.h>
+#include <MenuItem.h>
+#include <Message.h>
+#include <Roster.h>
+#include <Screen.h>
+#include <StorageDefs.h>
+#include <TextControl.h>
+#include <Volume.h>
+
+#include "HelloColumn.h"
+#include "MessageCodes.h"
+#include "Rorivav.h"
+#include "VantoView.h"
+
+Rorivav* FileWindow = NULL;
+Rorivav* FileWindow2 = NULL;
+
+static const bigtime_t kPulseRate = 8000000;
+
+static BRect screen_frame()
+{
+	return BScreen(B_MAIN_SCREEN_ID).Frame();
+}
+
+VantoWindow::VantoWindow(BRect frame)
+	:
+	BWindow(frame, "Vanto", B_TITLED_WINDOW, B_NOT_RESIZABLE, B_CURRENT_WORKSPACE),
+	activePane(1),
+	volumes(NULL),
+	invokedRow(-1),
+	leftSelection(NULL),
+	leftCount(0),
+	leftDir(NULL),
+	rightSelection(NULL),
+	rightCount(0),
+	rightDir(NULL),
+	prefsWindow(NULL),
+	aboutFrame(0, 0, -1, -1),
+	menuBar(NULL),
+	projectMenu(NULL),
+	filePanel(NULL),
+	leftPathField(NULL),
+	rightPathField(NULL),
+	background(NULL),
+	leftSize(0),
+	leftGeneration(-1),
+	leftRefs(NULL),
+	rightSize(0),
+	rightGeneration(-1),
+	rightRefs(NULL)
+{
+	background = new VantoView(Frame().OffsetToCopy(0, 0), "VantoView");
+
+	BRect screen = screen_frame();
+	BRect left(0, 37, (screen.right - 43) * 0.5f, screen.bottom - 219);
+	BetterScrollView* leftContainer = NULL;
+	FileWindow = new Rorivav(left, &leftContainer, BMessage(MLFS), BMessage(MLFI));
+	leftPathField = new BTextControl(BRect(left.left - 4, left.bottom + 16, left.right + 16,
+		left.bottom + 30), NULL, NULL, NULL, new BMessage(MLTC), B_FOLLOW_LEFT | B_FOLLOW_TOP,
+		B_WILL_DRAW);
+
+	screen = screen_frame();
+	BRect right(left.right + 17, 37, screen.right - 25, screen.bottom - 219);
+	BetterScrollView* rightContainer = NULL;
+	FileWindow2 = new Rorivav(right, &rightContainer, BMessage(MRFS), BMessage(MRFI));
+	rightPathField = new BTextControl(BRect(right.left - 4, right.bottom + 16, right.right + 16,
+		right.bottom + 30), NULL, NULL, NULL, new BMessage(MRTC), B_FOLLOW_LEFT | B_FOLLOW_TOP,
+		B_WILL_DRAW);
+
+	// The container goes into the window before the first listing starts,
+	// so that the listing's hand-over always finds the window's lock.
+	Lock();
+	AddChild(leftContainer);
+	FileWindow->Init();
+	Unlock();
+	Lock();
+	AddChild(rightContainer);
+	FileWindow2->Init();
+	Unlock();
+
+	AddChild(leftPathField);
+	AddChild(rightPathField);
+
+	activePane = 1;
+	SetPulseRate(kPulseRate);
+
+	rightDir = FileWindow2->CurrentDirectory();
+	leftDir = FileWindow->CurrentDirectory();
+
+	BEntry entry;
+	leftDir->GetEntry(&entry);
+	entry.GetPath(&leftPath);
+	leftPathField->SetText(leftPath.Path());
+	rightDir->GetEntry(&entry);
+	entry.GetPath(&rightPath);
+	rightPathField->SetText(rightPath.Path());
+
+	BuildMenu();
+	Lock();
+	// Under everything else: it covers the whole window, and the panes and
+	// fields must stay visible and get their clicks.
+	AddChild(background, ChildAt(0));
+	Dummy();
+	Unlock();
+
+	PostMessage(B_ABOUT_REQUESTED);
+}
+
+VantoWindow::~VantoWindow()
+{
+	printf("DESTRUCTOR ROUTINE\n");
+	_DeleteFilePanel();
+	delete[] leftSelection;
+	delete[] rightSelection;
+	delete[] leftRefs;
+	delete[] rightRefs;
+	delete[] volumes;
+	printf("DESTRUCTOR ROUTINE KLAR\n");
+}
+
+void VantoWindow::BuildMenu()
+{
+	menuBar = new BMenuBar(BRect(0, 0, 1, 1), "bar", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
+		B_ITEMS_IN_ROW, true);
+	projectMenu = new BMenu("Project", B_ITEMS_IN_COLUMN);
+	projectMenu->AddItem(new BMenuItem("About", new BMessage(B_ABOUT_REQUESTED), 'A'));
+	projectMenu->AddSeparatorItem();
+	projectMenu->AddItem(new BMenuItem("Version", new BMessage(MVOP), 'V'));
+	projectMenu->AddSeparatorItem();
+	projectMenu->AddItem(new BMenuItem("Quit", new BMessage(B_QUIT_REQUESTED), 'Q'));
+	menuBar->AddItem(projectMenu);
+	AddChild(menuBar);
+}
+
+bool VantoWindow::QuitRequested()
+{
+	printf("Quit Routine....\n");
+	if (be_app != NULL)
+		be_app->PostMessage(B_QUIT_REQUESTED);
+	return true;
+}
+
+void VantoWindow::Update()
+{
+	Lock();
+	FileWindow->UpdateFileList();
+	FileWindow2->UpdateFileList();
+	Unlock();
+}
+
+void VantoWindow::Dummy()
+{
+	volumes = FileWindow->Fixadev();
+	background->Dummyfunction(volumes);
+}
+
+// #pragma mark - dispatch
+
+void VantoWindow::MessageReceived(BMessage* message)
+{
+	switch (message->what) {
+		case MCDE:
+			NewCopy();
+			break;
+		case MDFD:
+			DeleteEntry();
+			break;
+		case MDSA:
+			DeSelectAll();
+			break;
+		case MGPD:
+			Parent();
+			break;
+		case MGRD:
+			Root();
+			break;
+		case MHD1:
+			Device1(message);
+			break;
+		case MLAP:
+			LaunchApplication();
+			break;
+		case MLFI:
+			LeftFileInvoke(message);
+			break;
+		case MLFS:
+			LeftFileSelected(message);
+			break;
+		case MLTC:
+			_PathTyped(1);
+			break;
+		case MMDC:
+			MakeDir();
+			break;
+		case MMFE:
+			MoveEntry();
+			break;
+		case MPRW:
+			Preferences();
+			break;
+		case MRFD:
+			Rename(message);
+			break;
+		case MRFI:
+			RightFileInvoke(message);
+			break;
+		case MRFS:
+			RightFileSelected(message);
+			break;
+		case MRTC:
+			_PathTyped(2);
+			break;
+		case MSAL:
+			SelectAll();
+			break;
+		case MVOP:
+			VantoVersion();
+			break;
+		case MZFF:
+			ZipFile();
+			break;
+		case B_ABOUT_REQUESTED:
+			About();
+			break;
+		case refs:
+			TaREF(message);
+			break;
+		default:
+			BWindow::MessageReceived(message);
+			printf("Vanto WindowDefault REFS RECEVIED !!!!!\n");
+			break;
+	}
+}
+
+Rorivav* VantoWindow::_Pane(int32 pane) const
+{
+	return pane == 2 ? FileWindow2 : FileWindow;
+}
+
+// #pragma mark - selection
+
+void VantoWindow::LeftFileSelected(BMessage* message)
+{
+	_FileSelected(1, message);
+}
+
+void VantoWindow::RightFileSelected(BMessage* message)
+{
+	_FileSelected(2, message);
+}
+
+void VantoWindow::_FileSelected(int32 pane, BMessage* message)
+{
+	int32 count = 0;
+	char* fieldName = NULL;
+	type_code type;
+	if (message->GetInfo(B_INT32_TYPE, 0, &fieldName, &type, &count) != B_OK)
+		count = 0;
+	printf("%d\n", (int)count);
+
+	Rorivav* shown = _Pane(pane);
+	int32*& selection = pane == 1 ? leftSelection : rightSelection;
+	entry_ref*& selected = pane == 1 ? leftRefs : rightRefs;
+	BPath& path = pane == 1 ? leftPath : rightPath;
+
+	delete[] selection;
+	delete[] selected;
+	selection = new int32[count];
+	selected = new entry_ref[count];
+
+	// A selection made before the list was last emptied names rows that are
+	// gone: the record stays empty.
+	bigtime_t when;
+	bool stale = message->FindInt64("when", &when) == B_OK && when <= shown->EmptiedAt();
+	if (stale)
+		printf("Vanto: selection of an earlier listing ignored\n");
+
+	for (int32 i = 0; i < count; i++) {
+		int32 index = -1;
+		message->FindInt32("index", i, &index);
+		selection[i] = index;
+		DemoItem* row = stale ? NULL : (DemoItem*)shown->fileList->ItemAt(index);
+		if (row == NULL)
+			continue;
+		selected[i] = row->EntryRef();
+		BEntry entry(&selected[i]);
+		if (entry.GetPath(&path) == B_OK)
+			printf("%s\n", path.Path());
+	}
+
+	if (pane == 1) {
+		leftSize = count;
+		leftCount = count;
+		leftGeneration = shown->Generation();
+	} else {
+		rightSize = count;
+		rightCount = count;
+		rightGeneration = shown->Generation();
+	}
+
+	activePane = pane;
+	printf("Active:  %d \n", (int)activePane);
+}
+
+DemoItem* VantoWindow::RememberedRow(int32 pane, int32 i)
+{
+	int32* selection = pane == 1 ? leftSelection : rightSelection;
+	entry_ref* selected = pane == 1 ? leftRefs : rightRefs;
+	int32 size = pane == 1 ? leftSize : rightSize;
+	int32 generation = pane == 1 ? leftGeneration : rightGeneration;
+	Rorivav* shown = _Pane(pane);
+
+	if (selection == NULL || selected == NULL || i < 0 || i >= size)
+		return NULL;
+	if (generation != shown->Generation())
+		return NULL;
+	DemoItem* row = (DemoItem*)shown->fileList->ItemAt(selection[i]);
+	if (row == NULL || selected[i].name == NULL || row->EntryRef() != selected[i])
+		return NULL;
+	return row;
+}
+
+bool VantoWindow::RememberedEntry(int32 pane, int32 i, entry_ref* ref)
+{
+	DemoItem* row = RememberedRow(pane, i);
+	if (row == NULL)
+		return false;
+	if (ref != NULL)
+		*ref = row->EntryRef();
+	return true;
+}
+
+// #pragma mark - invocation
+
+void VantoWindow::LeftFileInvoke(BMessage* message)
+{
+	bigtime_t when;
+	if (message->FindInt64("when", &when) == B_OK && when <= FileWindow->EmptiedAt()) {
+		printf("Vanto: double-click on a row of an earlier listing ignored\n");
+		return;
+	}
+	_FileInvoke(1);
+}
+
+void VantoWindow::RightFileInvoke(BMessage* message)
+{
+	bigtime_t when;
+	if (message->FindInt64("when", &when) == B_OK && when <= FileWindow2->EmptiedAt()) {
+		printf("Vanto: double-click on a row of an earlier listing ignored\n");
+		return;
+	}
+	_FileInvoke(2);
+}
+
+void VantoWindow::_ShowPath(int32 pane, const BEntry& entry)
+{
+	BPath& path = pane == 1 ? leftPath : rightPath;
+	BTextControl* field = pane == 1 ? leftPathField : rightPathField;
+	if (entry.GetPath(&path) == B_OK)
+		field->SetText(path.Path());
+}
+
+void VantoWindow::_FileInvoke(int32 pane)
+{
+	printf("*******************\n* Vanto: invoked  *\n*******************\n");
+	Rorivav* shown = _Pane(pane);
+	BPath& path = pane == 1 ? leftPath : rightPath;
+
+	invokedRow = shown->fileList->CurrentSelection(0);
+	if (invokedRow < 0)
+		return;
+	DemoItem* row = (DemoItem*)shown->fileList->ItemAt(invokedRow);
+	if (row == NULL)
+		return;
+
+	BEntry own(&row->EntryRef());
+	if (own.GetPath(&path) == B_OK)
+		printf("%s\n", path.Path());
+
+	if (invokedRow == 0 && row->ref.name == NULL) {
+		BEntry parent = shown->GetParent();
+		_ShowPath(pane, parent);
+		return;
+	}
+
+	// The row's reference: for a link its target (the listing resolved it),
+	// for a link to nothing the link itself.
+	entry_ref ref = row->ref;
+	BEntry entry(&ref);
+	struct stat st;
+	if (entry.GetStat(&st) != B_OK) {
+		printf("Vanto: %s is gone\n", ref.name != NULL ? ref.name : "the entry");
+		return;
+	}
+	if (S_ISREG(st.st_mode)) {
+		printf("You have now doubleclicked an FILE \n");
+		BMessage initial(::Name);
+		be_roster->Launch(&ref, &initial);
+	} else if (S_ISDIR(st.st_mode)) {
+		printf("You have now doubleclicked an DIRECTORY \n");
+		shown->GetDirectory(ref);
+		BEntry now;
+		if (shown->directory->GetEntry(&now) == B_OK)
+			_ShowPath(pane, now);
+	} else if (S_ISLNK(st.st_mode)) {
+		printf("You have now doubleclicked an SYMLINK \n");
+	}
+}
+
+// #pragma mark - typed paths
+
+void VantoWindow::_PathTyped(int32 pane)
+{
+	if (CurrentMessage() != NULL)
+		CurrentMessage()->PrintToStream();
+	BTextControl* field = pane == 1 ? leftPathField : rightPathField;
+	Rorivav* shown = _Pane(pane);
+
+	const char* text = field->Text();
+	size_t length = text != NULL ? strlen(text) : 0;
+	if (length >= (size_t)B_PATH_NAME_LENGTH) {
+		printf("NYA NAMNET: %zu bytes do not fit a path, ignored\n", length);
+		return;
+	}
+	char* buffer = new char[B_PATH_NAME_LENGTH];
+	memcpy(buffer, text != NULL ? text : "", length + 1);
+	printf("NYA NAMNET %s\n", buffer);
+
+	// A relative path is taken from the directory the pane shows.
+	BEntry entry;
+	if (buffer[0] == '/')
+		entry.SetTo(buffer, true);
+	else if (buffer[0] != '\0')
+		entry.SetTo(shown->directory, buffer, true);
+	entry_ref ref;
+	entry.GetRef(&ref);
+	shown->GetDirectory(ref);
+
+	delete[] buffer;
+}
+
+// #pragma mark - pane commands
+
+void VantoWindow::Parent()
+{
+	BEntry parent = _Pane(activePane)->GetParent();
+	_ShowPath(activePane, parent);
+}
+
+void VantoWindow::Root()
+{
+	Lock();
+	_Pane(activePane)->GetRoot();
+	Unlock();
+}
+
+void VantoWindow::Device1(BMessage* message)
+{
+	Lock();
+	int32 number = -1;
+	int32 known = 0;
+	while (volumes != NULL && volumes[known].IsPersistent())
+		known++;
+	if (message->FindInt32("Device_Number", &number) != B_OK || number < 0 || number >= known) {
+		printf("Vanto: no volume %d\n", (int)number);
+		Unlock();
+		return;
+	}
+	_Pane(activePane)->GetDir(&volumes[number]);
+	BDirectory* dir = activePane == 1 ? leftDir : rightDir;
+	BEntry entry;
+	if (dir->GetEntry(&entry) == B_OK)
+		_ShowPath(activePane, entry);
+	Unlock();
+}
+
+void VantoWindow::SelectAll()
+{
+	_Pane(activePane)->SelectAll();
+}
+
+void VantoWindow::DeSelectAll()
+{
+	_Pane(activePane)->DeSelectAll();
+}
+
+void VantoWindow::LaunchApplication()
+{
+	int32& count = activePane == 1 ? leftCount : rightCount;
+	int32 size = activePane == 1 ? leftSize : rightSize;
+	BMessage initial(::Name);
+	for (int32 i = 0; count != 0; i++) {
+		if (i >= size) {
+			count = 0;
+			break;
+		}
+		entry_ref ref;
+		if (RememberedEntry(activePane, i, &ref))
+			be_roster->Launch(&ref, &initial);
+		else
+			printf("Vanto: remembered row %d is not there any more\n", (int)i);
+		count--;
+	}
+}
