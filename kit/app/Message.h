@@ -1,5 +1,11 @@
 // A message: a 32-bit code and named fields, each holding one or more values
-// of one type. Copies are deep.
+// of one type. Copies are deep. Not thread-safe: one thread at a time.
+//
+// Add: B_BAD_VALUE for a NULL or empty name, a NULL value, or bytes that
+// are not a value of the type (an int32 that is not 4 bytes, a string
+// without its terminator, a nested message that does not unflatten);
+// B_BAD_TYPE when the field exists with another type. Fields of a known
+// size, and fields added with isFixedSize, take values of one size only.
 #pragma once
 
 #include <memory>
@@ -123,7 +129,10 @@ public:
 	bool GetBool(const char* name, bool defaultValue) const;
 	const char* GetString(const char* name, const char* defaultValue) const;
 
-	// A portable byte form, used for messages kept in files and resources.
+	// A byte form, used for messages kept in files and resources (described
+	// in Message.cpp). Flatten: B_BUFFER_OVERFLOW when size is too small.
+	// Unflatten: B_BAD_DATA for bytes that are not a whole message, leaving
+	// this message as it was; bytes after the message are ignored.
 	ssize_t FlattenedSize() const;
 	status_t Flatten(char* buffer, ssize_t size) const;
 	status_t Unflatten(const char* buffer, ssize_t size);

@@ -391,7 +391,7 @@ status_t set_thread_priority(thread_id thread, int32 priority)
 	return old;
 }
 
-void exit_thread(status_t status)
+[[noreturn]] void exit_thread(status_t status)
 {
 	current_thread_id();
 	if (tCurrent != nullptr)
