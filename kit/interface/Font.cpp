@@ -272,6 +272,39 @@ void DrawLine(cairo_t* cr, const TextLine* line, double x, double baselineY)
 
 } // namespace kit_private
 
+// Under the thread sanitizer: fontconfig, pango and glib are not built with
+// it, so it cannot see their own locks and reports races inside them (pango
+// starts fontconfig on a thread of its own). Only their frames are ignored.
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_suppressions()
+{
+	return "race:libfontconfig.so\n"
+		"race:libpango-1.0.so\n"
+		"race:libpangoft2-1.0.so\n"
+		"race:libpangocairo-1.0.so\n"
+		"race:libglib-2.0.so\n"
+		"race:libgobject-2.0.so\n"
+		"race:libharfbuzz.so\n"
+		"race:libfreetype.so\n"
+		"race:libcairo.so\n"
+		"race:libpixman-1.so\n";
+}
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+// Caches these libraries keep for the life of the process.
+extern "C" const char* __lsan_default_suppressions()
+{
+	return "leak:libfontconfig.so\n"
+		"leak:libpango-1.0.so\n"
+		"leak:libpangoft2-1.0.so\n"
+		"leak:libglib-2.0.so\n"
+		"leak:libgobject-2.0.so\n"
+		"leak:libSDL2-2.0.so\n"
+		"leak:libX11.so\n"
+		"leak:libdbus-1.so\n";
+}
+#endif
+
 using kit_private::FontFace;
 
 BFont::BFont()

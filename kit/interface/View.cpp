@@ -892,7 +892,9 @@ void BView::DrawString(const char* string, int32 length, BPoint location)
 		(int32)ceilf(y + height.descent) + 2};
 	if (!Disjoint(box, t->effective.FrameInt())) {
 		_ApplyPattern(B_SOLID_HIGH, true);
-		kit_private::DrawLine(t->cr, line, x, y);
+		// The baseline runs through the middle of pixel row y, so letters
+		// stand on that row: their lowest ink is in row y.
+		kit_private::DrawLine(t->cr, line, x, y + 1);
 	}
 	_EndDrawing();
 }
