@@ -42,11 +42,12 @@ using kit_private::DirRef;
 
 namespace {
 
-// A target whose queue stays full this long loses its notices for one
-// overflow notice, sent when it has room again.
+// A target whose queue stays full this long, or that falls this many notices
+// behind, loses its notices for one overflow notice, sent when it has room
+// again: re-reading is then cheaper than catching up.
 const bigtime_t kBlockedLimit = 1000000;
 const size_t kMaxPending = 4096;
-const int kRetryMilliseconds = 10;
+const int kRetryMilliseconds = 2;
 const ino_t kUnknown = (ino_t)-1;
 
 uint32 inotify_mask(uint32 flags, bool isDirectory)

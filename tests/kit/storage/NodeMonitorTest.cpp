@@ -74,17 +74,17 @@ public:
 	bool WaitFor(const std::function<bool(const Notice&)>& match, Notice* found = nullptr)
 	{
 		std::unique_lock<std::mutex> guard(fLock);
-		bool ok = fChanged.wait_for(guard, std::chrono::seconds(10), [&] {
-			for (const Notice& n : fNotices) {
-				if (match(n)) {
+		size_t checked = 0;   // look at each notice once
+		return fChanged.wait_for(guard, std::chrono::seconds(10), [&] {
+			for (; checked < fNotices.size(); checked++) {
+				if (match(fNotices[checked])) {
 					if (found != nullptr)
-						*found = n;
+						*found = fNotices[checked];
 					return true;
 				}
 			}
 			return false;
 		});
-		return ok;
 	}
 
 	int Count(const std::function<bool(const Notice&)>& match)
@@ -375,7 +375,8 @@ TEST(NodeMonitorTest, AKernelQueueOverflowIsAnnounced)
 TEST(NodeMonitorTest, AFullTargetQueueEndsInAnOverflowNotice)
 {
 	TempDir tmp;
-	Target busy(8), witness;
+	// The witness's queue takes everything at once, so it never falls behind.
+	Target busy(8), witness(10000);
 	node_ref dir = watch_directory(tmp.Path(), B_WATCH_DIRECTORY, busy.looper);
 	watch_directory(tmp.Path(), B_WATCH_DIRECTORY, witness.looper);
 	const int count = 5000;
