@@ -41,16 +41,34 @@ status_t wait_at_gate(void* data)
 	return 7;
 }
 
-int count_tasks()
+// Tasks of this process whose OS name is the given one.
+int count_tasks_named(const std::string& name)
 {
 	int count = 0;
 	DIR* dir = opendir("/proc/self/task");
 	while (dirent* entry = readdir(dir)) {
-		if (entry->d_name[0] != '.')
-			count++;
+		if (entry->d_name[0] == '.')
+			continue;
+		std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+		std::string taskName;
+		std::getline(comm, taskName);
+		count += taskName == name;
 	}
 	closedir(dir);
 	return count;
+}
+
+// The process's virtual size in kB: a thread that is never joined keeps its
+// stack mapped.
+long virtual_kb()
+{
+	std::ifstream status("/proc/self/status");
+	std::string line;
+	while (std::getline(status, line)) {
+		if (line.rfind("VmSize:", 0) == 0)
+			return std::stol(line.substr(7));
+	}
+	return -1;
 }
 
 } // namespace
@@ -233,14 +251,16 @@ TEST(Thread, PrioritiesAreAcceptedAndReported)
 
 TEST(Thread, ThreadsNobodyWaitsForDoNotLinger)
 {
-	int before = count_tasks();
+	long before = virtual_kb();
 	for (int i = 0; i < 2000; i++) {
-		thread_id thread = spawn_thread(return_data, "fire and forget", B_NORMAL_PRIORITY, nullptr);
+		thread_id thread = spawn_thread(return_data, "fire & forget", B_NORMAL_PRIORITY, nullptr);
 		ASSERT_GT(thread, 0);
 		resume_thread(thread);
 	}
-	EXPECT_TRUE(WaitUntil([&] { return count_tasks() <= before; }))
-		<< count_tasks() << " tasks, " << before << " before";
+	EXPECT_TRUE(WaitUntil([&] { return count_tasks_named("fire & forget") == 0; }))
+		<< count_tasks_named("fire & forget") << " still there";
+	// 2000 stacks of 8 MB would be 16 GB; freed stacks stay below a few.
+	EXPECT_LT(virtual_kb() - before, 1024 * 1024) << "kB more than before";
 }
 
 TEST(Time, SnoozeWaitsAtLeastAsLongAsAsked)
