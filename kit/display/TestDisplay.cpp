@@ -155,7 +155,12 @@ bool WaitForIdle(bigtime_t timeout)
 		std::vector<int64> before;
 		for (auto& w : windows)
 			before.push_back(w.second->handled.load());
+		BLooper* self = BLooper::LooperForThread(find_thread(NULL));
 		for (auto& w : windows) {
+			BLooper* looper = NULL;
+			w.first.Target(&looper);
+			if (looper != NULL && looper == self)
+				continue;   // the calling window cannot answer while it waits
 			auto token = std::make_shared<kit_private::SyncToken>();
 			auto* holder = new std::shared_ptr<kit_private::SyncToken>(token);
 			BMessage sync(_KIT_SYNC_);

@@ -48,6 +48,7 @@ bool WaitForWindowGone(const char* title, bigtime_t timeout = 10000000);
 // Until every window has handled the messages queued for it, redrawn what
 // was invalidated and presented its latest frame, and the application's
 // queue is empty; repeats while handling makes new work. False on timeout.
+// Called from a window's thread, that window is left out.
 bool WaitForIdle(bigtime_t timeout = 10000000);
 
 // Pixels. Outside the screen / window: {0, 0, 0, 0}. The screen shows the
