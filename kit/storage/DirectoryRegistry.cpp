@@ -244,8 +244,10 @@ status_t walk_path_for_fd(int fd, std::string* out)
 	if (status != B_OK)
 		return status;
 	std::string path;
-	for (auto it = parts.rbegin(); it != parts.rend(); ++it)
-		path += "/" + *it;
+	for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+		path += '/';
+		path += *it;
+	}
 	*out = path.empty() ? "/" : path;
 	return B_OK;
 }
@@ -359,7 +361,7 @@ status_t entry_of_directory(const DirRef& dir, DirRef* parent, std::string* name
 		return status;
 	if (up->device == dir->device && up->node == dir->node) {
 		*parent = dir;
-		*name = ".";
+		name->assign(1, '.');
 		return B_OK;
 	}
 	// The name under which the parent holds this directory: the last part of
@@ -423,13 +425,13 @@ status_t resolve_entry(int atFd, const char* path, bool traverse, DirRef* dirOut
 		std::string dirPart, leaf;
 		size_t slash = current.rfind('/');
 		if (current == "/") {
-			dirPart = "/";
-			leaf = ".";
+			dirPart.assign(1, '/');
+			leaf.assign(1, '.');
 		} else if (slash == std::string::npos) {
-			dirPart = ".";
+			dirPart.assign(1, '.');
 			leaf = current;
 		} else {
-			dirPart = slash == 0 ? "/" : current.substr(0, slash);
+			dirPart = slash == 0 ? std::string(1, '/') : current.substr(0, slash);
 			leaf = current.substr(slash + 1);
 		}
 		if (leaf == "." || leaf == "..") {
