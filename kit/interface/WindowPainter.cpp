@@ -18,6 +18,14 @@ cairo_surface_t* NewSurface(int32 width, int32 height)
 	return surface;
 }
 
+// Larger images than this are refused by cairo; a window is cut to it.
+const int32 kMaxExtent = 16384;
+
+int32 Extent(int32 v)
+{
+	return std::max(1, std::min(v, kMaxExtent));
+}
+
 clipping_rect Intersect(const clipping_rect& a, const clipping_rect& b)
 {
 	return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
@@ -27,7 +35,7 @@ clipping_rect Intersect(const clipping_rect& a, const clipping_rect& b)
 } // namespace
 
 WindowPainter::WindowPainter(int32 width, int32 height)
-	: fWidth(std::max(1, width)), fHeight(std::max(1, height))
+	: fWidth(Extent(width)), fHeight(Extent(height))
 {
 	fSurface = NewSurface(fWidth, fHeight);
 	fContext = cairo_create(fSurface);
@@ -41,8 +49,8 @@ WindowPainter::~WindowPainter()
 
 void WindowPainter::Resize(int32 width, int32 height)
 {
-	width = std::max(1, width);
-	height = std::max(1, height);
+	width = Extent(width);
+	height = Extent(height);
 	if (width == fWidth && height == fHeight)
 		return;
 	cairo_surface_t* surface = NewSurface(width, height);

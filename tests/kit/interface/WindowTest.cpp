@@ -621,3 +621,31 @@ TEST_F(WindowTest, ResizingTheWindowResizesItsViewsAndImage)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowTest, OddFramesStillMakeWindowsThatDraw)
+{
+	struct Case {
+		const char* name;
+		BRect frame;
+		BRect expected;
+	};
+	for (const Case& c : {Case{"inverted", BRect(10, 10, 5, 5), BRect(10, 10, 10, 10)},
+			 Case{"wider than any image", BRect(0, 0, 99999, 9), BRect(0, 0, 99999, 9)}}) {
+		SCOPED_TRACE(c.name);
+		MakeWindow(c.name, B_TITLED_WINDOW, 0, c.frame);
+		PaintView* view = new PaintView(BRect(0, 0, 9, 9), [](BView* v, BRect) {
+			v->SetHighColor(255, 0, 0);
+			v->FillRect(v->Bounds());
+		});
+		fWindow->AddChild(view);
+		ShowAndWait();
+		EXPECT_EQ(fWindow->Frame(), c.expected);
+		EXPECT_GE(view->draws.load(), 1);
+		EXPECT_PIXEL(fWindow, 0, 0, make_color(255, 0, 0));
+		TearDown();
+	}
+}
+
+} // namespace
