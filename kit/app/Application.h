@@ -17,25 +17,38 @@ struct app_info {
 
 class BApplication : public BLooper {
 public:
+	// The signature must be "application/..." (else B_BAD_VALUE). One
+	// application at a time: a second one gets B_NOT_ALLOWED and leaves
+	// be_app alone.
 	explicit BApplication(const char* signature);
 	BApplication(const char* signature, status_t* error);
+	// Quits, without asking, the registered windows that are still open.
 	virtual ~BApplication();
 
-	// Runs the message loop on the calling thread until the application quits.
+	// Runs the message loop on the calling thread until the application
+	// quits; ReadyToRun() comes first. Returns the thread's id.
 	virtual thread_id Run();
+	// Ends Run() after the current message. Unlike other loopers the object
+	// is not deleted (its creator does that), and a call from another thread
+	// does not wait.
 	virtual void Quit();
-	// Default: asks every window-like looper to quit; true when all agree.
+	// Default: for each registered window still open (and not already
+	// quitting): lock it, ask its QuitRequested(), and Quit() it when it
+	// agrees; false at the first that refuses.
 	virtual bool QuitRequested();
 	virtual void MessageReceived(BMessage* message);
 	virtual void ReadyToRun();
 	virtual void Pulse();
 	virtual void AboutRequested();
 
+	// ref names the running executable (/proc/self/exe); flags come from
+	// its resources (0 without them).
 	status_t GetAppInfo(app_info* info) const;
 	const char* Signature() const;
 	status_t InitCheck() const { return fInit; }
 
-	// Loopers that quit when the application does (windows register here).
+	// Loopers that quit when the application does (windows register here,
+	// and unregister before they go).
 	int32 CountWindows() const;
 	BLooper* WindowAt(int32 index) const;
 	static void RegisterWindow(BLooper* window);

@@ -19,11 +19,17 @@ public:
 	BMessenger& operator=(const BMessenger& other);
 	bool operator==(const BMessenger& other) const;
 
-	bool IsValid() const;
+	bool IsValid() const;   // false once the target has quit or left its looper
 	bool IsTargetLocal() const { return true; }
 	BHandler* Target(BLooper** looper) const;   // NULL handlers when gone
 	bool LockTarget() const;
 
+	// The message is copied. B_BAD_PORT_ID when the looper has quit (or is
+	// quitting), B_BAD_HANDLER when the handler has left it. A full queue is
+	// waited on for up to timeout (0: B_WOULD_BLOCK at once; B_TIMED_OUT when
+	// the time runs out) -- except by the looper's own thread or a thread
+	// holding its lock, which get B_WOULD_BLOCK at once instead of a
+	// deadlock. Replies are not delivered: replyTo is ignored.
 	status_t SendMessage(uint32 command, BHandler* replyTo = NULL) const;
 	status_t SendMessage(BMessage* message, BHandler* replyTo = NULL,
 		bigtime_t timeout = B_INFINITE_TIMEOUT) const;

@@ -11,9 +11,13 @@ public:
 	BRoster();
 	~BRoster();
 
-	// An executable regular file starts as a process of its own, without a
-	// shell; anything else is opened with the desktop's default program. The
-	// initial message cannot reach a foreign program and is dropped.
+	// An executable regular file starts as a process of its own (its own
+	// session, not our child), without a shell; any other regular file is
+	// opened with xdg-open. A link is followed. The initial message cannot
+	// reach a foreign program and is dropped. team receives the new
+	// process's id. Errors: B_BAD_VALUE, B_ENTRY_NOT_FOUND, B_IS_A_DIRECTORY,
+	// B_NOT_SUPPORTED (devices, pipes, sockets), B_LAUNCH_FAILED (fork or
+	// exec failed, no xdg-open on PATH). Does not wait for the program.
 	status_t Launch(const entry_ref* ref, const BMessage* initialMessage = NULL,
 		team_id* team = NULL) const;
 	status_t Launch(const entry_ref* ref, int argc, const char* const* args,
