@@ -1,6 +1,9 @@
 #include "Rorivav.h"
 
+#include <fcntl.h>
 #include <inttypes.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <stdio.h>
 #include <string.h>
 #include <time.h>
@@ -62,15 +65,6 @@ BBitmap* new_icon_bitmap()
 	return icon;
 }
 
-// The icon a row shows: shared between rows when the picture repeats.
-BBitmap* shareable(BBitmap* icon)
-{
-	BBitmap* shared = DemoItem::SharedIcon(icon);
-	if (shared == NULL)
-		return new BBitmap(*icon);
-	return shared;
-}
-
 // ctime's text without its line break: "Tue Dec 22 03:08:53 2026".
 void date_text(time_t when, char* buffer, size_t size)
 {
@@ -81,6 +75,38 @@ void date_text(time_t when, char* buffer, size_t size)
 	}
 	memcpy(buffer, text, 24);
 	buffer[24] = '\0';
+}
+
+// What a row shows of an entry of the directory dirFd, in one system call:
+// kind, size, node and birth time (follow: of a link's target).
+status_t stat_entry(int dirFd, const char* name, bool follow, struct statx* sx)
+{
+	if (dirFd < 0)
+		return B_NO_INIT;
+	int flags = AT_NO_AUTOMOUNT | (follow ? 0 : AT_SYMLINK_NOFOLLOW);
+	if (statx(dirFd, name, flags, STATX_BASIC_STATS | STATX_BTIME, sx) != 0)
+		return status_from_errno();
+	return B_OK;
+}
+
+// The birth time where the file system keeps one, else the last status
+// change, as the storage kit's GetCreationTime gives it.
+time_t birth_time(const struct statx& sx)
+{
+	return (sx.stx_mask & STATX_BTIME) != 0 ? sx.stx_btime.tv_sec : sx.stx_ctime.tv_sec;
+}
+
+// The trace line of a listed entry: its full path. Written piece by piece,
+// as one line: a listing writes one per entry.
+void trace_entry(const std::string& dir, const char* name)
+{
+	flockfile(stdout);
+	fwrite_unlocked(dir.data(), 1, dir.size(), stdout);
+	if (dir.empty() || dir.back() != '/')
+		putc_unlocked('/', stdout);
+	fwrite_unlocked(name, 1, strlen(name), stdout);
+	putc_unlocked('\n', stdout);
+	funlockfile(stdout);
 }
 
 void path_of(const BDirectory* dir, std::string* out)
@@ -242,8 +268,15 @@ status_t Rorivav::TESTING(void* pane)
 
 // The application's own mini icon, shown in the parent row; a blank icon
 // when it cannot be read, so that the listing still shows the directory.
+// Read once: the executable does not change while it runs.
 BBitmap* Rorivav::_ApplicationIcon()
 {
+	static std::mutex lock;
+	static BBitmap* shared = NULL;
+	std::lock_guard<std::mutex> guard(lock);
+	if (shared != NULL)
+		return shared;
+
 	BBitmap* icon = new_icon_bitmap();
 	app_info info;
 	if (be_app == NULL || be_app->GetAppInfo(&info) != B_OK) {
@@ -256,9 +289,11 @@ BBitmap* Rorivav::_ApplicationIcon()
 			memset(icon->Bits(), B_TRANSPARENT_MAGIC_CMAP8, icon->BitsLength());
 		}
 	}
-	BBitmap* row = shareable(icon);
+	shared = DemoItem::SharedIcon(icon);
+	if (shared == NULL)
+		return icon;   // the row owns it
 	delete icon;
-	return row;
+	return shared;
 }
 
 void Rorivav::GetEntry2()
@@ -294,6 +329,9 @@ void Rorivav::GetEntry2()
 	char dateText[32];
 	BDirectory& dir = listing->dir;
 	BEntry& current = listing->entry;
+	// The directory's own descriptor: one statx per entry gives all a row
+	// shows (BStatable would need two, one of them for the birth time).
+	int dirFd = dir.InitCheck() == B_OK && dir._Handle() ? dir._Handle()->fd : -1;
 	dir.Rewind();
 	for (;;) {
 		status_t status = dir.GetNextEntry(&current, false);
@@ -305,32 +343,36 @@ void Rorivav::GetEntry2()
 			break;
 		}
 
-		struct stat st;
 		if (current.GetName(listing->entryName) != B_OK)
 			continue;
-		if (current.GetStat(&st) != B_OK) {
+		struct statx sx;
+		if (stat_entry(dirFd, listing->entryName, false, &sx) != B_OK) {
 			// Gone since the directory named it.
 			printf("GETENTRY: %s/%s vanished\n", listing->dirPath.c_str(), listing->entryName);
 			continue;
 		}
-		listing->entrySize = st.st_size;
+		listing->entrySize = sx.stx_size;
 		entry_ref ownRef;
 		current.GetRef(&ownRef);
 
 		// A link shows its own name and kind, its target's date, icon and ref.
 		BEntry target;
 		const BEntry* shown = &current;
-		node_ref nodeRef(st.st_dev, st.st_ino);
-		switch (st.st_mode & S_IFMT) {
+		node_ref nodeRef(makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino);
+		time_t created = birth_time(sx);
+		switch (sx.stx_mode & S_IFMT) {
 			case S_IFDIR:
 				strcpy(sizeText, "Directory");
 				break;
 			case S_IFLNK: {
 				strcpy(sizeText, "Symbolic Link");
-				struct stat targetStat;
-				if (target.SetTo(&ownRef, true) == B_OK && target.GetStat(&targetStat) == B_OK) {
+				struct statx targetStat;
+				if (target.SetTo(&ownRef, true) == B_OK
+					&& stat_entry(dirFd, listing->entryName, true, &targetStat) == B_OK) {
 					shown = &target;
-					nodeRef = node_ref(targetStat.st_dev, targetStat.st_ino);
+					nodeRef = node_ref(makedev(targetStat.stx_dev_major, targetStat.stx_dev_minor),
+						targetStat.stx_ino);
+					created = birth_time(targetStat);
 				}
 				break;
 			}
@@ -338,18 +380,13 @@ void Rorivav::GetEntry2()
 				snprintf(sizeText, sizeof(sizeText), "%" PRId64, (int64)listing->entrySize);
 				break;
 		}
-
-		time_t created = 0;
-		if (shown->GetCreationTime(&created) == B_OK)
-			date_text(created, dateText, sizeof(dateText));
-		else
-			strcpy(dateText, " ");
+		date_text(created, dateText, sizeof(dateText));
 
 		// The icon is fetched when the row is first drawn (DemoItem): a
 		// listing reads only what it must show at once, and the few rows on
 		// screen cost a handful of lookups, not one per entry.
 
-		printf("%s/%s\n", listing->dirPath.c_str(), listing->entryName);
+		trace_entry(listing->dirPath, listing->entryName);
 
 		shown->GetRef(&listing->lastRef);
 		listing->rows.AddItem(new DemoItem(0, true, true, NULL, listing->entryName, sizeText,

@@ -218,7 +218,9 @@ TEST(MainWindow, QuitButtonEndsTheApplication)
 {
 	VantoHarness vanto;
 	ASSERT_TRUE(vanto.Started());
-	vanto.ClickButton(34);
+	// No wait for idle here: it looks at the application while it goes.
+	BPoint where = vanto.ButtonPoint(34);
+	kit_test::Click(where.x, where.y);
 	EXPECT_TRUE(kit_test::WaitForWindowGone("Vanto"));
 	EXPECT_TRUE(WaitFor([&] { return vanto.App() == NULL; }));
 }
