@@ -115,9 +115,9 @@ float CenteredBaseline(BView* view, BRect rect)
 	float ascent = std::ceil(fh.ascent);
 	float descent = std::ceil(fh.descent);
 	float rows = rect.Height() + 1;
-	// Ink lies above the baseline row for the ascent and from it for the
-	// descent; centre that block, rounding the spare row downward.
-	return std::floor(rect.top + std::floor((rows - (ascent + descent)) / 2) + ascent);
+	// Letters stand on the baseline row: the ascent ends in it, the descent
+	// hangs below it. Centre that block, the spare row going below.
+	return std::floor(rect.top + std::floor((rows - (ascent + descent)) / 2) + ascent - 1);
 }
 
 } // namespace look

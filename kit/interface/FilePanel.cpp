@@ -72,7 +72,7 @@ public:
 		font_height fh;
 		font->GetHeight(&fh);
 		float ascent = std::ceil(fh.ascent), descent = std::ceil(fh.descent);
-		fBaseline = ascent + std::floor((Height() - (ascent + descent)) / 2);
+		fBaseline = ascent - 1 + std::floor((Height() - (ascent + descent)) / 2);
 	}
 
 	virtual void DrawItem(BView* owner, BRect frame, bool)

@@ -100,7 +100,7 @@ void BStringItem::Update(BView* owner, const BFont* font)
 	font_height fh;
 	(font ? font : be_plain_font)->GetHeight(&fh);
 	float ascent = std::ceil(fh.ascent), descent = std::ceil(fh.descent);
-	fBaselineOffset = ascent + std::floor((Height() - (ascent + descent)) / 2);
+	fBaselineOffset = ascent - 1 + std::floor((Height() - (ascent + descent)) / 2);
 }
 
 void BStringItem::DrawItem(BView* owner, BRect frame, bool)

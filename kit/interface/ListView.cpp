@@ -227,8 +227,7 @@ bool BListView::AddItem(BListItem* item, int32 index)
 	item->Update(this, &fItemFont);
 	fItems.insert(fItems.begin() + index, item);
 	_InvalidateTops(index);
-	if (item->IsSelected())
-		fSelectedValid = false;
+	fSelectedValid = false;    // indices after the new row move
 	_FixIndicesAfterInsert(index, 1);
 	_ContentChanged();
 	return true;
@@ -251,12 +250,11 @@ bool BListView::AddList(BList* list, int32 index)
 		if (item == NULL)
 			continue;
 		item->Update(this, &fItemFont);
-		if (item->IsSelected())
-			fSelectedValid = false;
 		items.push_back(item);
 	}
 	if (items.empty())
 		return true;
+	fSelectedValid = false;
 	bool atEnd = index == (int32)fItems.size();
 	bool topsCurrent = fTopsValid == (int32)fItems.size();
 	fItems.insert(fItems.begin() + index, items.begin(), items.end());
@@ -287,8 +285,7 @@ BListItem* BListView::RemoveItem(int32 index)
 	if (index < 0 || index >= (int32)fItems.size())
 		return NULL;
 	BListItem* item = fItems[index];
-	if (item->IsSelected())
-		fSelectedValid = false;
+	fSelectedValid = false;
 	fItems.erase(fItems.begin() + index);
 	_InvalidateTops(index);
 	_FixIndicesAfterRemoval(index, 1);
@@ -302,10 +299,7 @@ bool BListView::RemoveItems(int32 index, int32 count)
 	if (index < 0 || index >= n || count <= 0)
 		return false;
 	count = std::min(count, n - index);
-	for (int32 i = index; i < index + count; i++) {
-		if (fItems[i]->IsSelected())
-			fSelectedValid = false;
-	}
+	fSelectedValid = false;
 	fItems.erase(fItems.begin() + index, fItems.begin() + index + count);
 	_InvalidateTops(index);
 	_FixIndicesAfterRemoval(index, count);

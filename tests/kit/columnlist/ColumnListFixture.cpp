@@ -1,0 +1,8 @@
+// Every test program of this folder runs on the headless display.
+#include "TestDisplay.h"
+
+namespace {
+
+const bool kHeadless = kit_test::UseHeadless();
+
+} // namespace

@@ -1,0 +1,148 @@
+// Helpers for tests of the controls on the headless display: a window that
+// records the messages it receives, and a fixture that owns one such window
+// and turns view coordinates into screen points for the injected input.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "Looper.h"
+#include "Message.h"
+#include "OS.h"
+#include "TestDisplay.h"
+#include "View.h"
+#include "Window.h"
+
+// Keeps a copy of every message that reaches MessageReceived.
+class RecordingWindow : public BWindow {
+public:
+	RecordingWindow(BRect frame, const char* title, window_type type = B_TITLED_WINDOW)
+		: BWindow(frame, title, type, 0)
+	{
+	}
+
+	void MessageReceived(BMessage* message) override
+	{
+		{
+			std::lock_guard<std::mutex> guard(fLock);
+			fMessages.push_back(std::make_shared<BMessage>(*message));
+		}
+		fChanged.notify_all();
+		BWindow::MessageReceived(message);
+	}
+
+	// The received messages with this code (0: all), oldest first.
+	std::vector<std::shared_ptr<BMessage>> Received(uint32 what = 0)
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		std::vector<std::shared_ptr<BMessage>> found;
+		for (auto& m : fMessages) {
+			if (what == 0 || m->what == what)
+				found.push_back(m);
+		}
+		return found;
+	}
+
+	// Waits until count messages with this code have arrived.
+	bool WaitFor(uint32 what, size_t count = 1, bigtime_t timeout = 10000000)
+	{
+		std::unique_lock<std::mutex> guard(fLock);
+		return fChanged.wait_for(guard, std::chrono::microseconds(timeout), [&] {
+			size_t n = 0;
+			for (auto& m : fMessages)
+				n += m->what == what;
+			return n >= count;
+		});
+	}
+
+	void Forget()
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		fMessages.clear();
+	}
+
+private:
+	std::mutex fLock;
+	std::condition_variable fChanged;
+	std::vector<std::shared_ptr<BMessage>> fMessages;
+};
+
+// The int32 values of a field, in order.
+inline std::vector<int32> Int32s(const BMessage& message, const char* name)
+{
+	std::vector<int32> values;
+	int32 value;
+	for (int32 i = 0; message.FindInt32(name, i, &value) == B_OK; i++)
+		values.push_back(value);
+	return values;
+}
+
+// One recording window at (100, 100), 400 by 300 pixels.
+class ControlsTest : public ::testing::Test {
+protected:
+	void TearDown() override
+	{
+		if (fWindow != NULL && BLooper::IsValid(fWindow) && fWindow->Lock())
+			fWindow->Quit();
+		fWindow = NULL;
+	}
+
+	RecordingWindow* MakeWindow(const char* title = "Controls", BRect frame = BRect(100, 100, 499, 399))
+	{
+		fWindow = new RecordingWindow(frame, title);
+		return fWindow;
+	}
+
+	void ShowAndWait()
+	{
+		fWindow->Show();
+		ASSERT_TRUE(kit_test::WaitForWindow(fWindow->Title()));
+		ASSERT_TRUE(kit_test::WaitForIdle());
+	}
+
+	// Runs fn with the window locked, then lets the window settle.
+	void Locked(const std::function<void()>& fn)
+	{
+		ASSERT_TRUE(fWindow->Lock());
+		fn();
+		fWindow->Unlock();
+		ASSERT_TRUE(kit_test::WaitForIdle());
+	}
+
+	// A point of a view in screen coordinates.
+	BPoint Screen(BView* view, BPoint where)
+	{
+		BPoint result;
+		EXPECT_TRUE(fWindow->Lock());
+		result = view->ConvertToScreen(where);
+		fWindow->Unlock();
+		return result;
+	}
+
+	void Click(BView* view, BPoint where, int32 clicks = 1, uint32 modifiers = 0)
+	{
+		BPoint p = Screen(view, where);
+		kit_test::Click(p.x, p.y, clicks, B_PRIMARY_MOUSE_BUTTON, modifiers);
+		ASSERT_TRUE(kit_test::WaitForIdle());
+	}
+
+	void Drag(BView* view, BPoint from, BPoint to, int steps = 8)
+	{
+		BPoint a = Screen(view, from), b = Screen(view, to);
+		kit_test::MouseMove(a.x, a.y);
+		kit_test::MouseDown(a.x, a.y);
+		for (int i = 1; i <= steps; i++) {
+			float t = (float)i / steps;
+			kit_test::MouseMove(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
+		}
+		kit_test::MouseUp(b.x, b.y);
+		ASSERT_TRUE(kit_test::WaitForIdle());
+	}
+
+	RecordingWindow* fWindow = NULL;
+};

@@ -1,0 +1,240 @@
+// The open panel on a real temporary directory: choosing files sends their
+// refs, directories are entered, the parent entry leads up, Cancel sends
+// nothing.
+#include "ControlsTestSupport.h"
+
+#include <algorithm>
+#include <string>
+
+#include "Entry.h"
+#include "FilePanel.h"
+#include "ListView.h"
+#include "Path.h"
+#include "StringView.h"
+#include "TempDir.h"
+
+namespace {
+
+class RefsLooper : public BLooper {
+public:
+	RefsLooper() : BLooper("refs target") {}
+	void MessageReceived(BMessage* message) override
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		fMessages.push_back(*message);
+	}
+	std::vector<BMessage> Messages()
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		return fMessages;
+	}
+
+private:
+	std::mutex fLock;
+	std::vector<BMessage> fMessages;
+};
+
+// The leaf names of the refs of a message.
+std::vector<std::string> Names(const BMessage& message)
+{
+	std::vector<std::string> names;
+	entry_ref ref;
+	for (int32 i = 0; message.FindRef("refs", i, &ref) == B_OK; i++)
+		names.push_back(ref.name ? ref.name : "");
+	return names;
+}
+
+std::string PathOf(const BMessage& message, int32 index)
+{
+	entry_ref ref;
+	if (message.FindRef("refs", index, &ref) != B_OK)
+		return "";
+	BPath path(&ref);
+	return path.Path() ? path.Path() : "";
+}
+
+class FilePanelTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		fDir.Write("b.txt", "bee");
+		fDir.Write("a.txt", "a");
+		fDir.Write("sub/c.txt", "see");
+		fDir.MakeDir("Zebra");
+		fTarget = new RefsLooper();
+		fTarget->Run();
+	}
+
+	void TearDown() override
+	{
+		delete fPanel;
+		fPanel = NULL;
+		EXPECT_TRUE(kit_test::WaitForWindowGone("Open"));
+		fTarget->Lock();
+		fTarget->Quit();
+	}
+
+	void Open(uint32 flavors = 0, bool multiple = true, BMessage* message = NULL)
+	{
+		BMessenger target(fTarget);
+		entry_ref start;
+		ASSERT_EQ(get_ref_for_path(fDir.Path().c_str(), &start), B_OK);
+		fPanel = new BFilePanel(B_OPEN_PANEL, &target, &start, flavors, multiple, message);
+		fPanel->Show();
+		ASSERT_TRUE(kit_test::WaitForWindow("Open"));
+		ASSERT_TRUE(kit_test::WaitForIdle());
+		fWindow = fPanel->Window();
+		fList = dynamic_cast<BListView*>(fWindow->FindView("_entries_"));
+		ASSERT_NE(fList, nullptr);
+	}
+
+	// Rows: the parent entry, the directories, then the files, by name.
+	BPoint Row(int32 index)
+	{
+		BPoint p;
+		EXPECT_TRUE(fWindow->Lock());
+		BRect frame = fList->ItemFrame(index);
+		p = fList->ConvertToScreen(BPoint(60, (frame.top + frame.bottom) / 2));
+		fWindow->Unlock();
+		return p;
+	}
+
+	std::string Shown()
+	{
+		std::string text;
+		EXPECT_TRUE(fWindow->Lock());
+		text = static_cast<BStringView*>(fWindow->FindView("_path_"))->Text();
+		fWindow->Unlock();
+		return text;
+	}
+
+	int32 Rows()
+	{
+		int32 count;
+		EXPECT_TRUE(fWindow->Lock());
+		count = fList->CountItems();
+		fWindow->Unlock();
+		return count;
+	}
+
+	void ClickButton(const char* name)
+	{
+		EXPECT_TRUE(fWindow->Lock());
+		BView* button = fWindow->FindView(name);
+		BPoint p = button->ConvertToScreen(BPoint(10, 10));
+		fWindow->Unlock();
+		kit_test::Click(p.x, p.y);
+		ASSERT_TRUE(kit_test::WaitForIdle());
+	}
+
+	bool WaitForMessages(size_t count)
+	{
+		bigtime_t end = system_time() + 10000000;
+		while (fTarget->Messages().size() < count) {
+			if (system_time() > end)
+				return false;
+			snooze(2000);
+		}
+		return true;
+	}
+
+	TempDir fDir;
+	RefsLooper* fTarget = NULL;
+	BFilePanel* fPanel = NULL;
+	BWindow* fWindow = NULL;
+	BListView* fList = NULL;
+};
+
+TEST_F(FilePanelTest, ChosenFilesAreSentAsRefs)
+{
+	Open();
+	EXPECT_EQ(Shown(), fDir.Path());
+	ASSERT_EQ(Rows(), 5);     // .., sub, Zebra, a.txt, b.txt
+	BPoint a = Row(3), b = Row(4);
+	kit_test::Click(a.x, a.y);
+	kit_test::Click(b.x, b.y, 1, B_PRIMARY_MOUSE_BUTTON, B_CONTROL_KEY);
+	ASSERT_TRUE(kit_test::WaitForIdle());
+	ClickButton("_open_");
+	ASSERT_TRUE(WaitForMessages(1));
+	BMessage sent = fTarget->Messages()[0];
+	EXPECT_EQ(sent.what, (uint32)B_REFS_RECEIVED);
+	EXPECT_EQ(Names(sent), (std::vector<std::string>{"a.txt", "b.txt"}));
+	EXPECT_EQ(PathOf(sent, 0), fDir.Path("a.txt"));
+	// It hides when done.
+	EXPECT_TRUE(kit_test::WaitForWindowGone("Open"));
+	EXPECT_FALSE(fPanel->IsShowing());
+}
+
+TEST_F(FilePanelTest, DirectoriesAreEnteredAndTheParentLeadsUp)
+{
+	BMessage refs('refs');
+	Open(0, true, &refs);
+	BPoint sub = Row(1);
+	kit_test::DoubleClick(sub.x, sub.y);
+	ASSERT_TRUE(kit_test::WaitForIdle());
+	EXPECT_EQ(Shown(), fDir.Path("sub"));
+	EXPECT_EQ(Rows(), 2);
+	// A double-click on a file chooses it, with the panel's own message.
+	BPoint c = Row(1);
+	kit_test::DoubleClick(c.x, c.y);
+	ASSERT_TRUE(WaitForMessages(1));
+	EXPECT_EQ(fTarget->Messages()[0].what, (uint32)'refs');
+	EXPECT_EQ(PathOf(fTarget->Messages()[0], 0), fDir.Path("sub/c.txt"));
+
+	fPanel->Show();
+	ASSERT_TRUE(kit_test::WaitForWindow("Open"));
+	BPoint up = Row(0);
+	kit_test::DoubleClick(up.x, up.y);
+	ASSERT_TRUE(kit_test::WaitForIdle());
+	EXPECT_EQ(Shown(), fDir.Path());
+	// Open with a directory alone selected enters it too.
+	BPoint zebra = Row(2);
+	kit_test::Click(zebra.x, zebra.y);
+	kit_test::Key(B_ENTER);
+	ASSERT_TRUE(kit_test::WaitForIdle());
+	EXPECT_EQ(Shown(), fDir.Path("Zebra"));
+	EXPECT_EQ(fTarget->Messages().size(), 1u);
+}
+
+TEST_F(FilePanelTest, CancelEscapeAndTheCloseBoxSendNothing)
+{
+	Open();
+	BPoint a = Row(3);
+	kit_test::Click(a.x, a.y);
+	ClickButton("_cancel_");
+	EXPECT_TRUE(kit_test::WaitForWindowGone("Open"));
+	fPanel->Show();
+	ASSERT_TRUE(kit_test::WaitForWindow("Open"));
+	kit_test::Key(B_ESCAPE);
+	EXPECT_TRUE(kit_test::WaitForWindowGone("Open"));
+	fPanel->Show();
+	ASSERT_TRUE(kit_test::WaitForWindow("Open"));
+	fWindow->PostMessage(B_QUIT_REQUESTED);
+	EXPECT_TRUE(kit_test::WaitForWindowGone("Open"));
+	// The panel survives its close box and shows again.
+	fPanel->Show();
+	ASSERT_TRUE(kit_test::WaitForWindow("Open"));
+	EXPECT_EQ(fTarget->Messages().size(), 0u);
+}
+
+TEST_F(FilePanelTest, DirectoryFlavorChoosesDirectoriesAndRefreshSeesNewEntries)
+{
+	Open(B_DIRECTORY_NODE, false);
+	BPoint sub = Row(1);
+	kit_test::Click(sub.x, sub.y);
+	ASSERT_TRUE(kit_test::WaitForIdle());
+	ClickButton("_open_");
+	ASSERT_TRUE(WaitForMessages(1));
+	EXPECT_EQ(PathOf(fTarget->Messages()[0], 0), fDir.Path("sub"));
+
+	fDir.Write("new.txt");
+	fPanel->Refresh();
+	fPanel->Show();
+	ASSERT_TRUE(kit_test::WaitForWindow("Open"));
+	EXPECT_EQ(Rows(), 6);
+	entry_ref shown;
+	fPanel->GetPanelDirectory(&shown);
+	EXPECT_EQ(BPath(&shown).Path(), fDir.Path());
+}
+
+} // namespace

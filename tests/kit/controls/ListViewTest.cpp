@@ -1,0 +1,306 @@
+// BListView: selection messages for every way the selection changes,
+// invocation, content changes, bad indices, drawing only what shows, and
+// the scroll bar following the content.
+#include "ControlsTestSupport.h"
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+
+#include "List.h"
+#include "ListView.h"
+#include "ScrollBar.h"
+#include "ScrollView.h"
+
+namespace {
+
+const uint32 kSelected = 'LSEL';
+const uint32 kInvoked = 'LINV';
+
+// A row that counts how often it is drawn.
+class CountingItem : public BStringItem {
+public:
+	CountingItem(const char* text, std::atomic<int>* draws) : BStringItem(text), fDraws(draws) {}
+	void DrawItem(BView* owner, BRect frame, bool complete) override
+	{
+		if (fDraws)
+			(*fDraws)++;
+		BStringItem::DrawItem(owner, frame, complete);
+	}
+
+private:
+	std::atomic<int>* fDraws;
+};
+
+class ListViewTest : public ControlsTest {
+protected:
+	void Build(list_view_type type, int rows)
+	{
+		MakeWindow();
+		fList = new BListView(BRect(10, 10, 200 - B_V_SCROLL_BAR_WIDTH, 250), "list", type);
+		fList->SetSelectionMessage(new BMessage(kSelected));
+		fList->SetInvocationMessage(new BMessage(kInvoked));
+		for (int i = 0; i < rows; i++)
+			fList->AddItem(new CountingItem(("row " + std::to_string(i)).c_str(), &fDraws));
+		fScroll = new BScrollView("scroll", fList, B_FOLLOW_LEFT | B_FOLLOW_TOP, 0, false, true,
+			B_PLAIN_BORDER);
+		fWindow->AddChild(fScroll);
+		ShowAndWait();
+	}
+
+	void TearDown() override
+	{
+		std::vector<BListItem*> rows;
+		if (fList != NULL && fWindow->Lock()) {
+			for (int32 i = 0; i < fList->CountItems(); i++)
+				rows.push_back(fList->ItemAt(i));
+			fList->MakeEmpty();
+			fWindow->Unlock();
+		}
+		for (BListItem* row : rows)
+			delete row;
+		ControlsTest::TearDown();
+	}
+
+	// The middle of a row, in the list's coordinates.
+	BPoint Row(int32 index)
+	{
+		BRect frame;
+		EXPECT_TRUE(fWindow->Lock());
+		frame = fList->ItemFrame(index);
+		fWindow->Unlock();
+		return BPoint(40, (frame.top + frame.bottom) / 2);
+	}
+
+	// The selection messages that arrived since the last call.
+	std::vector<std::vector<int32>> NewSelections()
+	{
+		EXPECT_TRUE(kit_test::WaitForIdle());
+		auto all = fWindow->Received(kSelected);
+		std::vector<std::vector<int32>> fresh;
+		for (size_t i = fSeen; i < all.size(); i++) {
+			fresh.push_back(Int32s(*all[i], "index"));
+			EXPECT_EQ(all[i]->HasData("index", B_ANY_TYPE), !fresh.back().empty());
+		}
+		fSeen = all.size();
+		return fresh;
+	}
+
+	BListView* fList = NULL;
+	BScrollView* fScroll = NULL;
+	std::atomic<int> fDraws{0};
+	size_t fSeen = 0;
+};
+
+class MultipleSelection : public ListViewTest {
+protected:
+	void SetUp() override { Build(B_MULTIPLE_SELECTION_LIST, 20); }
+
+public:
+	void ClickRow(int32 index, uint32 modifiers = 0) { Click(fList, Row(index), 1, modifiers); }
+	void Press(char key, uint32 modifiers = 0) { kit_test::Key(key, modifiers); }
+	void Do(const std::function<void(BListView*)>& fn) { Locked([&] { fn(fList); }); }
+};
+
+TEST_F(MultipleSelection, EveryChangePostsOnceAndOnlyChangesPost)
+{
+	const std::vector<std::pair<const char*, std::pair<std::function<void(MultipleSelection*)>,
+		std::pair<bool, std::vector<int32>>>>> steps = {
+		{"click", {[](auto* t) { t->ClickRow(3); }, {true, {3}}}},
+		{"click the same row again", {[](auto* t) { t->ClickRow(3); }, {false, {}}}},
+		{"shift-click", {[](auto* t) { t->ClickRow(5, B_SHIFT_KEY); }, {true, {3, 4, 5}}}},
+		{"ctrl-click toggles off", {[](auto* t) { t->ClickRow(4, B_CONTROL_KEY); }, {true, {3, 5}}}},
+		{"alt-click toggles on", {[](auto* t) { t->ClickRow(9, B_COMMAND_KEY); }, {true, {3, 5, 9}}}},
+		{"down arrow", {[](auto* t) { t->Press(B_DOWN_ARROW); }, {true, {10}}}},
+		{"shift+down", {[](auto* t) { t->Press(B_DOWN_ARROW, B_SHIFT_KEY); }, {true, {10, 11}}}},
+		{"up arrow", {[](auto* t) { t->Press(B_UP_ARROW); }, {true, {10}}}},
+		{"Select", {[](auto* t) { t->Do([](BListView* l) { l->Select(7); }); }, {true, {7}}}},
+		{"Select again", {[](auto* t) { t->Do([](BListView* l) { l->Select(7); }); }, {false, {}}}},
+		{"Select range, extending", {[](auto* t) { t->Do([](BListView* l) { l->Select(2, 4, true); }); }, {true, {2, 3, 4, 7}}}},
+		{"Deselect", {[](auto* t) { t->Do([](BListView* l) { l->Deselect(3); }); }, {true, {2, 4, 7}}}},
+		{"DeselectExcept", {[](auto* t) { t->Do([](BListView* l) { l->DeselectExcept(4, 7); }); }, {true, {4, 7}}}},
+		{"DeselectAll", {[](auto* t) { t->Do([](BListView* l) { l->DeselectAll(); }); }, {true, {}}}},
+		{"DeselectAll again", {[](auto* t) { t->Do([](BListView* l) { l->DeselectAll(); }); }, {false, {}}}},
+		{"end key", {[](auto* t) { t->Press(B_END); }, {true, {19}}}},
+		{"Select out of range", {[](auto* t) { t->Do([](BListView* l) { l->Select(20); l->Select(-1); l->Deselect(99); }); }, {false, {}}}},
+	};
+	for (auto& step : steps) {
+		SCOPED_TRACE(step.first);
+		step.second.first(this);
+		auto fresh = NewSelections();
+		if (step.second.second.first) {
+			ASSERT_EQ(fresh.size(), 1u);
+			EXPECT_EQ(fresh[0], step.second.second.second);
+		} else {
+			EXPECT_EQ(fresh.size(), 0u);
+		}
+	}
+}
+
+TEST_F(MultipleSelection, ContentChangesDoNotPostAndIndicesShift)
+{
+	Do([](BListView* l) { l->Select(5, 6); });
+	NewSelections();
+	BListItem* removed = NULL;
+	Do([&](BListView* l) {
+		removed = l->RemoveItem(2);
+		EXPECT_EQ(l->CurrentSelection(0), 4);
+		EXPECT_EQ(l->CurrentSelection(1), 5);
+		EXPECT_EQ(l->CurrentSelection(2), -1);
+		l->AddItem(new BStringItem("first"), 0);
+		EXPECT_EQ(l->CurrentSelection(0), 5);
+		EXPECT_TRUE(l->IsItemSelected(6));
+	});
+	delete removed;
+	EXPECT_EQ(NewSelections().size(), 0u);
+	std::vector<BListItem*> rows;
+	Do([&](BListView* l) {
+		for (int32 i = 0; i < l->CountItems(); i++)
+			rows.push_back(l->ItemAt(i));
+		l->MakeEmpty();
+		EXPECT_EQ(l->CountItems(), 0);
+		EXPECT_EQ(l->CurrentSelection(0), -1);
+	});
+	for (BListItem* row : rows)
+		delete row;
+	EXPECT_EQ(NewSelections().size(), 0u);
+}
+
+TEST_F(MultipleSelection, DoubleClickAndEnterInvoke)
+{
+	BPoint p = Screen(fList, Row(6));
+	kit_test::DoubleClick(p.x, p.y);
+	ASSERT_TRUE(fWindow->WaitFor(kInvoked, 1));
+	EXPECT_EQ(Int32s(*fWindow->Received(kInvoked)[0], "index"), std::vector<int32>{6});
+	// The first click of the pair selected the row: one selection message.
+	EXPECT_EQ(NewSelections().size(), 1u);
+	Press(B_DOWN_ARROW, B_SHIFT_KEY);
+	Press(B_ENTER);
+	ASSERT_TRUE(fWindow->WaitFor(kInvoked, 2));
+	EXPECT_EQ(Int32s(*fWindow->Received(kInvoked)[1], "index"), (std::vector<int32>{6, 7}));
+}
+
+TEST_F(MultipleSelection, BadIndicesAndPoints)
+{
+	Do([](BListView* l) {
+		EXPECT_EQ(l->ItemAt(-1), nullptr);
+		EXPECT_EQ(l->ItemAt(20), nullptr);
+		EXPECT_EQ(l->RemoveItem(20), nullptr);
+		EXPECT_EQ(l->RemoveItem((BListItem*)NULL), false);
+		EXPECT_FALSE(l->AddItem(NULL));
+		BStringItem stray("stray");
+		EXPECT_FALSE(l->AddItem(&stray, 99));
+		EXPECT_FALSE(l->AddItem(&stray, -1));
+		EXPECT_FALSE(l->ItemFrame(20).IsValid());
+		EXPECT_EQ(l->IndexOf(BPoint(5, 10000)), -1);
+		EXPECT_EQ(l->IndexOf(BPoint(5, -3)), -1);
+		EXPECT_FALSE(l->IsItemSelected(42));
+		EXPECT_EQ(l->CurrentSelection(-1), -1);
+		l->InvalidateItem(77);
+		EXPECT_FALSE(l->RemoveItems(25, 3));
+		EXPECT_EQ(l->CountItems(), 20);
+	});
+}
+
+TEST_F(MultipleSelection, ClickBelowTheRowsDeselects)
+{
+	std::vector<BListItem*> rows;
+	Do([&](BListView* l) {
+		for (int32 i = 5; i < l->CountItems(); i++)
+			rows.push_back(l->ItemAt(i));
+		l->RemoveItems(5, 15);
+	});
+	for (BListItem* row : rows)
+		delete row;
+	ClickRow(2);
+	NewSelections();
+	Click(fList, BPoint(40, 235));
+	auto fresh = NewSelections();
+	ASSERT_EQ(fresh.size(), 1u);
+	EXPECT_TRUE(fresh[0].empty());
+}
+
+class SingleSelection : public ListViewTest {
+protected:
+	void SetUp() override { Build(B_SINGLE_SELECTION_LIST, 20); }
+};
+
+TEST_F(SingleSelection, ModifiersDoNotExtend)
+{
+	Click(fList, Row(2));
+	Click(fList, Row(6), 1, B_SHIFT_KEY);
+	Click(fList, Row(8), 1, B_CONTROL_KEY);
+	Locked([&] { fList->Select(1, 4, true); });
+	auto fresh = NewSelections();
+	ASSERT_EQ(fresh.size(), 4u);
+	EXPECT_EQ(fresh[0], std::vector<int32>{2});
+	EXPECT_EQ(fresh[1], std::vector<int32>{6});
+	EXPECT_EQ(fresh[2], std::vector<int32>{8});
+	EXPECT_EQ(fresh[3], std::vector<int32>{4});
+}
+
+class LongList : public ListViewTest {
+protected:
+	void SetUp() override { Build(B_MULTIPLE_SELECTION_LIST, 10000); }
+};
+
+TEST_F(LongList, OnlyVisibleRowsAreDrawn)
+{
+	float rowHeight = 0;
+	Locked([&] { rowHeight = fList->ItemAt(0)->Height(); });
+	int visible = (int)(241 / rowHeight) + 2;
+	fDraws = 0;
+	Locked([&] { fList->Invalidate(); });
+	EXPECT_GT(fDraws.load(), 0);
+	EXPECT_LE(fDraws.load(), visible);
+
+	// Far down the list the same holds, and the bar knows where it is.
+	fDraws = 0;
+	Locked([&] { fList->ScrollTo(BPoint(0, 5000 * rowHeight)); });
+	EXPECT_LE(fDraws.load(), visible);
+	Locked([&] {
+		EXPECT_EQ(fList->IndexOf(BPoint(5, fList->Bounds().top)), 5000);
+		EXPECT_EQ(fList->ScrollBar(B_VERTICAL)->Value(), 5000 * rowHeight);
+	});
+	// Select-all posts every index once.
+	Locked([&] { fList->Select(0, 9999); });
+	auto fresh = NewSelections();
+	ASSERT_EQ(fresh.size(), 1u);
+	ASSERT_EQ(fresh[0].size(), 10000u);
+	EXPECT_EQ(fresh[0][9999], 9999);
+}
+
+TEST_F(LongList, ScrollRangeFollowsTheContent)
+{
+	float rowHeight = 0, min = -1, max = -1;
+	Locked([&] {
+		rowHeight = fList->ItemAt(0)->Height();
+		fList->ScrollBar(B_VERTICAL)->GetRange(&min, &max);
+	});
+	float visible = 241;
+	EXPECT_EQ(min, 0);
+	EXPECT_EQ(max, std::ceil(10000 * rowHeight - visible));
+	std::vector<BListItem*> rows;
+	Locked([&] {
+		fList->ScrollTo(BPoint(0, 1000));
+		for (int32 i = 5; i < fList->CountItems(); i++)
+			rows.push_back(fList->ItemAt(i));
+		fList->RemoveItems(5, 10000);
+		fList->ScrollBar(B_VERTICAL)->GetRange(&min, &max);
+		EXPECT_EQ(fList->Bounds().top, 0);
+	});
+	for (BListItem* row : rows)
+		delete row;
+	EXPECT_EQ(max, 0);
+	// Wheel over the list scrolls it once there is room again.
+	BList more;
+	for (int i = 0; i < 100; i++)
+		more.AddItem(new BStringItem("more"));
+	Locked([&] { fList->AddList(&more); });
+	BPoint p = Screen(fList, BPoint(40, 100));
+	kit_test::Wheel(p.x, p.y, 2);
+	ASSERT_TRUE(kit_test::WaitForIdle());
+	Locked([&] { EXPECT_EQ(fList->Bounds().top, 2 * 3 * rowHeight); });
+}
+
+} // namespace
