@@ -133,6 +133,15 @@ public:
 		fRecords[key].path = path;
 	}
 
+	void DropRecent()
+	{
+		std::list<DirRef> dropped;
+		std::lock_guard<std::mutex> guard(fLock);
+		for (auto& [key, record] : fRecords)
+			record.inRecent = false;
+		dropped.swap(fRecent);
+	}
+
 	void Forget(const NodeKey& key, const std::string& stalePath)
 	{
 		std::lock_guard<std::mutex> guard(fLock);
@@ -261,6 +270,11 @@ DirHandle::~DirHandle()
 		path.clear();
 	registry().Remember(NodeKey{device, node}, path);
 	close(fd);
+}
+
+void drop_cached_dir_handles()
+{
+	registry().DropRecent();
 }
 
 status_t open_dir_handle(int atFd, const char* path, DirRef* out)

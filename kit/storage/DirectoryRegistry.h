@@ -73,6 +73,10 @@ status_t stat_at(int fd, const char* name, struct stat* st);
 // Converts a statx result into struct stat.
 void stat_from_statx(const struct statx& sx, struct stat* st);
 
+// For tests: lets go of the handles kept open for reuse, as the cache does
+// with its oldest ones; handles still in use stay.
+void drop_cached_dir_handles();
+
 // A device number made from the 32 bits node-monitor notices carry.
 inline dev_t device_from_int32(int32 device) { return (dev_t)(uint32)device; }
 

@@ -269,3 +269,29 @@ TEST(DirectoryTest, UnreadableDirectoryFailsToOpen)
 		GTEST_SKIP() << "cannot take another file-system user id";
 	EXPECT_EQ(status, B_PERMISSION_DENIED);
 }
+
+// The kit keeps recently used directories open for refs, but only so many:
+// walking a large tree must not use up the process's descriptors.
+TEST(DirectoryTest, VisitingManyDirectoriesKeepsFewDescriptors)
+{
+	auto open_descriptors = [] {
+		int count = 0;
+		BDirectory fds("/proc/self/fd");
+		BEntry entry;
+		while (fds.GetNextEntry(&entry) == B_OK)
+			count++;
+		return count;
+	};
+	TempDir tmp;
+	int before = open_descriptors();
+	for (int i = 0; i < 1000; i++) {
+		std::string path = tmp.MakeDir("many/" + std::to_string(i));
+		BDirectory dir(path.c_str());
+		ASSERT_EQ(dir.InitCheck(), B_OK);
+		entry_ref ref;
+		ASSERT_EQ(dir.GetNextRef(&ref), B_ENTRY_NOT_FOUND);
+		BEntry self;
+		ASSERT_EQ(dir.GetEntry(&self), B_OK);
+	}
+	EXPECT_LT(open_descriptors() - before, 300);
+}

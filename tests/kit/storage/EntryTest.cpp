@@ -34,15 +34,11 @@ std::string contents(const std::string& path)
 	return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Drops the kit's cached directory handles by opening many others, so that
-// a ref has to be resolved from what the kit remembers.
-void flush_directory_cache(const TempDir& tmp)
+// Makes the kit let go of the directories it keeps open, so that a ref has
+// to be resolved from what the kit remembers.
+void flush_directory_cache()
 {
-	for (int i = 0; i < 300; i++) {
-		std::string path = tmp.MakeDir("flush/" + std::to_string(i));
-		BDirectory dir(path.c_str());
-		ASSERT_EQ(dir.InitCheck(), B_OK);
-	}
+	kit_private::drop_cached_dir_handles();
 }
 
 }  // namespace
@@ -346,7 +342,7 @@ TEST(EntryTest, RefNeverLandsOnADirectoryThatTookItsPath)
 	tmp.Write("old/file", "mine");
 	entry_ref ref;
 	ASSERT_EQ(get_ref_for_path(tmp.Path("old/file").c_str(), &ref), B_OK);
-	flush_directory_cache(tmp);
+	flush_directory_cache();
 
 	ASSERT_EQ(rename(tmp.Path("old").c_str(), tmp.Path("moved").c_str()), 0);
 	tmp.Write("old/file", "impostor");
@@ -360,7 +356,7 @@ TEST(EntryTest, RefNeverLandsOnADirectoryThatTookItsPath)
 	// Unchanged, the remembered path is good.
 	tmp.Write("stay/file", "x");
 	ASSERT_EQ(get_ref_for_path(tmp.Path("stay/file").c_str(), &ref), B_OK);
-	flush_directory_cache(tmp);
+	flush_directory_cache();
 	BEntry stay(&ref);
 	ASSERT_EQ(stay.InitCheck(), B_OK);
 	EXPECT_EQ(path_of(stay), tmp.Path("stay/file"));
