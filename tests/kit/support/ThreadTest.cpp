@@ -259,8 +259,12 @@ TEST(Thread, ThreadsNobodyWaitsForDoNotLinger)
 	}
 	EXPECT_TRUE(WaitUntil([&] { return count_tasks_named("fire & forget") == 0; }))
 		<< count_tasks_named("fire & forget") << " still there";
-	// 2000 stacks of 8 MB would be 16 GB; freed stacks stay below a few.
-	EXPECT_LT(virtual_kb() - before, 1024 * 1024) << "kB more than before";
+	// The C library frees the stacks of ended threads lazily, when it makes
+	// the next one; 2000 stacks kept for good would be 16 GB.
+	thread_id last = spawn_thread(return_data, "last one", B_NORMAL_PRIORITY, nullptr);
+	wait_for_thread(last, nullptr);
+	long grown = virtual_kb() - before;
+	EXPECT_LT(grown, 4 * 1024 * 1024) << grown << " kB more than before";
 }
 
 TEST(Time, SnoozeWaitsAtLeastAsLongAsAsked)
