@@ -48,6 +48,10 @@ namespace {
 const bigtime_t kBlockedLimit = 1000000;
 const size_t kMaxPending = 4096;
 const int kRetryMilliseconds = 2;
+// Directories whose last watcher left stay watched (and their entries known)
+// for a while: callers lift and restore a watch around each change they make
+// themselves, and a large directory should not be read again each time.
+const size_t kIdleDirectories = 8;
 const ino_t kUnknown = (ino_t)-1;
 
 uint32 inotify_mask(uint32 flags, bool isDirectory)
@@ -98,6 +102,7 @@ struct Watch {
 	bool moved = false;          // moved between watched directories in this batch
 	std::vector<Subscriber> subscribers;
 	bool listed = false;         // children known: a watcher has B_WATCH_DIRECTORY
+	bool idle = false;           // no watchers left, kept for a while
 	std::unordered_map<std::string, ino_t> children;
 	std::unordered_map<ino_t, std::string> names;
 	struct stat last;
@@ -180,7 +185,9 @@ private:
 	status_t LocateLocked(const node_ref& node, uint32 flags, Watch* watch);
 	status_t ApplyLocked(Watch* watch);
 	void RemoveLocked(Watch* watch);
+	void ReleaseLocked(Watch* watch);
 	void ListLocked(Watch* watch);
+	void DrainLocked();
 	void ProcessLocked(std::vector<Event>& events, std::vector<Outgoing>* out,
 		std::vector<BMessenger>* overflowed);
 	void SendToLocked(const Watch& watch, uint32 flag, const BMessage& message,
@@ -198,6 +205,11 @@ private:
 	std::atomic<bool> fSuspended{false};
 	std::unordered_map<int, std::unique_ptr<Watch>> fByWd;
 	std::map<node_ref, Watch*> fByNode;
+	std::deque<node_ref> fIdle;   // oldest first
+	// Notices made under the lock, for the thread to queue.
+	std::vector<Outgoing> fHandoff;
+	std::vector<BMessenger> fHandoffOverflowed;
+	std::unique_ptr<char[]> fBuffer;
 
 	// The monitor thread's own.
 	std::vector<Outbox> fOutboxes;
@@ -291,7 +303,7 @@ void Monitor::ListLocked(Watch* watch)
 // the watch's node, and a watch that landed on another node is undone.
 status_t Monitor::ApplyLocked(Watch* watch)
 {
-	uint32 flags = watch->Flags();
+	uint32 flags = watch->Flags() | (watch->idle ? B_WATCH_DIRECTORY : 0);
 	if ((flags & B_WATCH_DIRECTORY) && watch->nodeIsDirectory && !watch->isDirectory && watch->parent) {
 		// Its entries are watched now: it needs a handle of its own.
 		DirRef dir;
@@ -345,9 +357,29 @@ void Monitor::RemoveLocked(Watch* watch)
 	fByWd.erase(watch->wd);
 }
 
+// The last watcher has left: a listed directory goes idle, anything else away.
+void Monitor::ReleaseLocked(Watch* watch)
+{
+	if (!watch->listed) {
+		RemoveLocked(watch);
+		return;
+	}
+	watch->idle = true;
+	ApplyLocked(watch);
+	fIdle.push_back(watch->node);
+	while (fIdle.size() > kIdleDirectories) {
+		auto oldest = fByNode.find(fIdle.front());
+		fIdle.pop_front();
+		if (oldest != fByNode.end() && oldest->second->idle)
+			RemoveLocked(oldest->second);
+	}
+}
+
 status_t Monitor::WatchNode(const node_ref& node, uint32 flags, const BMessenger& target)
 {
 	std::lock_guard<std::mutex> guard(fLock);
+	// What happened before this call is told to the watchers of before.
+	DrainLocked();
 	auto found = fByNode.find(node);
 	Watch* watch = found != fByNode.end() ? found->second : nullptr;
 	if (flags == B_STOP_WATCHING) {
@@ -361,7 +393,7 @@ status_t Monitor::WatchNode(const node_ref& node, uint32 flags, const BMessenger
 			}
 		}
 		if (subs.empty())
-			RemoveLocked(watch);
+			ReleaseLocked(watch);
 		else
 			ApplyLocked(watch);
 		return B_OK;
@@ -382,6 +414,15 @@ status_t Monitor::WatchNode(const node_ref& node, uint32 flags, const BMessenger
 		fByNode[node] = fresh.get();
 		fByWd[fresh->wd] = std::move(fresh);
 		return B_OK;
+	}
+	if (watch->idle) {
+		watch->idle = false;
+		for (auto it = fIdle.begin(); it != fIdle.end(); ++it) {
+			if (*it == node) {
+				fIdle.erase(it);
+				break;
+			}
+		}
 	}
 	Subscriber* mine = nullptr;
 	for (Subscriber& s : watch->subscribers) {
@@ -405,6 +446,8 @@ status_t Monitor::WatchNode(const node_ref& node, uint32 flags, const BMessenger
 				break;
 			}
 		}
+		if (watch->subscribers.empty())
+			ReleaseLocked(watch);
 	}
 	return status;
 }
@@ -412,6 +455,7 @@ status_t Monitor::WatchNode(const node_ref& node, uint32 flags, const BMessenger
 status_t Monitor::StopAll(const BMessenger& target)
 {
 	std::lock_guard<std::mutex> guard(fLock);
+	DrainLocked();
 	std::vector<Watch*> emptied, changed;
 	for (auto& [wd, watch] : fByWd) {
 		auto& subs = watch->subscribers;
@@ -422,15 +466,17 @@ status_t Monitor::StopAll(const BMessenger& target)
 			else
 				++it;
 		}
+		if (subs.size() == before)
+			continue;
 		if (subs.empty())
 			emptied.push_back(watch.get());
-		else if (subs.size() != before)
+		else
 			changed.push_back(watch.get());
 	}
 	for (Watch* w : changed)
 		ApplyLocked(w);
 	for (Watch* w : emptied)
-		RemoveLocked(w);
+		ReleaseLocked(w);
 	return B_OK;
 }
 
@@ -734,10 +780,41 @@ void Monitor::Flush()
 		StopAll(target);
 }
 
+// Reads every event the kernel has queued and turns it into notices for
+// the watchers as they are now. Callers that change watches drain first, so
+// that an event is judged by the watches at the time it happened.
+void Monitor::DrainLocked()
+{
+	if (!fStarted || fSuspended)
+		return;
+	const size_t kBufferSize = 64 * 1024;
+	if (!fBuffer)
+		fBuffer.reset(new char[kBufferSize]);
+	std::vector<Event> events;
+	// All of it, so that both halves of a move are seen together.
+	for (;;) {
+		ssize_t got = read(fInotify, fBuffer.get(), kBufferSize);
+		if (got <= 0)
+			break;
+		for (ssize_t pos = 0; pos + (ssize_t)sizeof(inotify_event) <= got;) {
+			const inotify_event* e = (const inotify_event*)(fBuffer.get() + pos);
+			events.push_back(Event{e->wd, e->mask, e->cookie,
+				e->len > 0 ? std::string(e->name, strnlen(e->name, e->len)) : std::string()});
+			pos += sizeof(inotify_event) + e->len;
+		}
+	}
+	if (events.empty())
+		return;
+	size_t before = fHandoff.size() + fHandoffOverflowed.size();
+	ProcessLocked(events, &fHandoff, &fHandoffOverflowed);
+	if (fHandoff.size() + fHandoffOverflowed.size() != before) {
+		uint64_t one = 1;
+		(void)!write(fWake, &one, sizeof(one));
+	}
+}
+
 void Monitor::Run()
 {
-	const size_t kBufferSize = 64 * 1024;
-	std::unique_ptr<char[]> buffer(new char[kBufferSize]);
 	for (;;) {
 		bool suspended = fSuspended;
 		struct pollfd fds[2] = {{fWake, POLLIN, 0}, {fInotify, POLLIN, 0}};
@@ -748,31 +825,18 @@ void Monitor::Run()
 			uint64_t value;
 			(void)!read(fWake, &value, sizeof(value));
 		}
-		std::vector<Event> events;
-		// Drain the queue, so that both halves of a move are seen together.
-		while (!fSuspended) {
-			ssize_t got = read(fInotify, buffer.get(), kBufferSize);
-			if (got <= 0)
-				break;
-			for (ssize_t pos = 0; pos + (ssize_t)sizeof(inotify_event) <= got;) {
-				const inotify_event* e = (const inotify_event*)(buffer.get() + pos);
-				events.push_back(Event{e->wd, e->mask, e->cookie,
-					e->len > 0 ? std::string(e->name, strnlen(e->name, e->len)) : std::string()});
-				pos += sizeof(inotify_event) + e->len;
-			}
+		std::vector<Outgoing> out;
+		std::vector<BMessenger> overflowed;
+		{
+			std::lock_guard<std::mutex> guard(fLock);
+			DrainLocked();
+			out.swap(fHandoff);
+			overflowed.swap(fHandoffOverflowed);
 		}
-		if (!events.empty()) {
-			std::vector<Outgoing> out;
-			std::vector<BMessenger> overflowed;
-			{
-				std::lock_guard<std::mutex> guard(fLock);
-				ProcessLocked(events, &out, &overflowed);
-			}
-			for (Outgoing& o : out)
-				Queue(o.target, std::move(o.message));
-			for (const BMessenger& target : overflowed)
-				OutboxFor(target).lost = true;
-		}
+		for (Outgoing& o : out)
+			Queue(o.target, std::move(o.message));
+		for (const BMessenger& target : overflowed)
+			OutboxFor(target).lost = true;
 		Flush();
 	}
 }

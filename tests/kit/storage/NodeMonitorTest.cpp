@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -300,6 +301,42 @@ TEST(NodeMonitorTest, LatestFlagsOfATargetReplaceEarlierOnes)
 	tmp.Write("third", "");
 	ASSERT_TRUE(one->WaitFor(is(B_ENTRY_CREATED, "third")));
 	EXPECT_EQ(two->Count(is(B_ENTRY_CREATED, "third")), 0);
+}
+
+// As a copy does: the watch is lifted, entries are made, the watch comes
+// back. Nothing made meanwhile is told, yet its removal later names its node.
+TEST(NodeMonitorTest, AWatchLiftedAndRestoredKnowsWhatHappenedMeanwhile)
+{
+	TempDir tmp;
+	Target target;
+	node_ref dir = watch_directory(tmp.Path(), B_WATCH_DIRECTORY, target.looper);
+	for (int round = 0; round < 3; round++) {
+		std::string name = "copied" + std::to_string(round);
+		ASSERT_EQ(watch_node(&dir, B_STOP_WATCHING, target.looper), B_OK);
+		tmp.Write(name, "data");
+		ASSERT_EQ(watch_node(&dir, B_WATCH_DIRECTORY, target.looper), B_OK);
+		int64 node = node_of(tmp.Path(name)).node;
+		ASSERT_EQ(unlink(tmp.Path(name).c_str()), 0);
+		ASSERT_TRUE(target->WaitFor([&](const Notice& n) {
+			return n.opcode == B_ENTRY_REMOVED && n.name == name && n.node == node;
+		})) << name;
+		EXPECT_EQ(target->Count(is(B_ENTRY_CREATED, name)), 0);
+	}
+	// Many directories left behind do not stay watched for ever.
+	std::vector<node_ref> others;
+	for (int i = 0; i < 20; i++) {
+		node_ref other = watch_directory(tmp.MakeDir("d" + std::to_string(i)), B_WATCH_DIRECTORY,
+			target.looper);
+		ASSERT_EQ(watch_node(&other, B_STOP_WATCHING, target.looper), B_OK);
+	}
+	int watches = 0;
+	for (const auto& fdEntry : std::filesystem::directory_iterator("/proc/self/fdinfo")) {
+		std::ifstream fdinfo(fdEntry.path());
+		std::string line;
+		while (std::getline(fdinfo, line))
+			watches += line.compare(0, 8, "inotify ") == 0;
+	}
+	EXPECT_LT(watches, 15);
 }
 
 TEST(NodeMonitorTest, BadRequestsFailCleanly)
