@@ -38,21 +38,6 @@ void BListItem::SetWidth(float width)
 	fWidth = width > 0 ? width : 0;
 }
 
-bool BListItem::IsSelected() const
-{
-	return fSelected;
-}
-
-void BListItem::Select()
-{
-	fSelected = true;
-}
-
-void BListItem::Deselect()
-{
-	fSelected = false;
-}
-
 void BListItem::SetEnabled(bool enabled)
 {
 	fEnabled = enabled;

@@ -20,10 +20,10 @@ public:
 	float Width() const;
 	void SetHeight(float height);
 	void SetWidth(float width);
-	bool IsSelected() const;
+	bool IsSelected() const { return fSelected; }
 	// The list view selects and deselects its rows; these only set the flag.
-	void Select();
-	void Deselect();
+	void Select() { fSelected = true; }
+	void Deselect() { fSelected = false; }
 	virtual void SetEnabled(bool enabled);
 	bool IsEnabled() const;
 	bool IsExpanded() const;

@@ -516,13 +516,21 @@ bool BListView::_DeselectRange(int32 from, int32 to, bool except)
 			break;
 		selected.push_back(index);
 	}
-	bool changed = false;
+	int32 first = -1, last = -1;
 	for (int32 index : selected) {
 		bool inside = index >= from && index <= to;
-		if (inside != except)
-			changed |= _SetSelected(index, false);
+		if (inside == except)
+			continue;
+		fItems[index]->Deselect();
+		if (first < 0)
+			first = index;
+		last = index;
 	}
-	return changed;
+	if (first < 0)
+		return false;
+	fSelectedValid = false;
+	_InvalidateRange(first, last);
+	return true;
 }
 
 void BListView::Select(int32 index, bool extend)
@@ -554,6 +562,18 @@ void BListView::Select(int32 from, int32 to, bool extend)
 	bool changed = false;
 	if (!extend)
 		changed |= _DeselectRange(from, to, true);
+	// What stays selected outside the range, to rebuild the selected
+	// indices without walking every row.
+	std::vector<int32> before, after;
+	if (extend) {
+		for (int32 i = 0;; i++) {
+			int32 index = CurrentSelection(i);
+			if (index < 0)
+				break;
+			if (index < from || index > to)
+				(index < from ? before : after).push_back(index);
+		}
+	}
 	int32 newly = 0;
 	for (int32 i = from; i <= to; i++) {
 		BListItem* item = fItems[i];
@@ -564,7 +584,13 @@ void BListView::Select(int32 from, int32 to, bool extend)
 	}
 	if (newly > 0) {
 		changed = true;
-		fSelectedValid = false;
+		fSelected.clear();
+		fSelected.reserve(before.size() + (to - from + 1) + after.size());
+		fSelected.insert(fSelected.end(), before.begin(), before.end());
+		for (int32 i = from; i <= to; i++)
+			fSelected.push_back(i);
+		fSelected.insert(fSelected.end(), after.begin(), after.end());
+		fSelectedValid = true;
 		_InvalidateRange(from, to);
 	}
 	fCaret = to;
