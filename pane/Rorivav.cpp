@@ -8,6 +8,7 @@
 #include <string.h>
 #include <time.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -65,6 +66,23 @@ BBitmap* new_icon_bitmap()
 	return icon;
 }
 
+// "%Ld" of value: the size text of a file (written by hand, once per entry).
+void decimal_text(int64 value, char* buffer)
+{
+	char digits[24];
+	int count = 0;
+	uint64 magnitude = value < 0 ? 0 - (uint64)value : (uint64)value;
+	do {
+		digits[count++] = char('0' + magnitude % 10);
+		magnitude /= 10;
+	} while (magnitude != 0);
+	if (value < 0)
+		*buffer++ = '-';
+	while (count > 0)
+		*buffer++ = digits[--count];
+	*buffer = '\0';
+}
+
 // ctime's text without its line break: "Tue Dec 22 03:08:53 2026".
 void date_text(time_t when, char* buffer, size_t size)
 {
@@ -96,17 +114,21 @@ time_t birth_time(const struct statx& sx)
 	return (sx.stx_mask & STATX_BTIME) != 0 ? sx.stx_btime.tv_sec : sx.stx_ctime.tv_sec;
 }
 
-// The trace line of a listed entry: its full path. Written piece by piece,
-// as one line: a listing writes one per entry.
+// The trace line of a listed entry: its full path. Put together here and
+// written in one call, so that lines of two listings never mix; a listing
+// writes one per entry.
 void trace_entry(const std::string& dir, const char* name)
 {
-	flockfile(stdout);
-	fwrite_unlocked(dir.data(), 1, dir.size(), stdout);
-	if (dir.empty() || dir.back() != '/')
-		putc_unlocked('/', stdout);
-	fwrite_unlocked(name, 1, strlen(name), stdout);
-	putc_unlocked('\n', stdout);
-	funlockfile(stdout);
+	char line[B_PATH_NAME_LENGTH + B_FILE_NAME_LENGTH + 2];
+	size_t length = std::min(dir.size(), (size_t)B_PATH_NAME_LENGTH);
+	memcpy(line, dir.data(), length);
+	if (length == 0 || line[length - 1] != '/')
+		line[length++] = '/';
+	size_t nameLength = strnlen(name, B_FILE_NAME_LENGTH - 1);
+	memcpy(line + length, name, nameLength);
+	length += nameLength;
+	line[length++] = '\n';
+	fwrite(line, 1, length, stdout);
 }
 
 void path_of(const BDirectory* dir, std::string* out)
@@ -377,7 +399,7 @@ void Rorivav::GetEntry2()
 				break;
 			}
 			default:
-				snprintf(sizeText, sizeof(sizeText), "%" PRId64, (int64)listing->entrySize);
+				decimal_text((int64)listing->entrySize, sizeText);
 				break;
 		}
 		date_text(created, dateText, sizeof(dateText));

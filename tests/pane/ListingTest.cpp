@@ -301,6 +301,21 @@ TEST_F(PaneListing, ATypedFileOrNothingLeavesThePaneWhereItWas)
 	EXPECT_EQ(Rows().size(), 2u);
 }
 
+TEST_F(PaneListing, AnUnreadableDirectoryLeavesThePaneWhereItWas)
+{
+	if (geteuid() == 0)
+		GTEST_SKIP() << "root reads every directory";
+	fDir.MakeDir("closed");
+	fDir.Write("closed/secret");
+	chmod(fDir.Path("closed").c_str(), 0);
+	Show(fDir.Path());
+	int32 generation = fPane->Generation();
+	fPane->GetDirectory(RefOf(fDir.Path("closed")));
+	EXPECT_EQ(fPane->Generation(), generation);
+	BPath shown(fPane->directory, NULL);
+	EXPECT_STREQ(shown.Path(), fDir.Path().c_str());
+}
+
 TEST_F(PaneListing, ParentGoesUpAndStopsAtTheTop)
 {
 	fDir.MakeDir("a/b");

@@ -297,6 +297,20 @@ TEST_F(PaneCommands, ARecordNeverNamesRowsOfAnotherListing)
 	fVanto.Locked([&] { FileWindow->UpdateFileList(); });
 	ASSERT_TRUE(fVanto.WaitRelisted(1, before));
 	EXPECT_EQ(Remembered(1, 0), "-");
+
+	// A selection message sent before that listing began, handled after it:
+	// its indices name rows that are gone, so nothing is remembered.
+	ClickRow(1, "sub");
+	ASSERT_EQ(Remembered(1, 0), "sub");
+	BMessage late(MLFS);
+	late.AddInt64("when", FileWindow->EmptiedAt() - 1);
+	late.AddInt32("index", fVanto.IndexOf(1, "plain.txt"));
+	fVanto.Window()->PostMessage(&late);
+	kit_test::WaitForIdle();
+	int32 count = -1;
+	EXPECT_EQ(Record(1, &count).size(), 1u);
+	EXPECT_EQ(Remembered(1, 0), "-");
+	EXPECT_EQ(Active(), 1);
 }
 
 TEST_F(PaneCommands, ParentAndRootMoveTheActivePane)
