@@ -237,4 +237,69 @@ TEST_F(FilePanelTest, DirectoryFlavorChoosesDirectoriesAndRefreshSeesNewEntries)
 	EXPECT_EQ(BPath(&shown).Path(), fDir.Path());
 }
 
+// The way a window takes its answer: the panel is destroyed in the handler
+// of the message it sent.
+class TakingWindow : public BWindow {
+public:
+	TakingWindow() : BWindow(BRect(600, 100, 699, 159), "Taker", B_TITLED_WINDOW, 0) {}
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what == B_REFS_RECEIVED) {
+			entry_ref ref;
+			if (message->FindRef("refs", &ref) == B_OK)
+				taken = ref.name ? ref.name : "";
+			delete panel;
+			panel = NULL;
+			return;
+		}
+		BWindow::MessageReceived(message);
+	}
+	BFilePanel* panel = NULL;
+	std::string taken;
+};
+
+TEST(FilePanelLifetime, DestroyedByItsTargetOrNeverShown)
+{
+	delete new BFilePanel();
+
+	TempDir dir;
+	dir.Write("only.txt", "x");
+	TakingWindow* window = new TakingWindow();
+	window->Show();
+	ASSERT_TRUE(kit_test::WaitForWindow("Taker"));
+	BMessenger target(window);
+	entry_ref start;
+	ASSERT_EQ(get_ref_for_path(dir.Path().c_str(), &start), B_OK);
+	BFilePanel* panel = new BFilePanel(B_OPEN_PANEL, &target, &start);
+	window->Lock();
+	window->panel = panel;
+	window->Unlock();
+	panel->Show();
+	ASSERT_TRUE(kit_test::WaitForWindow("Open"));
+	BWindow* panelWindow = panel->Window();
+	BListView* list = dynamic_cast<BListView*>(panelWindow->FindView("_entries_"));
+	ASSERT_NE(list, nullptr);
+	BPoint row;
+	ASSERT_TRUE(panelWindow->Lock());
+	BRect frame = list->ItemFrame(1);
+	row = list->ConvertToScreen(BPoint(60, (frame.top + frame.bottom) / 2));
+	panelWindow->Unlock();
+	kit_test::DoubleClick(row.x, row.y);
+	EXPECT_TRUE(kit_test::WaitForWindowGone("Open"));
+	bigtime_t end = system_time() + 10000000;
+	std::string taken;
+	while (system_time() < end) {
+		window->Lock();
+		taken = window->taken;
+		bool gone = window->panel == NULL;
+		window->Unlock();
+		if (gone)
+			break;
+		snooze(5000);
+	}
+	EXPECT_EQ(taken, "only.txt");
+	ASSERT_TRUE(window->Lock());
+	window->Quit();
+}
+
 } // namespace
