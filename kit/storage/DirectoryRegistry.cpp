@@ -41,9 +41,35 @@ struct NodeKeyHash {
 	}
 };
 
+// A directory's birth time: an inode number is soon reused for a new
+// directory (ext4 does at once), the birth time tells the two apart.
+struct Birth {
+	int64_t seconds = 0;
+	uint32_t nanoseconds = 0;
+	bool known = false;
+
+	bool SameAs(const Birth& o) const
+	{
+		return !known || !o.known || (seconds == o.seconds && nanoseconds == o.nanoseconds);
+	}
+};
+
+Birth birth_of(int fd)
+{
+	Birth birth;
+	struct statx sx;
+	if (statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
+		birth.seconds = sx.stx_btime.tv_sec;
+		birth.nanoseconds = sx.stx_btime.tv_nsec;
+		birth.known = true;
+	}
+	return birth;
+}
+
 struct Record {
 	std::weak_ptr<DirHandle> live;
 	std::string path;                     // last known path, checked before use
+	Birth birth;                          // of the directory the path was for
 	std::list<DirRef>::iterator recent;   // valid when inRecent
 	bool inRecent = false;
 };
@@ -107,21 +133,24 @@ public:
 		return result;
 	}
 
-	DirRef Live(const NodeKey& key, std::string* rememberedPath)
+	DirRef Live(const NodeKey& key, std::string* rememberedPath, Birth* birth = nullptr)
 	{
 		std::vector<DirRef> evicted;
 		std::lock_guard<std::mutex> guard(fLock);
 		DirRef live = LiveLocked(key);
 		if (!live && rememberedPath != nullptr) {
 			auto it = fRecords.find(key);
-			if (it != fRecords.end())
+			if (it != fRecords.end()) {
 				*rememberedPath = it->second.path;
+				if (birth != nullptr)
+					*birth = it->second.birth;
+			}
 		}
 		evicted.swap(fEvicted);
 		return live;
 	}
 
-	void Remember(const NodeKey& key, const std::string& path)
+	void Remember(const NodeKey& key, const std::string& path, const Birth& birth)
 	{
 		std::lock_guard<std::mutex> guard(fLock);
 		auto it = fRecords.find(key);
@@ -130,7 +159,9 @@ public:
 				fRecords.erase(it);
 			return;
 		}
-		fRecords[key].path = path;
+		Record& record = fRecords[key];
+		record.path = path;
+		record.birth = birth;
 	}
 
 	void DropRecent()
@@ -268,7 +299,7 @@ DirHandle::~DirHandle()
 	std::string path;
 	if (path_for_fd(fd, &path) != B_OK)
 		path.clear();
-	registry().Remember(NodeKey{device, node}, path);
+	registry().Remember(NodeKey{device, node}, path, birth_of(fd));
 	close(fd);
 }
 
@@ -312,7 +343,8 @@ status_t find_dir_handle(dev_t device, ino_t node, DirRef* out)
 {
 	NodeKey key{device, node};
 	std::string remembered;
-	DirRef live = registry().Live(key, &remembered);
+	Birth birth;
+	DirRef live = registry().Live(key, &remembered, &birth);
 	if (live) {
 		*out = live;
 		return B_OK;
@@ -322,7 +354,7 @@ status_t find_dir_handle(dev_t device, ino_t node, DirRef* out)
 		dev_t foundDevice;
 		ino_t foundNode;
 		if (fd >= 0 && stat_fd(fd, &foundDevice, &foundNode, nullptr) == B_OK
-			&& foundDevice == device && foundNode == node)
+			&& foundDevice == device && foundNode == node && birth.SameAs(birth_of(fd)))
 			return adopt_path_fd(fd, out);
 		if (fd >= 0)
 			close(fd);

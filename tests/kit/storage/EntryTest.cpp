@@ -353,6 +353,16 @@ TEST(EntryTest, RefNeverLandsOnADirectoryThatTookItsPath)
 	EXPECT_EQ(contents(tmp.Path("old/file")), "impostor");
 	EXPECT_EQ(contents(tmp.Path("moved/file")), "mine");
 
+	// Nor on a new directory that got the removed one's node number (ext4
+	// hands it out again at once) under the same path.
+	tmp.Write("reused/file", "first");
+	ASSERT_EQ(get_ref_for_path(tmp.Path("reused/file").c_str(), &ref), B_OK);
+	flush_directory_cache();
+	std::filesystem::remove_all(tmp.Path("reused"));
+	tmp.Write("reused/file", "second");
+	EXPECT_EQ(BEntry(&ref).InitCheck(), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(contents(tmp.Path("reused/file")), "second");
+
 	// Unchanged, the remembered path is good.
 	tmp.Write("stay/file", "x");
 	ASSERT_EQ(get_ref_for_path(tmp.Path("stay/file").c_str(), &ref), B_OK);
