@@ -102,8 +102,12 @@ BMenuItem* BMenu::RemoveItem(int32 index)
 		return NULL;
 	BMenuItem* item = fItems[index];
 	BMenuBar* root = _Root();
-	if (root != NULL)
+	if (root != NULL) {
 		root->_RegisterShortcut(item, false);
+		// An open menu may show the item or its submenu: close it first.
+		if (root->IsMenuOpen())
+			root->_RequestClose();
+	}
 	fItems.erase(fItems.begin() + index);
 	item->fSuper = NULL;
 	_ItemsChanged();

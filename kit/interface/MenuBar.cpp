@@ -97,6 +97,8 @@ public:
 
 	virtual void Draw(BRect)
 	{
+		if (fBar == NULL)
+			return;
 		for (const Level& l : fLevels) {
 			// A soft shadow to the right and below.
 			SetDrawingMode(B_OP_ALPHA);
@@ -114,7 +116,7 @@ public:
 
 	virtual void MouseDown(BPoint where)
 	{
-		if (fBar == NULL)
+		if (fBar == NULL || IsHidden())
 			return;
 		if (Inside(where))
 			return;      // items are chosen on release
@@ -131,7 +133,8 @@ public:
 
 	virtual void KeyDown(const char* bytes, int32 numBytes)
 	{
-		if (fBar == NULL || fLevels.empty() || numBytes != 1)
+		// Hidden, it may still have the focus until it is taken away.
+		if (fBar == NULL || IsHidden() || fLevels.empty() || numBytes != 1)
 			return;
 		Level& deepest = fLevels.back();
 		switch (bytes[0]) {
@@ -179,7 +182,7 @@ public:
 	// Pointer moves, from the overlay or from the bar while it tracks.
 	void Hover(BPoint where)
 	{
-		if (fBar == NULL)
+		if (fBar == NULL || IsHidden())
 			return;
 		int32 level = LevelAt(where);
 		if (level >= 0) {
@@ -197,7 +200,7 @@ public:
 	// release outside every menu closes them.
 	void Release(BPoint where, bool fromBar)
 	{
-		if (fBar == NULL)
+		if (fBar == NULL || IsHidden())
 			return;
 		int32 level = LevelAt(where);
 		if (level < 0) {

@@ -376,6 +376,8 @@ void BScrollBar::ValueChanged(float newValue)
 
 void BScrollBar::SetValue(float value)
 {
+	if (std::isnan(value))
+		return;
 	value = std::round(std::clamp(value, fMin, fMax));
 	if (value == fValue)
 		return;
@@ -391,6 +393,8 @@ float BScrollBar::Value() const
 
 void BScrollBar::SetProportion(float proportion)
 {
+	if (std::isnan(proportion))
+		return;
 	proportion = std::clamp(proportion, 0.0f, 1.0f);
 	if (proportion == fProportion)
 		return;
@@ -405,6 +409,8 @@ float BScrollBar::Proportion() const
 
 void BScrollBar::SetRange(float min, float max)
 {
+	if (std::isnan(min) || std::isnan(max))
+		return;
 	if (max < min)
 		max = min;
 	if (min == fMin && max == fMax)
@@ -425,6 +431,8 @@ void BScrollBar::GetRange(float* min, float* max) const
 
 void BScrollBar::SetSteps(float smallStep, float largeStep)
 {
+	if (std::isnan(smallStep) || std::isnan(largeStep))
+		return;
 	fSmallStep = std::max(1.0f, smallStep);
 	fLargeStep = std::max(0.0f, largeStep);
 }

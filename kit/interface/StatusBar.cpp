@@ -162,6 +162,8 @@ rgb_color BStatusBar::BarColor() const
 
 void BStatusBar::SetBarHeight(float height)
 {
+	if (std::isnan(height))
+		return;
 	fBarHeight = std::max(3.0f, std::round(height));
 	if (Window() != NULL) {
 		float preferred;
@@ -190,6 +192,8 @@ void BStatusBar::SetTrailingText(const char* text)
 
 void BStatusBar::SetMaxValue(float max)
 {
+	if (std::isnan(max))
+		return;
 	fMax = std::max(0.0f, max);
 	if (fValue > fMax)
 		fValue = fMax;
@@ -198,7 +202,8 @@ void BStatusBar::SetMaxValue(float max)
 
 void BStatusBar::Update(float delta, const char* text, const char* trailingText)
 {
-	fValue = std::clamp(fValue + delta, 0.0f, fMax);
+	if (!std::isnan(delta))
+		fValue = std::clamp(fValue + delta, 0.0f, fMax);
 	if (text != NULL)
 		fText = text;
 	if (trailingText != NULL)

@@ -247,6 +247,30 @@ TEST_F(MenuTest, DisabledItemsAreNotChosen)
 	ASSERT_TRUE(kit_test::WaitForIdle());
 }
 
+TEST_F(MenuTest, ItemsRemovedWhileTheMenuIsOpenCloseIt)
+{
+	BPoint title = TitlePoint(0);
+	kit_test::Click(title.x, title.y);
+	kit_test::Key(B_DOWN_ARROW);
+	ASSERT_TRUE(kit_test::WaitForIdle());
+	ASSERT_TRUE(MenuOpen());
+	Locked([&] {
+		delete fProject->RemoveItem(0);
+		delete fBar->RemoveItem(1);
+	});
+	EXPECT_FALSE(MenuOpen());
+	// Keys and clicks meanwhile find nothing stale.
+	kit_test::Key(B_DOWN_ARROW);
+	kit_test::Key(B_ENTER);
+	kit_test::Click(title.x, title.y);
+	ASSERT_TRUE(kit_test::WaitForIdle());
+	EXPECT_TRUE(MenuOpen());
+	kit_test::Key(B_ESCAPE);
+	ASSERT_TRUE(kit_test::WaitForIdle());
+	EXPECT_EQ(fWindow->Received(kAbout).size(), 0u);
+	EXPECT_EQ(fWindow->Received(kSave).size(), 0u);
+}
+
 TEST_F(MenuTest, AWindowQuittingWithAMenuOpen)
 {
 	BPoint title = TitlePoint(0);

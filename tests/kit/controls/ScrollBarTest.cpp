@@ -2,6 +2,8 @@
 // arrows, track, thumb and wheel move them.
 #include "ControlsTestSupport.h"
 
+#include <cmath>
+
 #include "ScrollBar.h"
 #include "ScrollView.h"
 
@@ -76,6 +78,14 @@ TEST_F(ScrollBarTest, ValueAndTargetFollowEachOther)
 	EXPECT_EQ(TargetTop(), 100);
 	Locked([&] { fBar->SetValue(-7); });
 	EXPECT_EQ(TargetTop(), 0);
+	Locked([&] {
+		fBar->SetValue(std::nanf(""));
+		fBar->SetRange(0, std::nanf(""));
+	});
+	EXPECT_EQ(Value(), 0);
+	float min, max;
+	Locked([&] { fBar->GetRange(&min, &max); });
+	EXPECT_EQ(max, 100);
 }
 
 TEST_F(ScrollBarTest, ArrowsTrackThumbAndWheel)

@@ -2,6 +2,8 @@
 // value's share of its width.
 #include "ControlsTestSupport.h"
 
+#include <cmath>
+
 #include "StatusBar.h"
 
 namespace {
@@ -53,6 +55,9 @@ TEST_F(StatusBarTest, UpdateResetAndTheirMessages)
 		{"a smaller maximum clamps the value", [](BStatusBar* b) { b->SetMaxValue(40); },
 			{40, 40, "a.txt", "1", "Copy File: ", "of 3"}},
 		{"updates stop at the maximum", [](BStatusBar* b) { b->Update(1000); },
+			{40, 40, "a.txt", "1", "Copy File: ", "of 3"}},
+		{"a delta or maximum that is not a number changes nothing",
+			[](BStatusBar* b) { b->Update(std::nanf("")); b->SetMaxValue(std::nanf("")); },
 			{40, 40, "a.txt", "1", "Copy File: ", "of 3"}},
 		{"reset", [](BStatusBar* b) { b->Reset("Deletingfile: "); },
 			{0, 100, "", "", "Deletingfile: ", ""}},
