@@ -141,21 +141,9 @@ void BM_UpdateFileList(benchmark::State& state)
 BENCHMARK(BM_Floor)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_UpdateFileList)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-long peak_rss_kb()
-{
-	std::ifstream status("/proc/self/status");
-	std::string line;
-	while (std::getline(status, line)) {
-		if (line.rfind("VmHWM:", 0) == 0)
-			return atol(line.c_str() + 6);
-	}
-	return 0;
-}
-
 // Heap bytes per row of a listing of 100,000 entries: the rows alone (the
 // directory listed but not watched), and with the pane's directory watch,
-// whose node monitor remembers every entry's name and node. Also the growth
-// of the peak resident size.
+// whose node monitor remembers every entry's name and node.
 void measure_memory()
 {
 	std::string path = make_directory(100000);
@@ -166,13 +154,11 @@ void measure_memory()
 	p->Show(make_directory(10));
 	malloc_trim(0);
 	size_t before = mallinfo2().uordblks;
-	long peakBefore = peak_rss_kb();
 	int32 completed = p->pane->CompletedListings();
 	p->pane->directory->SetTo(&ref);
 	p->pane->UpdateFileList();
 	p->Wait(completed);
 	size_t rowsOnly = mallinfo2().uordblks - before;
-	long peakAfter = peak_rss_kb();
 	int32 rows = p->pane->fileList->CountItems();
 
 	p->Show(make_directory(10));
@@ -181,9 +167,8 @@ void measure_memory()
 	p->Show(path);
 	size_t watched = mallinfo2().uordblks - before;
 
-	fprintf(stderr, "memory: %d rows: %.1f heap bytes per row; %.1f with the directory watch; "
-		"peak resident +%.1f bytes per row\n", (int)rows, double(rowsOnly) / rows,
-		double(watched) / rows, double(peakAfter - peakBefore) * 1024 / rows);
+	fprintf(stderr, "memory: %d rows: %.1f heap bytes per row; %.1f with the directory watch\n",
+		(int)rows, double(rowsOnly) / rows, double(watched) / rows);
 	fprintf(stderr, "memory: sizeof(DemoItem) = %zu\n", sizeof(DemoItem));
 }
 
@@ -235,6 +220,11 @@ void measure_start()
 		(constructed - start) / 1000.0);
 	fprintf(stderr, "start: both panes listed the root %.1f ms after start\n",
 		(rootListed - start) / 1000.0);
+	fprintf(stderr, "floor: %.1f ms for the 1,000 entries\n", [&] {
+		bigtime_t t = system_time();
+		floor_listing(path);
+		return (system_time() - t) / 1000.0;
+	}());
 	fprintf(stderr, "start: both panes listed %d rows of 1,000 entries %.1f ms after start "
 		"(%.1f ms for that listing)\n", (int)rows, (listed - start) / 1000.0,
 		(listed - asked) / 1000.0);
