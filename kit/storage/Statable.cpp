@@ -147,8 +147,15 @@ status_t BStatable::GetCreationTime(time_t* ctime) const
 	status = statx_address(a, STATX_BTIME | STATX_CTIME, &sx);
 	if (status != B_OK)
 		return status;
-	*ctime = (sx.stx_mask & STATX_BTIME) != 0 ? sx.stx_btime.tv_sec : sx.stx_ctime.tv_sec;
+	*ctime = creation_time_of(sx);
 	return B_OK;
+}
+
+time_t creation_time_of(const struct statx& sx)
+{
+	bool hasBirth = (sx.stx_mask & STATX_BTIME) != 0
+		&& (sx.stx_btime.tv_sec != 0 || sx.stx_btime.tv_nsec != 0);
+	return hasBirth ? sx.stx_btime.tv_sec : sx.stx_ctime.tv_sec;
 }
 
 status_t BStatable::SetCreationTime(time_t)

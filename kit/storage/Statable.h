@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <time.h>
 
+struct statx;
+
 #include "SupportDefs.h"
 
 struct node_ref;
@@ -20,6 +22,11 @@ struct NodeAddress {
 	const char* name = nullptr;
 };
 }  // namespace kit_private
+
+// The creation time statx reports: the birth time, else the change time.
+// Some file systems (overlay, virtiofs) claim a birth time of 0; that is no
+// birth time either.
+time_t creation_time_of(const struct statx& sx);
 
 class BStatable {
 public:

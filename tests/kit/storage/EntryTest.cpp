@@ -371,3 +371,23 @@ TEST(EntryTest, RefNeverLandsOnADirectoryThatTookItsPath)
 	ASSERT_EQ(stay.InitCheck(), B_OK);
 	EXPECT_EQ(path_of(stay), tmp.Path("stay/file"));
 }
+
+TEST(CreationTime, BirthTimeWhenTheFileSystemHasOneElseChangeTime)
+{
+	struct Case {
+		unsigned mask;
+		int64_t birth;
+		time_t expected;
+	} cases[] = {
+		{STATX_BTIME | STATX_CTIME, 500, 500},
+		{STATX_CTIME, 500, 700},           // no birth time reported
+		{STATX_BTIME | STATX_CTIME, 0, 700},  // a birth time of 0 means none
+	};
+	for (const Case& c : cases) {
+		struct statx sx = {};
+		sx.stx_mask = c.mask;
+		sx.stx_btime.tv_sec = c.birth;
+		sx.stx_ctime.tv_sec = 700;
+		EXPECT_EQ(creation_time_of(sx), c.expected) << "mask " << c.mask << " birth " << c.birth;
+	}
+}
