@@ -320,9 +320,9 @@ status_t Rorivav::TESTING(void* pane)
 // Read once: the executable does not change while it runs.
 BBitmap* Rorivav::_ApplicationIcon()
 {
-	static std::mutex lock;
+	static std::mutex* lock = new std::mutex;   // listings may run at exit
 	static BBitmap* shared = NULL;
-	std::lock_guard<std::mutex> guard(lock);
+	std::lock_guard<std::mutex> guard(*lock);
 	if (shared != NULL)
 		return shared;
 

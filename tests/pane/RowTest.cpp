@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <unistd.h>
 
 #include <ColumnListView.h>
 #include <Font.h>
@@ -27,7 +28,15 @@ TEST(Row, SelectedRowsArePaintedBlueFromEdgeToEdgeWithBlackText)
 	TempDir dir;
 	dir.Write("a-rather-long-file-name-that-shows.txt", "some text");
 	dir.Write("other", "");
+	// Rows that are hard to draw: not UTF-8, as long as a name gets, links
+	// to nothing and in a loop.
+	dir.Write("bad-\xff\xfe", "");
+	dir.Write(std::string(255, 'w'), "");
+	symlink("nowhere", dir.Path("dangling").c_str());
+	symlink("loop-b", dir.Path("loop-a").c_str());
+	symlink("loop-a", dir.Path("loop-b").c_str());
 	ASSERT_TRUE(vanto.ShowDirectory(1, dir.Path()));
+	ASSERT_EQ(vanto.Rows(1).size(), 8u);
 	int32 index = vanto.IndexOf(1, "a-rather-long-file-name-that-shows.txt");
 	ASSERT_GE(index, 1);
 
