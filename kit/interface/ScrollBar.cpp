@@ -5,6 +5,7 @@
 
 #include "ControlLook.h"
 #include "Message.h"
+#include "OS.h"
 #include "Window.h"
 
 using namespace kit_private;
@@ -296,6 +297,41 @@ void BScrollBar::MouseDown(BPoint where)
 			break;
 	}
 	Invalidate();
+	if (hit != kThumb)
+		_RepeatWhileHeld(hit);
+}
+
+void BScrollBar::_RepeatWhileHeld(part hit)
+{
+	// Held arrows and track keep stepping, after a pause, while the pointer
+	// stays on them; the window keeps its painting up meanwhile. Ends with
+	// the release, at the end of the range, or after a minute at most.
+	BWindow* window = Window();
+	bigtime_t start = system_time();
+	bigtime_t next = start + 350000;
+	while (window != NULL && system_time() - start < 60000000) {
+		BPoint where;
+		uint32 buttons = 0;
+		GetMouse(&where, &buttons, false);
+		if ((buttons & B_PRIMARY_MOUSE_BUTTON) == 0)
+			break;
+		bool inside = _PartAt(where) == hit;
+		if (inside != fPressedInside) {
+			fPressedInside = inside;
+			Invalidate();
+		}
+		if (inside && system_time() >= next) {
+			float before = fValue;
+			float step = hit == kDecrement || hit == kIncrement ? fSmallStep : _LargeStep();
+			bool down = hit == kDecrement || hit == kPageDecrement;
+			SetValue(fValue + (down ? -step : step));
+			if (fValue == before)
+				break;
+			next = system_time() + 50000;
+		}
+		window->UpdateIfNeeded();
+		snooze(10000);
+	}
 }
 
 void BScrollBar::_ValueFromThumb(float thumbStart)

@@ -7,7 +7,7 @@
 // target does not tell its bars when it is deleted. BScrollView sees to it.
 //
 // Input: an arrow steps by the small step, the track pages by the large
-// step, the thumb drags, and the mouse wheel over the bar or its target
+// step (both repeat while held), the thumb drags, and the mouse wheel over the bar or its target
 // moves three small steps per notch. Values are whole pixels.
 //
 // Defaults: range 0 to max as given, small step 10, large step the
@@ -66,6 +66,7 @@ private:
 	float _LargeStep() const;
 	part _PartAt(BPoint where) const;
 	void _ValueFromThumb(float thumbStart);
+	void _RepeatWhileHeld(part hit);
 
 	BView* fTarget;
 	orientation fOrientation;

@@ -2,6 +2,7 @@
 // arrows, track, thumb and wheel move them.
 #include "ControlsTestSupport.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "ScrollBar.h"
@@ -136,6 +137,46 @@ TEST_F(ScrollBarTest, AnEmptyRangeIgnoresInput)
 	Click(fBar, BPoint(bar.Width() / 2, bar.bottom - 25));
 	EXPECT_EQ(Value(), 0);
 	EXPECT_EQ(TargetTop(), 0);
+}
+
+// Reports its values without the window's lock, which a held arrow keeps.
+class WatchedBar : public BScrollBar {
+public:
+	WatchedBar(BRect frame, BView* target)
+		: BScrollBar(frame, "watched", target, 0, 1000, B_VERTICAL)
+	{
+	}
+	void ValueChanged(float value) override
+	{
+		seen = value;
+		BScrollBar::ValueChanged(value);
+	}
+	std::atomic<float> seen{0};
+};
+
+TEST_F(ScrollBarTest, AHeldArrowRepeatsUntilReleased)
+{
+	BView* target = new BView(BRect(250, 20, 349, 119), "other", B_FOLLOW_NONE, B_WILL_DRAW);
+	WatchedBar* bar = new WatchedBar(BRect(350, 20, 363, 219), target);
+	Locked([&] {
+		fWindow->AddChild(target);
+		fWindow->AddChild(bar);
+	});
+	BPoint arrow = Screen(bar, BPoint(7, 195));
+	kit_test::MouseMove(arrow.x, arrow.y);
+	kit_test::MouseDown(arrow.x, arrow.y);
+	bigtime_t end = system_time() + 10000000;
+	while (bar->seen.load() < 50 && system_time() < end)
+		snooze(5000);
+	EXPECT_GE(bar->seen.load(), 50) << "held, the arrow steps again and again";
+	kit_test::MouseUp(arrow.x, arrow.y);
+	ASSERT_TRUE(kit_test::WaitForIdle());
+	float released = bar->seen.load();
+	ASSERT_TRUE(kit_test::WaitForIdle());
+	Locked([&] {
+		EXPECT_EQ(bar->Value(), released);
+		EXPECT_EQ(target->Bounds().top, released);
+	});
 }
 
 TEST(ScrollBarAlone, ABarGoneBeforeItsTargetLetsGo)
