@@ -126,6 +126,11 @@ BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
 
 BView::~BView()
 {
+	// Scroll bars keep a pointer to their target: tell them it is gone.
+	for (int i = 0; i < 2; i++) {
+		if (fScrollBarViews[i] != NULL && fScrollBarViews[i] != this)
+			fScrollBarViews[i]->_ScrollTargetMoved(NULL, fOrigin);
+	}
 	if (fParent != NULL)
 		fParent->RemoveChild(this);
 	else if (fWindow != NULL) {

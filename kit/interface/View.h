@@ -256,7 +256,8 @@ public:
 	// Kit-internal: scroll bars register with their target through this (bar
 	// is the same object as barView) and learn about scrolling through
 	// _ScrollTargetMoved. A bar must unregister (NULL, NULL) before it goes;
-	// the target does not tell its bars when it goes.
+	// a target that goes first calls _ScrollTargetMoved(NULL, origin) on
+	// its bars.
 	void _SetScrollBar(orientation posture, BScrollBar* bar, BView* barView);
 	BView* _ScrollBarView(orientation posture) const;
 	virtual void _ScrollTargetMoved(BView* target, BPoint origin);
