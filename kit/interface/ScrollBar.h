@@ -3,8 +3,7 @@
 // scroll position on the bar's axis: SetValue scrolls the target (through
 // the ValueChanged hook) and the target's ScrollTo moves the bar.
 //
-// A bar must go before its target (or be given another target first): the
-// target does not tell its bars when it is deleted. BScrollView sees to it.
+// A target deleted before its bar leaves the bar without a target.
 //
 // Input: an arrow steps by the small step, the track pages by the large
 // step (both repeat while held), the thumb drags, and the mouse wheel over the bar or its target
