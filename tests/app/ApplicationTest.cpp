@@ -93,6 +93,7 @@ TEST_P(Quitting, EndsTheApplication)
 	VantoHarness vanto;
 	ASSERT_TRUE(vanto.Started());
 	std::string how = GetParam();
+	BLooper* window = vanto.Window();
 	std::string out = captured([&] {
 		if (how == "menu shortcut") {
 			kit_test::Shortcut('q');
@@ -104,6 +105,8 @@ TEST_P(Quitting, EndsTheApplication)
 		}
 		EXPECT_TRUE(kit_test::WaitForWindowGone("Vanto"));
 		EXPECT_TRUE(WaitFor([&] { return vanto.App() == NULL; }));
+		// The window finishes on its own thread, maybe after the application.
+		EXPECT_TRUE(WaitFor([&] { return !BLooper::IsValid(window); }));
 	});
 	EXPECT_NE(out.find("Quit Routine...."), std::string::npos);
 	EXPECT_NE(out.find("DESTRUCTOR ROUTINE KLAR"), std::string::npos);
