@@ -77,6 +77,9 @@ TEST(Application, OtherCodesOnlyGetTheDefaultHandling)
 		vanto.App()->PostMessage(MGPD);
 		vanto.App()->PostMessage(Name);
 		kit_test::WaitForIdle();
+		// The queue is empty; the lock waits for the last handler to end.
+		if (vanto.App()->Lock())
+			vanto.App()->Unlock();
 	});
 	size_t first = out.find("VantoApplication - Default MessageRecived");
 	ASSERT_NE(first, std::string::npos);
