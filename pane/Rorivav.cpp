@@ -134,13 +134,6 @@ status_t stat_entry(int dirFd, const char* name, bool follow, struct statx* sx)
 	return B_OK;
 }
 
-// The birth time where the file system keeps one, else the last status
-// change, as the storage kit's GetCreationTime gives it.
-time_t birth_time(const struct statx& sx)
-{
-	return (sx.stx_mask & STATX_BTIME) != 0 ? sx.stx_btime.tv_sec : sx.stx_ctime.tv_sec;
-}
-
 // The trace line of a listed entry: its full path. Put together here and
 // written in one call, so that lines of two listings never mix; a listing
 // writes one per entry.
@@ -408,7 +401,7 @@ void Rorivav::GetEntry2()
 		BEntry target;
 		const BEntry* shown = &current;
 		node_ref nodeRef(makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino);
-		time_t created = birth_time(sx);
+		time_t created = creation_time_of(sx);
 		switch (sx.stx_mode & S_IFMT) {
 			case S_IFDIR:
 				strcpy(sizeText, "Directory");
@@ -421,7 +414,7 @@ void Rorivav::GetEntry2()
 					shown = &target;
 					nodeRef = node_ref(makedev(targetStat.stx_dev_major, targetStat.stx_dev_minor),
 						targetStat.stx_ino);
-					created = birth_time(targetStat);
+					created = creation_time_of(targetStat);
 				}
 				break;
 			}

@@ -23,6 +23,7 @@
 #include <Entry.h>
 #include <OS.h>
 #include <Path.h>
+#include <Statable.h>
 #include <Volume.h>
 
 #include "HelloColumn.h"
@@ -50,7 +51,7 @@ std::string expected_date(const std::string& path, bool follow)
 	if (statx(AT_FDCWD, path.c_str(), follow ? 0 : AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_CTIME,
 			&sx) != 0)
 		return "?";
-	time_t when = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_ctime.tv_sec;
+	time_t when = creation_time_of(sx);
 	char text[64];
 	ctime_r(&when, text);
 	return std::string(text, 24);
