@@ -56,7 +56,22 @@ BTextControl::~BTextControl()
 void BTextControl::AttachedToWindow()
 {
 	BControl::AttachedToWindow();
+	_FitTextFont();
 	_ScrollToCaret();
+}
+
+// A field lower than its font's line takes a smaller text size, down to a
+// readable minimum, so that its text is not cut at the top and bottom.
+void BTextControl::_FitTextFont()
+{
+	const float kMinimumSize = 8;
+	float room = Bounds().Height() + 1 - 2;   // inside the well's border
+	font_height fh;
+	fTextFont.GetHeight(&fh);
+	while (std::ceil(fh.ascent) + std::ceil(fh.descent) > room && fTextFont.Size() > kMinimumSize) {
+		fTextFont.SetSize(std::max(kMinimumSize, fTextFont.Size() - 0.5f));
+		fTextFont.GetHeight(&fh);
+	}
 }
 
 BRect BTextControl::_FieldRect() const
@@ -446,8 +461,10 @@ void BTextControl::FrameResized(float width, float height)
 void BTextControl::SetFont(const BFont* font, uint32 mask)
 {
 	BControl::SetFont(font, mask);
-	if (font != NULL && (mask & B_FONT_SIZE) != 0)
+	if (font != NULL && (mask & B_FONT_SIZE) != 0) {
 		fTextFont.SetSize(font->Size());
+		_FitTextFont();
+	}
 	_ScrollToCaret();
 	Invalidate();
 }

@@ -60,6 +60,7 @@ public:
 	void GetSelection(int32* start, int32* end) const;
 
 private:
+	void _FitTextFont();
 	BRect _FieldRect() const;
 	BRect _TextRect() const;
 	float _Width(int32 from, int32 to) const;
