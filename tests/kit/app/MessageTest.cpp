@@ -15,6 +15,7 @@
 #include "Messenger.h"
 #include "Point.h"
 #include "Rect.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -475,8 +476,7 @@ TEST(Message, CarriesAMessengerThatStillReachesItsTarget)
 	ASSERT_EQ(back.FindMessenger("target", &messenger), B_OK);
 	EXPECT_TRUE(messenger == BMessenger(looper));
 	ASSERT_EQ(messenger.SendMessage('PING'), B_OK);
-	for (int i = 0; i < 10000 && looper->got == 0; i++)
-		snooze(1000);
+	WaitUntil([&] { return looper->got != 0; });
 	EXPECT_EQ(looper->got, 1);
 	if (looper->Lock())
 		looper->Quit();

@@ -9,6 +9,7 @@
 #include "Alert.h"
 #include "Button.h"
 #include "Screen.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -170,15 +171,11 @@ TEST(AlertTest, GoFromAWindowKeepsThatWindowPainted)
 	window->PostMessage('ASK ');
 	ASSERT_TRUE(kit_test::WaitForWindow(kTitle));
 	// The handler is still waiting, yet the red it asked for shows.
-	bigtime_t end = system_time() + 10000000;
-	while (kit_test::WindowPixel(window, 100, 80) != make_color(200, 0, 0) && system_time() < end)
-		snooze(5000);
+	WaitUntil([&] { return kit_test::WindowPixel(window, 100, 80) == make_color(200, 0, 0); });
 	EXPECT_EQ(kit_test::WindowPixel(window, 100, 80), make_color(200, 0, 0));
 	EXPECT_EQ(window->answer.load(), -2);
 	kit_test::Key(B_ENTER);
-	end = system_time() + 10000000;
-	while (window->answer.load() == -2 && system_time() < end)
-		snooze(5000);
+	WaitUntil([&] { return window->answer.load() != -2; });
 	EXPECT_EQ(window->answer.load(), 1);
 	ASSERT_TRUE(window->Lock());
 	window->Quit();

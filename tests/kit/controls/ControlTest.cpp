@@ -5,6 +5,7 @@
 #include "Button.h"
 #include "Handler.h"
 #include "Looper.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -27,17 +28,6 @@ public:
 	std::mutex lock;
 	std::vector<uint32> codes;
 };
-
-bool WaitUntilCount(HandlerLog& log, size_t count)
-{
-	bigtime_t end = system_time() + 10000000;
-	while (log.Count() < count) {
-		if (system_time() > end)
-			return false;
-		snooze(2000);
-	}
-	return true;
-}
 
 class ButtonTest : public ControlsTest {
 protected:
@@ -147,7 +137,7 @@ TEST_F(ButtonTest, TargetsOtherThanTheWindow)
 		fButton->SetTarget(&handler);
 	});
 	Click(fButton, BPoint(50, 12));
-	ASSERT_TRUE(WaitUntilCount(handler, 1));
+	ASSERT_TRUE(WaitUntil([&] { return handler.Count() >= 1; }));
 	EXPECT_EQ(Presses(), 0u);
 
 	// A messenger to another looper; an invalid one falls back to the window.
@@ -159,7 +149,7 @@ TEST_F(ButtonTest, TargetsOtherThanTheWindow)
 	looper->Run();
 	Locked([&] { fButton->SetTarget(BMessenger(&remote, looper)); });
 	Click(fButton, BPoint(50, 12));
-	ASSERT_TRUE(WaitUntilCount(remote, 1));
+	ASSERT_TRUE(WaitUntil([&] { return remote.Count() >= 1; }));
 	Locked([&] { fButton->SetTarget(BMessenger()); });
 	Click(fButton, BPoint(50, 12));
 	ASSERT_TRUE(fWindow->WaitFor(kPressed));

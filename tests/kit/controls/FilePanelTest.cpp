@@ -12,6 +12,7 @@
 #include "Path.h"
 #include "StringView.h"
 #include "TempDir.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -129,13 +130,7 @@ protected:
 
 	bool WaitForMessages(size_t count)
 	{
-		bigtime_t end = system_time() + 10000000;
-		while (fTarget->Messages().size() < count) {
-			if (system_time() > end)
-				return false;
-			snooze(2000);
-		}
-		return true;
+		return WaitUntil([&] { return fTarget->Messages().size() >= count; });
 	}
 
 	TempDir fDir;
@@ -286,17 +281,14 @@ TEST(FilePanelLifetime, DestroyedByItsTargetOrNeverShown)
 	panelWindow->Unlock();
 	kit_test::DoubleClick(row.x, row.y);
 	EXPECT_TRUE(kit_test::WaitForWindowGone("Open"));
-	bigtime_t end = system_time() + 10000000;
 	std::string taken;
-	while (system_time() < end) {
+	WaitUntil([&] {
 		window->Lock();
 		taken = window->taken;
 		bool gone = window->panel == NULL;
 		window->Unlock();
-		if (gone)
-			break;
-		snooze(5000);
-	}
+		return gone;
+	});
 	EXPECT_EQ(taken, "only.txt");
 	ASSERT_TRUE(window->Lock());
 	window->Quit();

@@ -7,6 +7,7 @@
 
 #include "ScrollBar.h"
 #include "ScrollView.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -165,9 +166,7 @@ TEST_F(ScrollBarTest, AHeldArrowRepeatsUntilReleased)
 	BPoint arrow = Screen(bar, BPoint(7, 195));
 	kit_test::MouseMove(arrow.x, arrow.y);
 	kit_test::MouseDown(arrow.x, arrow.y);
-	bigtime_t end = system_time() + 10000000;
-	while (bar->seen.load() < 50 && system_time() < end)
-		snooze(5000);
+	WaitUntil([&] { return bar->seen.load() >= 50; });
 	EXPECT_GE(bar->seen.load(), 50) << "held, the arrow steps again and again";
 	kit_test::MouseUp(arrow.x, arrow.y);
 	ASSERT_TRUE(kit_test::WaitForIdle());

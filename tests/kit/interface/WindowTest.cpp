@@ -10,20 +10,9 @@
 #include "InterfaceTestSupport.h"
 #include "Message.h"
 #include "Messenger.h"
+#include "WaitUntil.h"
 
 namespace {
-
-// Waits up to 10 s for a condition that another thread makes true.
-bool Eventually(const std::function<bool()>& condition)
-{
-	bigtime_t deadline = system_time() + 10000000;
-	while (!condition()) {
-		if (system_time() > deadline)
-			return false;
-		snooze(2000);
-	}
-	return true;
-}
 
 struct Event {
 	uint32 what;
@@ -427,7 +416,7 @@ TEST_F(WindowTest, AQuittingWindowDetachesAndDeletesItsViews)
 	ShowAndWait();
 	BMessenger(fWindow).SendMessage(B_QUIT_REQUESTED);   // as the close box does
 	ASSERT_TRUE(kit_test::WaitForWindowGone("Quitting"));
-	ASSERT_TRUE(Eventually([] { return sDestroyed.load() == 3; }));
+	ASSERT_TRUE(WaitUntil([] { return sDestroyed.load() == 3; }));
 	EXPECT_EQ(sDetached.load(), 3);
 	EXPECT_FALSE(BLooper::IsValid(fWindow));
 	fWindow = NULL;
@@ -457,7 +446,7 @@ TEST_F(WindowTest, AThreadWaitingForTheLockOfAQuittingWindowIsRefused)
 		result = window->Lock() ? 1 : 0;
 	});
 	// Quit from this thread while the waiter is blocked (or about to be).
-	ASSERT_TRUE(Eventually([&] { return started.load(); }));
+	ASSERT_TRUE(WaitUntil([&] { return started.load(); }));
 	fWindow->Quit();
 	waiter.join();
 	EXPECT_EQ(result.load(), 0);
@@ -599,7 +588,7 @@ TEST_F(WindowTest, PulsesReachViewsThatAskForThem)
 	fWindow->SetPulseRate(20000);
 	EXPECT_EQ(fWindow->PulseRate(), 20000);
 	ShowAndWait();
-	EXPECT_TRUE(Eventually([&] { return wants->pulses.load() >= 3; }));
+	EXPECT_TRUE(WaitUntil([&] { return wants->pulses.load() >= 3; }));
 	EXPECT_EQ(not_->pulses.load(), 0);
 }
 
