@@ -4,9 +4,6 @@
 // at (build/screenshots/vanto.png).
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <cairo.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -24,116 +21,14 @@
 #include "VantoApplication.h"
 #include "VantoView.h"
 #include "VantoWindow.h"
+#include "WaitUntil.h"
+#include "XScreen.h"
 
 namespace {
 
-bool wait_for(const std::function<bool()>& condition, bigtime_t timeout = 20000000)
-{
-	bigtime_t end = system_time() + timeout;
-	while (!condition()) {
-		if (system_time() > end)
-			return false;
-		snooze(10000);
-	}
-	return true;
-}
-
-// The X server as a person sees it.
-class XScreen {
-public:
-	XScreen() : fDisplay(XOpenDisplay(NULL)) {}
-	~XScreen()
-	{
-		if (fDisplay != NULL)
-			XCloseDisplay(fDisplay);
-	}
-	bool IsOpen() const { return fDisplay != NULL; }
-
-	// The top-level window titled title, and its content's place on the
-	// screen.
-	bool FindWindow(const char* title, int* x, int* y, int* width, int* height)
-	{
-		return _Find(DefaultRootWindow(fDisplay), title, x, y, width, height);
-	}
-
-	// The colour at a screen point.
-	rgb_color Pixel(int x, int y)
-	{
-		XImage* image = XGetImage(fDisplay, DefaultRootWindow(fDisplay), x, y, 1, 1, AllPlanes,
-			ZPixmap);
-		if (image == NULL)
-			return rgb_color{0, 0, 0, 0};
-		unsigned long pixel = XGetPixel(image, 0, 0);
-		XDestroyImage(image);
-		return rgb_color{uint8((pixel >> 16) & 0xff), uint8((pixel >> 8) & 0xff),
-			uint8(pixel & 0xff), 255};
-	}
-
-	bool SavePNG(const std::string& path)
-	{
-		Window root = DefaultRootWindow(fDisplay);
-		XWindowAttributes attributes;
-		XGetWindowAttributes(fDisplay, root, &attributes);
-		XImage* image = XGetImage(fDisplay, root, 0, 0, attributes.width, attributes.height,
-			AllPlanes, ZPixmap);
-		if (image == NULL)
-			return false;
-		cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24,
-			attributes.width, attributes.height);
-		unsigned char* data = cairo_image_surface_get_data(surface);
-		int stride = cairo_image_surface_get_stride(surface);
-		for (int row = 0; row < attributes.height; row++) {
-			uint32_t* out = (uint32_t*)(data + row * stride);
-			for (int column = 0; column < attributes.width; column++)
-				out[column] = (uint32_t)XGetPixel(image, column, row) & 0xffffff;
-		}
-		cairo_surface_mark_dirty(surface);
-		bool saved = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
-		cairo_surface_destroy(surface);
-		XDestroyImage(image);
-		return saved;
-	}
-
-	void Click(int x, int y)
-	{
-		std::string command = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)
-			+ " click 1";
-		EXPECT_EQ(system(command.c_str()), 0) << command;
-	}
-
-private:
-	bool _Find(Window window, const char* title, int* x, int* y, int* width, int* height)
-	{
-		char* name = NULL;
-		if (XFetchName(fDisplay, window, &name) && name != NULL) {
-			bool same = strcmp(name, title) == 0;
-			XFree(name);
-			XWindowAttributes attributes;
-			if (same && XGetWindowAttributes(fDisplay, window, &attributes)
-				&& attributes.map_state == IsViewable) {
-				Window child;
-				XTranslateCoordinates(fDisplay, window, DefaultRootWindow(fDisplay), 0, 0, x, y,
-					&child);
-				*width = attributes.width;
-				*height = attributes.height;
-				return true;
-			}
-		}
-		Window root, parent;
-		Window* children = NULL;
-		unsigned int count = 0;
-		if (!XQueryTree(fDisplay, window, &root, &parent, &children, &count))
-			return false;
-		bool found = false;
-		for (unsigned int i = 0; i < count && !found; i++)
-			found = _Find(children[i], title, x, y, width, height);
-		if (children != NULL)
-			XFree(children);
-		return found;
-	}
-
-	Display* fDisplay;
-};
+// The whole application under Xvfb, maybe on a slow machine: waits get 20 s,
+// and look every 10 ms so as not to crowd the X server.
+const bigtime_t kTimeout = 20000000, kPoll = 10000;
 
 class Desktop : public ::testing::Test {
 protected:
@@ -150,11 +45,13 @@ protected:
 			fApp = NULL;
 			delete app;
 		});
-		ASSERT_TRUE(wait_for([this] { return fApp.load() != NULL && FileWindow2 != NULL; }));
-		ASSERT_TRUE(wait_for([] {
+		ASSERT_TRUE(WaitUntil([this] { return fApp.load() != NULL && FileWindow2 != NULL; },
+			kTimeout, kPoll));
+		ASSERT_TRUE(WaitUntil([] {
 			return FileWindow->CompletedListings() > 0 && FileWindow2->CompletedListings() > 0;
-		}));
-		ASSERT_TRUE(wait_for([&] { return fScreen.FindWindow("Vanto", &fX, &fY, &fW, &fH); }));
+		}, kTimeout, kPoll));
+		ASSERT_TRUE(WaitUntil([&] { return fScreen.FindWindow("Vanto", &fX, &fY, &fW, &fH); },
+			kTimeout, kPoll));
 	}
 	void TearDown() override
 	{
@@ -208,9 +105,9 @@ TEST_F(Desktop, TheWindowStandsAtItsFrameAndTakesClicks)
 		window->rightPathField->SetText(dir.Path().c_str());
 		FileWindow2->GetDirectory(ref);
 	});
-	ASSERT_TRUE(wait_for([&] {
+	ASSERT_TRUE(WaitUntil([&] {
 		return FileWindow2->CompletedListings() > before && FileWindow2->RunningListings() == 0;
-	}));
+	}, kTimeout, kPoll));
 
 	// A click on the second row of the right pane selects it.
 	BPoint row;
@@ -220,16 +117,17 @@ TEST_F(Desktop, TheWindowStandsAtItsFrameAndTakesClicks)
 			BPoint(frame.left + 80, frame.top + frame.Height() / 2));
 	});
 	snooze(300000);
-	fScreen.Click((int)row.x, (int)row.y);
+	EXPECT_TRUE(XScreen::Click((int)row.x, (int)row.y));
 	int32 active = 0, count = 0;
-	ASSERT_TRUE(wait_for([&] {
+	ASSERT_TRUE(WaitUntil([&] {
 		Locked([&](VantoWindow* window) {
 			active = window->activePane;
 			count = window->rightCount;
 		});
 		return active == 2 && count == 1;
-	}));
-	EXPECT_TRUE(wait_for([&] { return fScreen.Pixel((int)row.x + 200, (int)row.y) == Blue; }));
+	}, kTimeout, kPoll));
+	EXPECT_TRUE(WaitUntil([&] { return fScreen.Pixel((int)row.x + 200, (int)row.y) == Blue; },
+		kTimeout, kPoll));
 
 	// "All" selects every row of the active pane but the parent row.
 	BPoint all;
@@ -238,11 +136,11 @@ TEST_F(Desktop, TheWindowStandsAtItsFrameAndTakesClicks)
 		all = window->background->ConvertToScreen(
 			BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
 	});
-	fScreen.Click((int)all.x, (int)all.y);
-	ASSERT_TRUE(wait_for([&] {
+	EXPECT_TRUE(XScreen::Click((int)all.x, (int)all.y));
+	ASSERT_TRUE(WaitUntil([&] {
 		Locked([&](VantoWindow* window) { count = window->rightCount; });
 		return count == 5;
-	}));
+	}, kTimeout, kPoll));
 	Locked([&](VantoWindow* window) {
 		for (int32 i = 0; i < 5; i++)
 			EXPECT_EQ(window->rightSelection[i], i + 1);

@@ -4,14 +4,7 @@
 // exactly at the frame.
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-#include <atomic>
 #include <cstdlib>
-#include <cstring>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,93 +14,11 @@
 #include "Screen.h"
 #include "TestDisplay.h"
 #include "View.h"
+#include "WaitUntil.h"
 #include "Window.h"
+#include "XScreen.h"
 
 namespace {
-
-bool Eventually(const std::function<bool()>& condition)
-{
-	bigtime_t deadline = system_time() + 10000000;
-	while (!condition()) {
-		if (system_time() > deadline)
-			return false;
-		snooze(10000);
-	}
-	return true;
-}
-
-class XScreen {
-public:
-	XScreen() : fDisplay(XOpenDisplay(NULL)) {}
-	~XScreen()
-	{
-		if (fDisplay != NULL)
-			XCloseDisplay(fDisplay);
-	}
-	bool IsOpen() const { return fDisplay != NULL; }
-
-	// The colour of one pixel of the root window (what the screen shows).
-	rgb_color Pixel(int x, int y)
-	{
-		XImage* image = XGetImage(fDisplay, DefaultRootWindow(fDisplay), x, y, 1, 1, AllPlanes, ZPixmap);
-		if (image == NULL)
-			return make_color(0, 0, 0, 0);
-		unsigned long p = XGetPixel(image, 0, 0);
-		XDestroyImage(image);
-		return make_color((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff);
-	}
-
-	// The screen position of the content of the window with this name.
-	bool ContentOrigin(const char* name, int* x, int* y)
-	{
-		Window found = Find(DefaultRootWindow(fDisplay), name);
-		if (found == 0)
-			return false;
-		Window child;
-		return XTranslateCoordinates(fDisplay, found, DefaultRootWindow(fDisplay), 0, 0, x, y, &child);
-	}
-
-	bool HasWindowManager()
-	{
-		Atom check = XInternAtom(fDisplay, "_NET_SUPPORTING_WM_CHECK", True);
-		if (check == None)
-			return false;
-		Atom type;
-		int format;
-		unsigned long count, after;
-		unsigned char* data = NULL;
-		bool present = XGetWindowProperty(fDisplay, DefaultRootWindow(fDisplay), check, 0, 1, False,
-			XA_WINDOW, &type, &format, &count, &after, &data) == Success && count > 0;
-		if (data != NULL)
-			XFree(data);
-		return present;
-	}
-
-private:
-	Window Find(Window w, const char* name)
-	{
-		XTextProperty title;
-		if (XGetWMName(fDisplay, w, &title) && title.value != NULL) {
-			bool match = strlen(name) == title.nitems
-				&& memcmp(title.value, name, title.nitems) == 0;
-			XFree(title.value);
-			if (match)
-				return w;
-		}
-		Window root, parent, *children = NULL;
-		unsigned int count = 0;
-		if (!XQueryTree(fDisplay, w, &root, &parent, &children, &count))
-			return 0;
-		Window result = 0;
-		for (unsigned int i = 0; i < count && result == 0; i++)
-			result = Find(children[i], name);
-		if (children != NULL)
-			XFree(children);
-		return result;
-	}
-
-	Display* fDisplay;
-};
 
 class TargetView : public BView {
 public:
@@ -154,7 +65,7 @@ protected:
 
 	void Xdotool(const std::string& arguments)
 	{
-		ASSERT_EQ(system(("xdotool " + arguments).c_str()), 0) << arguments;
+		ASSERT_TRUE(XScreen::Xdotool(arguments)) << arguments;
 	}
 
 	XScreen fX;
@@ -176,20 +87,20 @@ TEST_F(DesktopTest, AWindowShowsAtItsFrameWithItsPixelsAndTakesInput)
 	ASSERT_TRUE(kit_test::WaitForIdle());
 
 	int x = 0, y = 0;
-	ASSERT_TRUE(Eventually([&] { return fX.ContentOrigin(title, &x, &y); }));
+	ASSERT_TRUE(WaitUntil([&] { return fX.FindWindow(title, &x, &y); }));
 	if (!fX.HasWindowManager()) {
 		EXPECT_EQ(x, 120);
 		EXPECT_EQ(y, 100);
 	}
 	const rgb_color red = make_color(220, 20, 20), blue = make_color(20, 20, 220);
-	EXPECT_TRUE(Eventually([&] { return fX.Pixel(x + 50, y + 50) == red; }))
+	EXPECT_TRUE(WaitUntil([&] { return fX.Pixel(x + 50, y + 50) == red; }))
 		<< "screen shows " << (int)fX.Pixel(x + 50, y + 50).red;
 	EXPECT_EQ(fX.Pixel(x + 150, y + 50), blue);
 	EXPECT_EQ(fX.Pixel(x, y), red);
 	EXPECT_EQ(fX.Pixel(x + 199, y + 99), blue);
 
 	Xdotool("mousemove " + std::to_string(x + 30) + " " + std::to_string(y + 40) + " click 1");
-	ASSERT_TRUE(Eventually([&] {
+	ASSERT_TRUE(WaitUntil([&] {
 		std::lock_guard<std::mutex> guard(view->lock);
 		return view->clicks.size() == 1;
 	}));
@@ -201,7 +112,7 @@ TEST_F(DesktopTest, AWindowShowsAtItsFrameWithItsPixelsAndTakesInput)
 	Xdotool("mousemove " + std::to_string(x + 130) + " " + std::to_string(y + 40)
 		+ " click --repeat 2 --delay 30 1");
 	Xdotool("type --delay 20 ok");
-	EXPECT_TRUE(Eventually([&] {
+	EXPECT_TRUE(WaitUntil([&] {
 		std::lock_guard<std::mutex> guard(view->lock);
 		return view->clicks.size() == 3 && view->typed == "ok";
 	}));

@@ -1,0 +1,160 @@
+// The X server as a person sees it, for the tests on a real desktop (run
+// under Xvfb): find a shown window by its title, read the screen's pixels,
+// save part of the screen as a PNG, and press keys and buttons through the
+// server with xdotool. Header-only; the test folder links X11.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include <cairo.h>
+
+#include "GraphicsDefs.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+class XScreen {
+public:
+	XScreen() : fDisplay(XOpenDisplay(NULL)) {}
+	~XScreen()
+	{
+		if (fDisplay != NULL)
+			XCloseDisplay(fDisplay);
+	}
+	XScreen(const XScreen&) = delete;
+	XScreen& operator=(const XScreen&) = delete;
+
+	// False without an X server (DISPLAY unset or unreachable).
+	bool IsOpen() const { return fDisplay != NULL; }
+
+	// The content of the shown window titled title: where it lies on the
+	// screen and how large it is. False while there is none.
+	bool FindWindow(const char* title, int* x, int* y, int* width = NULL, int* height = NULL)
+	{
+		if (fDisplay == NULL || title == NULL)
+			return false;
+		return _Find(DefaultRootWindow(fDisplay), title, x, y, width, height);
+	}
+
+	// The colour the screen shows at a point; {0, 0, 0, 0} off the screen.
+	rgb_color Pixel(int x, int y)
+	{
+		if (fDisplay == NULL)
+			return make_color(0, 0, 0, 0);
+		XImage* image = XGetImage(fDisplay, DefaultRootWindow(fDisplay), x, y, 1, 1, AllPlanes,
+			ZPixmap);
+		if (image == NULL)
+			return make_color(0, 0, 0, 0);
+		unsigned long p = XGetPixel(image, 0, 0);
+		XDestroyImage(image);
+		return make_color((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff);
+	}
+
+	// A window manager that follows the usual conventions is running (it
+	// may then place and frame windows its own way).
+	bool HasWindowManager()
+	{
+		if (fDisplay == NULL)
+			return false;
+		Atom check = XInternAtom(fDisplay, "_NET_SUPPORTING_WM_CHECK", True);
+		if (check == None)
+			return false;
+		Atom type;
+		int format;
+		unsigned long count, after;
+		unsigned char* data = NULL;
+		bool present = XGetWindowProperty(fDisplay, DefaultRootWindow(fDisplay), check, 0, 1,
+						   False, XA_WINDOW, &type, &format, &count, &after, &data)
+				== Success
+			&& count > 0;
+		if (data != NULL)
+			XFree(data);
+		return present;
+	}
+
+	// Writes a part of the screen as a PNG.
+	bool SavePNG(int x, int y, int width, int height, const std::string& path)
+	{
+		if (fDisplay == NULL || width <= 0 || height <= 0)
+			return false;
+		XImage* image = XGetImage(fDisplay, DefaultRootWindow(fDisplay), x, y, width, height,
+			AllPlanes, ZPixmap);
+		if (image == NULL)
+			return false;
+		cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+		unsigned char* data = cairo_image_surface_get_data(surface);
+		int stride = cairo_image_surface_get_stride(surface);
+		for (int row = 0; row < height; row++) {
+			uint32_t* line = reinterpret_cast<uint32_t*>(data + row * stride);
+			for (int column = 0; column < width; column++)
+				line[column] = (uint32_t)XGetPixel(image, column, row) & 0xffffff;
+		}
+		cairo_surface_mark_dirty(surface);
+		bool saved = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+		cairo_surface_destroy(surface);
+		XDestroyImage(image);
+		return saved;
+	}
+
+	// Writes the whole screen as a PNG.
+	bool SavePNG(const std::string& path)
+	{
+		if (fDisplay == NULL)
+			return false;
+		XWindowAttributes root;
+		if (!XGetWindowAttributes(fDisplay, DefaultRootWindow(fDisplay), &root))
+			return false;
+		return SavePNG(0, 0, root.width, root.height, path);
+	}
+
+	// Runs xdotool with these arguments (moves, clicks, typing through the
+	// X server); true when it succeeded.
+	static bool Xdotool(const std::string& arguments)
+	{
+		return system(("xdotool " + arguments).c_str()) == 0;
+	}
+
+	static bool Click(int x, int y)
+	{
+		return Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+	}
+
+private:
+	bool _Find(::Window window, const char* title, int* x, int* y, int* width, int* height)
+	{
+		XTextProperty name;
+		if (XGetWMName(fDisplay, window, &name) && name.value != NULL) {
+			bool same = strlen(title) == name.nitems && memcmp(name.value, title, name.nitems) == 0;
+			XFree(name.value);
+			XWindowAttributes attributes;
+			if (same && XGetWindowAttributes(fDisplay, window, &attributes)
+				&& attributes.map_state == IsViewable) {
+				::Window child;
+				XTranslateCoordinates(fDisplay, window, DefaultRootWindow(fDisplay), 0, 0, x, y,
+					&child);
+				if (width != NULL)
+					*width = attributes.width;
+				if (height != NULL)
+					*height = attributes.height;
+				return true;
+			}
+		}
+		::Window root, parent, *children = NULL;
+		unsigned int count = 0;
+		if (!XQueryTree(fDisplay, window, &root, &parent, &children, &count))
+			return false;
+		bool found = false;
+		for (unsigned int i = 0; i < count && !found; i++)
+			found = _Find(children[i], title, x, y, width, height);
+		if (children != NULL)
+			XFree(children);
+		return found;
+	}
+
+	Display* fDisplay;
+};
