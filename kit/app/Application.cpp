@@ -79,9 +79,10 @@ BApplication::BApplication(const char* signature, status_t* error)
 	if (signature != nullptr) {
 		snprintf(fSignature, sizeof(fSignature), "%s", signature);
 	}
-	if (be_app == nullptr)
+	if (be_app == nullptr) {
 		be_app = this;
-	else if (fInit == B_OK)
+		Registry::Get().SetApplication(fCore);
+	} else if (fInit == B_OK)
 		fInit = B_NOT_ALLOWED;
 	if (error != nullptr)
 		*error = fInit;
@@ -94,8 +95,10 @@ BApplication::~BApplication()
 		if (window != this && window->Lock())
 			window->Quit();
 	}
-	if (be_app == this)
+	if (be_app == this) {
+		Registry::Get().SetApplication(nullptr);
 		be_app = nullptr;
+	}
 }
 
 thread_id BApplication::Run()

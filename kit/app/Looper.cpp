@@ -213,6 +213,18 @@ BLooper* Registry::LooperForThread(thread_id thread)
 	return it == fByThread.end() ? nullptr : it->second->looper;
 }
 
+void Registry::SetApplication(const std::shared_ptr<LooperCore>& core)
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	fApplication = core;
+}
+
+std::shared_ptr<LooperCore> Registry::Application()
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	return fApplication;
+}
+
 int32 Registry::AddHandler(BHandler* handler)
 {
 	std::lock_guard<std::mutex> guard(fLock);

@@ -94,6 +94,12 @@ public:
 	void SetLooperThread(const std::shared_ptr<LooperCore>& core, thread_id thread);
 	BLooper* LooperForThread(thread_id thread);
 
+	// The core of be_app while there is one, for threads that must not read
+	// be_app itself: a plain pointer, set and cleared by whichever thread
+	// makes and deletes the application.
+	void SetApplication(const std::shared_ptr<LooperCore>& core);
+	std::shared_ptr<LooperCore> Application();
+
 	int32 AddHandler(BHandler* handler);
 	void RemoveHandler(int32 token);
 	void SetHandlerLooper(int32 token, int32 looperToken);
@@ -106,6 +112,7 @@ private:
 	std::unordered_map<int32, std::shared_ptr<LooperCore>> fByToken;
 	std::unordered_map<thread_id, std::shared_ptr<LooperCore>> fByThread;
 	std::unordered_map<int32, HandlerEntry> fHandlers;
+	std::shared_ptr<LooperCore> fApplication;
 	int32 fNextToken = 1;
 };
 

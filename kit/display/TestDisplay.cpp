@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
-#include "Application.h"
 #include "Display.h"
+#include "LooperCore.h"
 #include "Message.h"
 #include "OS.h"
 #include "Window.h"
@@ -62,6 +62,17 @@ int32 RawChar(const char* bytes)
 	if ((p[0] & 0xf8) == 0xf0 && p[1] && p[2] && p[3])
 		return ((p[0] & 0x07) << 18) | ((p[1] & 0x3f) << 12) | ((p[2] & 0x3f) << 6) | (p[3] & 0x3f);
 	return 0;
+}
+
+// The application's queue, read through its core: be_app may be cleared and
+// the application deleted on its own thread while this runs.
+bool ApplicationIdle()
+{
+	std::shared_ptr<kit_private::LooperCore> app = kit_private::Registry::Get().Application();
+	if (!app || app->thread.load() < 0)
+		return true;   // none, or not running yet
+	std::lock_guard<std::mutex> guard(app->queueMutex);
+	return app->queue.empty() && !app->dispatching;
 }
 
 } // namespace
@@ -189,7 +200,7 @@ bool WaitForIdle(bigtime_t timeout)
 		}
 		if (display->AllWindows().size() != windows.size())
 			busy = true;
-		if (be_app != NULL && BLooper::IsValid(be_app) && be_app->Thread() >= 0 && !be_app->IsIdle())
+		if (!ApplicationIdle())
 			busy = true;
 		if (display->InputPending())
 			busy = true;
