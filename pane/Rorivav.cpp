@@ -486,6 +486,10 @@ void Rorivav::StopWatchThis()
 
 // #pragma mark - navigation
 
+// Navigation re-points `directory` with SetTo, which keeps it on its old
+// directory when the new one cannot be opened; assigning a freshly opened
+// copy would need a second descriptor and leave it unset if that failed.
+
 BEntry Rorivav::GetParent()
 {
 	bool moved = false;
@@ -493,14 +497,10 @@ BEntry Rorivav::GetParent()
 		printf("GetParent: the directory has no entry ");
 	} else if (entry.GetParent(&parentEntry) != B_OK) {
 		printf("GetParent: no parent directory ");
+	} else if (directory->SetTo(&parentEntry) != B_OK) {
+		printf("GetParent: the parent directory does not open ");
 	} else {
-		BDirectory parent(&parentEntry);
-		if (parent.InitCheck() != B_OK)
-			printf("GetParent: the parent directory does not open ");
-		else {
-			*directory = parent;
-			moved = true;
-		}
+		moved = true;
 	}
 	if (!moved) {
 		// Still where it was: the entry of the directory it shows.
@@ -515,12 +515,10 @@ BEntry Rorivav::GetParent()
 
 void Rorivav::GetDirectory(entry_ref ref)
 {
-	BDirectory target(&ref);
-	if (target.InitCheck() != B_OK) {
+	if (directory->SetTo(&ref) != B_OK) {
 		printf("#### Entry Ref is an FILE !!! ####\n");
 		return;
 	}
-	*directory = target;
 	printf("#### New Directory Set OK ####\n");
 	WatchThis();
 	UpdateFileList();
@@ -528,27 +526,23 @@ void Rorivav::GetDirectory(entry_ref ref)
 
 void Rorivav::GetRoot()
 {
-	BDirectory root;
-	if (volume->GetRootDirectory(&root) != B_OK) {
+	if (volume->GetRootDirectory(directory) != B_OK) {
 		printf("GetRoot: the boot volume's root does not open\n");
 		return;
 	}
-	*directory = root;
 	WatchThis();
 	UpdateFileList();
 }
 
 void Rorivav::GetDir(BVolume* other)
 {
-	BDirectory root;
-	if (other == NULL || other->GetRootDirectory(&root) != B_OK) {
+	if (other == NULL || other->GetRootDirectory(directory) != B_OK) {
 		printf("GetDir: the volume's root does not open\n");
 		return;
 	}
-	BDirectory shown;
-	if (root.GetEntry(&parentEntry) != B_OK || shown.SetTo(&parentEntry) != B_OK)
-		shown = root;
-	*directory = shown;
+	// Once more through the root's own entry; on failure it stays on the root.
+	if (directory->GetEntry(&parentEntry) == B_OK)
+		directory->SetTo(&parentEntry);
 	WatchThis();
 	UpdateFileList();
 }
@@ -560,9 +554,7 @@ void Rorivav::GetBootVolume()
 
 void Rorivav::GetRootDirectory()
 {
-	BDirectory root;
-	if (volume->GetRootDirectory(&root) == B_OK)
-		*directory = root;
+	volume->GetRootDirectory(directory);
 }
 
 BVolume* Rorivav::Fixadev()

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -315,6 +316,54 @@ TEST_F(PaneListing, AnUnreadableDirectoryLeavesThePaneWhereItWas)
 	EXPECT_EQ(fPane->Generation(), generation);
 	BPath shown(fPane->directory, NULL);
 	EXPECT_STREQ(shown.Path(), fDir.Path().c_str());
+}
+
+// The descriptor limit lowered so that only `spare` more can be opened;
+// restored when it goes.
+class ScarceDescriptors {
+public:
+	explicit ScarceDescriptors(int spare)
+	{
+		getrlimit(RLIMIT_NOFILE, &fSaved);
+		int limit = 0;
+		for (int free = -1; free < spare; limit++) {
+			if (fcntl(limit, F_GETFD) == -1)
+				free++;
+		}
+		struct rlimit scarce = fSaved;
+		scarce.rlim_cur = limit - 1;
+		setrlimit(RLIMIT_NOFILE, &scarce);
+	}
+	~ScarceDescriptors() { setrlimit(RLIMIT_NOFILE, &fSaved); }
+
+private:
+	struct rlimit fSaved;
+};
+
+TEST_F(PaneListing, MovesShortOfDescriptorsNeverLeaveThePaneWithoutADirectory)
+{
+	fDir.MakeDir("a/b");
+	fDir.MakeDir("c");
+	const std::string places[] = {fDir.Path("a"), fDir.Path("a/b"), fDir.Path("c")};
+	for (int spare = 0; spare <= 4; spare++) {
+		for (int move = 0; move < 2; move++) {
+			SCOPED_TRACE("spare " + std::to_string(spare) + (move ? ", parent" : ", open c"));
+			Show(fDir.Path("a/b"));
+			{
+				ScarceDescriptors scarce(spare);
+				if (move == 0)
+					fPane->GetDirectory(RefOf(fDir.Path("c")));
+				else
+					fPane->GetParent();
+			}
+			ASSERT_EQ(fPane->directory->InitCheck(), B_OK);
+			BPath shown(fPane->directory, NULL);
+			ASSERT_EQ(shown.InitCheck(), B_OK);
+			EXPECT_NE(std::find(std::begin(places), std::end(places), shown.Path()),
+				std::end(places)) << shown.Path();
+			ASSERT_TRUE(wait_for([&] { return fPane->RunningListings() == 0; }));
+		}
+	}
 }
 
 TEST_F(PaneListing, ParentGoesUpAndStopsAtTheTop)
