@@ -436,12 +436,9 @@ void VantoWindow::_PathTyped(int32 pane)
 	memcpy(buffer, text != NULL ? text : "", length + 1);
 	printf("NYA NAMNET %s\n", buffer);
 
-	// A relative path is taken from the directory the pane shows.
-	BEntry entry;
-	if (buffer[0] == '/')
-		entry.SetTo(buffer, true);
-	else if (buffer[0] != '\0')
-		entry.SetTo(shown->directory, buffer, true);
+	// The text is a path as any program reads one: a relative path starts
+	// from the process's working directory, not from the pane's.
+	BEntry entry(buffer, true);
 	entry_ref ref;
 	entry.GetRef(&ref);
 	shown->GetDirectory(ref);

@@ -170,11 +170,19 @@ TEST_F(PaneCommands, TypedPathsThatNameNoDirectoryLeaveThePaneAlone)
 	EXPECT_EQ(fVanto.Rows(1).size(), 5u);
 }
 
-TEST_F(PaneCommands, ARelativePathIsTakenFromTheShownDirectory)
+TEST_F(PaneCommands, ARelativePathStartsFromTheWorkingDirectory)
 {
+	// "deeper" exists both in the shown directory and in the working one.
+	fDir.MakeDir("deeper");
+	char saved[4096];
+	ASSERT_NE(getcwd(saved, sizeof(saved)), nullptr);
+	ASSERT_EQ(chdir(fDir.Path("sub").c_str()), 0);
 	ASSERT_TRUE(fVanto.ShowDirectory(1, fDir.Path()));
-	ASSERT_TRUE(fVanto.ShowDirectory(1, "sub"));
-	EXPECT_EQ(Shown(1), fDir.Path("sub"));
+	bool listed = fVanto.ShowDirectory(1, "deeper");
+	std::string shown = Shown(1);
+	ASSERT_EQ(chdir(saved), 0);
+	ASSERT_TRUE(listed);
+	EXPECT_EQ(shown, fDir.Path("sub/deeper"));
 }
 
 TEST_F(PaneCommands, DoubleClicksOpenDirectoriesAndGoUp)
