@@ -14,6 +14,7 @@
 #include "Looper.h"
 #include "Message.h"
 #include "OS.h"
+#include "OneWindowTest.h"
 #include "TestDisplay.h"
 #include "View.h"
 #include "Window.h"
@@ -83,35 +84,12 @@ inline std::vector<int32> Int32s(const BMessage& message, const char* name)
 }
 
 // One recording window at (100, 100), 400 by 300 pixels.
-class ControlsTest : public ::testing::Test {
+class ControlsTest : public OneWindowTest<RecordingWindow> {
 protected:
-	void TearDown() override
-	{
-		if (fWindow != NULL && BLooper::IsValid(fWindow) && fWindow->Lock())
-			fWindow->Quit();
-		fWindow = NULL;
-	}
-
 	RecordingWindow* MakeWindow(const char* title = "Controls", BRect frame = BRect(100, 100, 499, 399))
 	{
 		fWindow = new RecordingWindow(frame, title);
 		return fWindow;
-	}
-
-	void ShowAndWait()
-	{
-		fWindow->Show();
-		ASSERT_TRUE(kit_test::WaitForWindow(fWindow->Title()));
-		ASSERT_TRUE(kit_test::WaitForIdle());
-	}
-
-	// Runs fn with the window locked, then lets the window settle.
-	void Locked(const std::function<void()>& fn)
-	{
-		ASSERT_TRUE(fWindow->Lock());
-		fn();
-		fWindow->Unlock();
-		ASSERT_TRUE(kit_test::WaitForIdle());
 	}
 
 	// A point of a view in screen coordinates.
@@ -143,6 +121,4 @@ protected:
 		kit_test::MouseUp(b.x, b.y);
 		ASSERT_TRUE(kit_test::WaitForIdle());
 	}
-
-	RecordingWindow* fWindow = NULL;
 };

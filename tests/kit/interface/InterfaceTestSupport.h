@@ -10,6 +10,7 @@
 
 #include "Looper.h"
 #include "OS.h"
+#include "OneWindowTest.h"
 #include "TestDisplay.h"
 #include "View.h"
 #include "Window.h"
@@ -67,16 +68,9 @@ inline std::string ColorText(rgb_color c)
 		<< "at (" << (x) << ", " << (y) << "): " << ColorText(kit_test::WindowPixel(window, x, y))
 
 // One window at (50, 50), 200 by 150 pixels, shown by Show(); quit at the end.
-class WindowTest : public ::testing::Test {
+class WindowTest : public OneWindowTest<BWindow> {
 protected:
 	static constexpr float kLeft = 50, kTop = 50;
-
-	void TearDown() override
-	{
-		if (fWindow != NULL && BLooper::IsValid(fWindow) && fWindow->Lock())
-			fWindow->Quit();
-		fWindow = NULL;
-	}
 
 	BWindow* MakeWindow(const char* title = "Test window", window_type type = B_TITLED_WINDOW,
 		uint32 flags = 0, BRect frame = BRect(kLeft, kTop, kLeft + 199, kTop + 149))
@@ -84,23 +78,4 @@ protected:
 		fWindow = new BWindow(frame, title, type, flags);
 		return fWindow;
 	}
-
-	// Shows the window and waits until it has drawn and presented.
-	void ShowAndWait()
-	{
-		fWindow->Show();
-		ASSERT_TRUE(kit_test::WaitForWindow(fWindow->Title()));
-		ASSERT_TRUE(kit_test::WaitForIdle());
-	}
-
-	// Runs fn with the window locked, then waits for the window to settle.
-	void Locked(const std::function<void()>& fn)
-	{
-		ASSERT_TRUE(fWindow->Lock());
-		fn();
-		fWindow->Unlock();
-		ASSERT_TRUE(kit_test::WaitForIdle());
-	}
-
-	BWindow* fWindow = NULL;
 };
