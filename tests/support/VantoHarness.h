@@ -72,8 +72,9 @@ public:
 	{
 		if (!fThread.joinable())
 			return;
-		if (fApp != NULL)
-			fApp.load()->PostMessage(B_QUIT_REQUESTED);
+		// Read once: the application may end (and clear it) at any moment.
+		if (VantoApplication* app = fApp.load())
+			app->PostMessage(B_QUIT_REQUESTED);
 		fThread.join();
 	}
 
