@@ -409,8 +409,12 @@ void VantoWindow::_FileInvoke(int32 pane)
 	} else if (S_ISDIR(st.st_mode)) {
 		printf("You have now doubleclicked an DIRECTORY \n");
 		shown->GetDirectory(ref);
+		// The field shows the directory's path even when it did not open (the
+		// pane then stays); for a link, where the pane went: its target.
 		BEntry now;
-		if (shown->directory->GetEntry(&now) == B_OK)
+		if (row->EntryRef() == row->ref)
+			_ShowPath(pane, own);
+		else if (shown->directory->GetEntry(&now) == B_OK)
 			_ShowPath(pane, now);
 	} else if (S_ISLNK(st.st_mode)) {
 		printf("You have now doubleclicked an SYMLINK \n");
