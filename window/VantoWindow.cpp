@@ -408,11 +408,13 @@ void VantoWindow::_FileInvoke(int32 pane)
 		be_roster->Launch(&ref, &initial);
 	} else if (S_ISDIR(st.st_mode)) {
 		printf("You have now doubleclicked an DIRECTORY \n");
+		// Asked before the move: moving empties the list and deletes the row.
+		bool link = row->EntryRef() != row->ref;
 		shown->GetDirectory(ref);
 		// The field shows the directory's path even when it did not open (the
 		// pane then stays); for a link, where the pane went: its target.
 		BEntry now;
-		if (row->EntryRef() == row->ref)
+		if (!link)
 			_ShowPath(pane, own);
 		else if (shown->directory->GetEntry(&now) == B_OK)
 			_ShowPath(pane, now);
