@@ -29,17 +29,17 @@ void ParseScreenSize(int32* width, int32* height)
 {
 	*width = 1024;
 	*height = 768;
-	const char* spec = getenv("KIT_SCREEN");
-	if (spec == NULL)
+	const char* size = getenv("KIT_SCREEN");
+	if (size == NULL)
 		return;
 	int w = 0, h = 0;
 	char tail = 0;
-	if (sscanf(spec, "%dx%d%c", &w, &h, &tail) == 2 && w > 0 && h > 0 && w <= 16384 && h <= 16384) {
+	if (sscanf(size, "%dx%d%c", &w, &h, &tail) == 2 && w > 0 && h > 0 && w <= 16384 && h <= 16384) {
 		*width = w;
 		*height = h;
 	} else {
 		fprintf(stderr, "%s: KIT_SCREEN=%s is not WIDTHxHEIGHT; using 1024x768\n",
-			program_invocation_short_name, spec);
+			program_invocation_short_name, size);
 	}
 }
 
@@ -98,7 +98,7 @@ BRect Display::ScreenFrame() const
 	return BRect(0, 0, fWidth - 1, fHeight - 1);
 }
 
-int32 Display::AddWindow(const WindowSpec& spec, BWindow* window, const BMessenger& messenger,
+int32 Display::AddWindow(const WindowDesc& desc, BWindow* window, const BMessenger& messenger,
 	const std::shared_ptr<WindowLink>& link)
 {
 	int32 id;
@@ -107,7 +107,7 @@ int32 Display::AddWindow(const WindowSpec& spec, BWindow* window, const BMesseng
 		id = fNextID++;
 		auto record = std::make_unique<Record>();
 		record->id = id;
-		record->spec = spec;
+		record->desc = desc;
 		record->window = window;
 		record->messenger = messenger;
 		record->link = link;
@@ -154,7 +154,7 @@ void Display::ShowWindow(int32 id, bool shown)
 		r->changes |= kShown;
 		if (shown) {
 			_Raise(r);
-			if (IsHeadless() && !(r->spec.flags & B_AVOID_FOCUS))
+			if (IsHeadless() && !(r->desc.flags & B_AVOID_FOCUS))
 				_SetActive(r, &out);
 		} else {
 			if (fGrabID == id)
@@ -176,7 +176,7 @@ void Display::SetTitle(int32 id, const char* title)
 		Record* r = _Find(id);
 		if (r == NULL)
 			return;
-		r->spec.title = title != NULL ? title : "";
+		r->desc.title = title != NULL ? title : "";
 		r->changes |= kTitle;
 	}
 	_Changed(id);
@@ -187,9 +187,9 @@ void Display::SetFrame(int32 id, BRect frame)
 	{
 		std::lock_guard<std::mutex> guard(fLock);
 		Record* r = _Find(id);
-		if (r == NULL || r->spec.frame == frame)
+		if (r == NULL || r->desc.frame == frame)
 			return;
-		r->spec.frame = frame;
+		r->desc.frame = frame;
 		r->changes |= kFrame;
 	}
 	_Changed(id);
@@ -200,9 +200,9 @@ void Display::SetFlags(int32 id, uint32 flags)
 	{
 		std::lock_guard<std::mutex> guard(fLock);
 		Record* r = _Find(id);
-		if (r == NULL || r->spec.flags == flags)
+		if (r == NULL || r->desc.flags == flags)
 			return;
-		r->spec.flags = flags;
+		r->desc.flags = flags;
 		r->changes |= kFlags;
 	}
 	_Changed(id);
@@ -221,7 +221,7 @@ void Display::Activate(int32 id, bool active)
 		r->wantActive = active;
 		r->changes |= kActivate;
 		if (IsHeadless() && r->shown) {
-			if (active && !(r->spec.flags & B_AVOID_FOCUS))
+			if (active && !(r->desc.flags & B_AVOID_FOCUS))
 				_SetActive(r, &out);
 			else if (!active && r->active)
 				_SetActive(NULL, &out);
@@ -271,7 +271,7 @@ void Display::GetMouse(int32 id, BPoint* where, uint32* buttons)
 	if (where != NULL) {
 		*where = fPointer;
 		if (r != NULL)
-			*where -= r->spec.frame.LeftTop();
+			*where -= r->desc.frame.LeftTop();
 	}
 	if (buttons != NULL)
 		*buttons = fButtons;
@@ -286,8 +286,8 @@ std::vector<kit_test::WindowInfo> Display::ShownWindows()
 			continue;
 		kit_test::WindowInfo info;
 		info.id = r->id;
-		info.title = r->spec.title;
-		info.frame = r->spec.frame;
+		info.title = r->desc.title;
+		info.frame = r->desc.frame;
 		info.active = r->active;
 		info.floating = IsFloating(*r);
 		info.window = r->window;
@@ -340,8 +340,8 @@ uint32 Display::ScreenPixel(int32 x, int32 y)
 	for (Record* r : _Stacking()) {
 		if (!r->shown || r->width == 0)
 			continue;
-		int32 left = (int32)floorf(r->spec.frame.left + 0.5f);
-		int32 top = (int32)floorf(r->spec.frame.top + 0.5f);
+		int32 left = (int32)floorf(r->desc.frame.left + 0.5f);
+		int32 top = (int32)floorf(r->desc.frame.top + 0.5f);
 		if (x >= left && y >= top && x < left + r->width && y < top + r->height)
 			return r->pixels[(size_t)(y - top) * r->width + (x - left)];
 	}
@@ -363,8 +363,8 @@ void Display::ComposeScreen(std::vector<uint32>* pixels, int32* width, int32* he
 		Record* r = *it;
 		if (!r->shown || r->width == 0)
 			continue;
-		int32 left = (int32)floorf(r->spec.frame.left + 0.5f);
-		int32 top = (int32)floorf(r->spec.frame.top + 0.5f);
+		int32 left = (int32)floorf(r->desc.frame.left + 0.5f);
+		int32 top = (int32)floorf(r->desc.frame.top + 0.5f);
 		for (int32 y = 0; y < r->height; y++) {
 			int32 sy = top + y;
 			if (sy < 0 || sy >= fHeight)
@@ -390,7 +390,7 @@ int32 Display::IDOf(const BWindow* window)
 
 bool Display::IsFloating(const Record& r) const
 {
-	return r.spec.feel != B_NORMAL_WINDOW_FEEL;
+	return r.desc.feel != B_NORMAL_WINDOW_FEEL;
 }
 
 std::vector<Display::Record*> Display::_Stacking()
@@ -411,7 +411,7 @@ Display::Record* Display::_WindowAt(BPoint screen)
 	for (Record* r : _Stacking()) {
 		if (!r->shown)
 			continue;
-		BRect f = r->spec.frame;
+		BRect f = r->desc.frame;
 		// The content covers whole pixels from the rounded left-top on.
 		float left = floorf(f.left + 0.5f), top = floorf(f.top + 0.5f);
 		if (screen.x >= left && screen.y >= top && screen.x < left + r->width
@@ -453,7 +453,7 @@ void Display::_SetActive(Record* r, std::vector<std::pair<BMessenger, BMessage*>
 void Display::_ActivateFrontmost(std::vector<std::pair<BMessenger, BMessage*>>* out)
 {
 	for (Record* r : _Stacking()) {
-		if (r->shown && !(r->spec.flags & B_AVOID_FOCUS)) {
+		if (r->shown && !(r->desc.flags & B_AVOID_FOCUS)) {
 			_SetActive(r, out);
 			return;
 		}
@@ -474,7 +474,7 @@ BMessage* Display::_MouseMessage(Record* r, uint32 what, BPoint screen, uint32 b
 {
 	BMessage* message = new BMessage(what);
 	message->AddInt64("when", system_time());
-	message->AddPoint("where", screen - r->spec.frame.LeftTop());
+	message->AddPoint("where", screen - r->desc.frame.LeftTop());
 	message->AddPoint("screen_where", screen);
 	if (what != B_MOUSE_WHEEL_CHANGED)
 		message->AddInt32("buttons", (int32)buttons);

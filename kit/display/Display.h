@@ -41,7 +41,7 @@ struct WindowLink {
 	                                          // updates, pulses, syncs)
 };
 
-struct WindowSpec {
+struct WindowDesc {
 	BRect frame;                 // content area, screen coordinates
 	std::string title;
 	window_look look;
@@ -67,7 +67,7 @@ public:
 	BRect ScreenFrame() const;   // (0, 0, width - 1, height - 1)
 
 	// Windows. Safe from any thread; never waits for a window.
-	int32 AddWindow(const WindowSpec& spec, BWindow* window, const BMessenger& messenger,
+	int32 AddWindow(const WindowDesc& desc, BWindow* window, const BMessenger& messenger,
 		const std::shared_ptr<WindowLink>& link);
 	void RemoveWindow(int32 id);
 	void ShowWindow(int32 id, bool shown);
@@ -115,7 +115,7 @@ protected:
 
 	struct Record {
 		int32 id;
-		WindowSpec spec;
+		WindowDesc desc;
 		BWindow* window;          // identity only, never dereferenced
 		BMessenger messenger;
 		std::shared_ptr<WindowLink> link;

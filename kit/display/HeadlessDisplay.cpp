@@ -40,7 +40,7 @@ public:
 					if (target != NULL && grab == NULL) {
 						fGrabID = target->id;
 						_Raise(target);
-						if (!(target->spec.flags & B_AVOID_FOCUS) && !target->active)
+						if (!(target->desc.flags & B_AVOID_FOCUS) && !target->active)
 							_SetActive(target, &out);
 					}
 					break;

@@ -269,13 +269,13 @@ private:
 					return;
 				switch (event.window.event) {
 					case SDL_WINDOWEVENT_CLOSE:
-						if (!(r->spec.flags & B_NOT_CLOSABLE))
+						if (!(r->desc.flags & B_NOT_CLOSABLE))
 							out->push_back({r->messenger, new BMessage(B_QUIT_REQUESTED)});
 						break;
 					case SDL_WINDOWEVENT_MOVED: {
 						BPoint where(event.window.data1, event.window.data2);
-						if (where != r->spec.frame.LeftTop()) {
-							r->spec.frame.OffsetTo(where);
+						if (where != r->desc.frame.LeftTop()) {
+							r->desc.frame.OffsetTo(where);
 							BMessage* message = new BMessage(B_WINDOW_MOVED);
 							message->AddInt64("when", system_time());
 							message->AddPoint("where", where);
@@ -285,9 +285,9 @@ private:
 					}
 					case SDL_WINDOWEVENT_SIZE_CHANGED: {
 						float width = event.window.data1 - 1, height = event.window.data2 - 1;
-						if (width != r->spec.frame.Width() || height != r->spec.frame.Height()) {
-							r->spec.frame.right = r->spec.frame.left + width;
-							r->spec.frame.bottom = r->spec.frame.top + height;
+						if (width != r->desc.frame.Width() || height != r->desc.frame.Height()) {
+							r->desc.frame.right = r->desc.frame.left + width;
+							r->desc.frame.bottom = r->desc.frame.top + height;
 							BMessage* message = new BMessage(B_WINDOW_RESIZED);
 							message->AddInt64("when", system_time());
 							message->AddFloat("width", width);
@@ -465,13 +465,13 @@ private:
 			}
 			SDL_Window* window = (SDL_Window*)r->native;
 			if (changes & kTitle)
-				SDL_SetWindowTitle(window, r->spec.title.c_str());
+				SDL_SetWindowTitle(window, r->desc.title.c_str());
 			if (changes & kFrame) {
 				int x, y, w, h;
 				SDL_GetWindowPosition(window, &x, &y);
 				SDL_GetWindowSize(window, &w, &h);
-				int nx = Px(r->spec.frame.left), ny = Px(r->spec.frame.top);
-				int nw = Px(r->spec.frame.Width()) + 1, nh = Px(r->spec.frame.Height()) + 1;
+				int nx = Px(r->desc.frame.left), ny = Px(r->desc.frame.top);
+				int nw = Px(r->desc.frame.Width()) + 1, nh = Px(r->desc.frame.Height()) + 1;
 				if (nw != w || nh != h)
 					SDL_SetWindowSize(window, std::max(1, nw), std::max(1, nh));
 				if (nx != x || ny != y)
@@ -483,7 +483,7 @@ private:
 			if (changes & kShown) {
 				if (r->shown) {
 					SDL_ShowWindow(window);
-					if (!(r->spec.flags & B_AVOID_FOCUS))
+					if (!(r->desc.flags & B_AVOID_FOCUS))
 						SDL_RaiseWindow(window);
 				} else {
 					SDL_HideWindow(window);
@@ -498,7 +498,7 @@ private:
 
 	bool _Resizable(Record* r)
 	{
-		uint32 f = r->spec.flags;
+		uint32 f = r->desc.flags;
 		return !(f & B_NOT_RESIZABLE) && (f & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE))
 			!= (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE);
 	}
@@ -508,16 +508,16 @@ private:
 		Uint32 flags = SDL_WINDOW_HIDDEN;
 		if (_Resizable(r))
 			flags |= SDL_WINDOW_RESIZABLE;
-		if (r->spec.look == B_BORDERED_WINDOW_LOOK || r->spec.look == B_NO_BORDER_WINDOW_LOOK)
+		if (r->desc.look == B_BORDERED_WINDOW_LOOK || r->desc.look == B_NO_BORDER_WINDOW_LOOK)
 			flags |= SDL_WINDOW_BORDERLESS;
-		if (r->spec.feel != B_NORMAL_WINDOW_FEEL)
+		if (r->desc.feel != B_NORMAL_WINDOW_FEEL)
 			flags |= SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
-		if (r->spec.feel == B_FLOATING_APP_WINDOW_FEEL || r->spec.feel == B_FLOATING_ALL_WINDOW_FEEL)
+		if (r->desc.feel == B_FLOATING_APP_WINDOW_FEEL || r->desc.feel == B_FLOATING_ALL_WINDOW_FEEL)
 			flags |= SDL_WINDOW_UTILITY;
-		int w = std::max(1, Px(r->spec.frame.Width()) + 1);
-		int h = std::max(1, Px(r->spec.frame.Height()) + 1);
-		SDL_Window* window = SDL_CreateWindow(r->spec.title.c_str(), Px(r->spec.frame.left),
-			Px(r->spec.frame.top), w, h, flags);
+		int w = std::max(1, Px(r->desc.frame.Width()) + 1);
+		int h = std::max(1, Px(r->desc.frame.Height()) + 1);
+		SDL_Window* window = SDL_CreateWindow(r->desc.title.c_str(), Px(r->desc.frame.left),
+			Px(r->desc.frame.top), w, h, flags);
 		if (window == NULL) {
 			fprintf(stderr, "display: cannot create a window: %s\n", SDL_GetError());
 			return;

@@ -205,13 +205,13 @@ void BWindow::_Init(BRect frame, const char* title, window_look look, window_fee
 	fTopView->fWindow = this;
 	AddHandler(fTopView);
 
-	kit_private::WindowSpec spec;
-	spec.frame = fFrame;
-	spec.title = fTitle;
-	spec.look = look;
-	spec.feel = feel;
-	spec.flags = flags;
-	fDisplayID = display->AddWindow(spec, this, BMessenger(this), fLink);
+	kit_private::WindowDesc desc;
+	desc.frame = fFrame;
+	desc.title = fTitle;
+	desc.look = look;
+	desc.feel = feel;
+	desc.flags = flags;
+	fDisplayID = display->AddWindow(desc, this, BMessenger(this), fLink);
 	BApplication::RegisterWindow(this);
 }
 
