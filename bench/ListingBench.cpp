@@ -39,9 +39,21 @@
 
 namespace {
 
+// The fixture directories, removed when the program ends.
+struct Fixtures {
+	std::map<int, std::string> made;
+	~Fixtures()
+	{
+		std::error_code ec;
+		for (const auto& [files, path] : made)
+			std::filesystem::remove_all(path, ec);
+	}
+};
+Fixtures sFixtures;
+
 std::string make_directory(int files)
 {
-	static std::map<int, std::string> made;
+	std::map<int, std::string>& made = sFixtures.made;
 	auto found = made.find(files);
 	if (found != made.end())
 		return found->second;
@@ -243,7 +255,8 @@ int main(int argc, char** argv)
 	int saved = dup(STDOUT_FILENO);
 	int devnull = open("/dev/null", O_WRONLY);
 	dup2(devnull, STDOUT_FILENO);
-	std::ofstream table("/proc/self/fd/" + std::to_string(saved));
+	// Appending, so that a log file the output goes to is not emptied.
+	std::ofstream table("/proc/self/fd/" + std::to_string(saved), std::ios::app);
 
 	measure_start();
 
