@@ -15,26 +15,34 @@ namespace {
 
 const char* kTitle = "Question";
 
-// Runs Go() on a thread of its own and keeps the answer.
+// Runs Go() on a thread of its own and keeps the answer. An alert that is
+// never answered is closed after a while, so that the test fails instead of
+// hanging.
 class AlertRun {
 public:
 	explicit AlertRun(BAlert* alert)
-		: fThread([this, alert] { fAnswer = alert->Go(); fDone = true; })
+		: fAlert(alert),
+		  fThread([this, alert] { fAnswer = alert->Go(); fDone = true; })
 	{
 	}
 	~AlertRun()
 	{
 		if (fThread.joinable())
-			fThread.join();
+			Answer();
 	}
 	int32 Answer()
 	{
+		if (!WaitUntil([this] { return fDone.load(); })) {
+			ADD_FAILURE() << "the alert was not answered";
+			fAlert.SendMessage(B_QUIT_REQUESTED);
+		}
 		fThread.join();
 		return fAnswer;
 	}
 	bool Done() const { return fDone; }
 
 private:
+	BMessenger fAlert;
 	std::atomic<int32> fAnswer{-2};
 	std::atomic<bool> fDone{false};
 	std::thread fThread;
@@ -98,6 +106,8 @@ TEST(AlertTest, ShortcutsChooseTheirButtons)
 		kit_test::Key(B_ESCAPE);
 		EXPECT_EQ(run.Answer(), 0);
 	}
+	// Keys go to the active window: the next alert must not meet this one.
+	ASSERT_TRUE(kit_test::WaitForWindowGone(kTitle));
 	alert = ThreeButtons();
 	alert->SetShortcut(1, 'l');
 	AlertRun run(alert);
