@@ -7,12 +7,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "BenchWindow.h"
 #include "Bitmap.h"
 #include "ColumnListView.h"
 #include "List.h"
@@ -172,27 +171,6 @@ BENCHMARK(BM_SelectAll)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_FloorSelectionMessage)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-class BenchWindow : public BWindow {
-public:
-	BenchWindow() : BWindow(BRect(0, 0, 1023, 767), "Column list bench", B_TITLED_WINDOW, 0) {}
-
-	void MessageReceived(BMessage* message) override
-	{
-		if (message->what != 'BNCH') {
-			BWindow::MessageReceived(message);
-			return;
-		}
-		benchmark::RunSpecifiedBenchmarks();
-		std::lock_guard<std::mutex> guard(lock);
-		finished = true;
-		done.notify_all();
-	}
-
-	std::mutex lock;
-	std::condition_variable done;
-	bool finished = false;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -206,7 +184,7 @@ int main(int argc, char** argv)
 
 	Drain* drain = new Drain();
 	drain->Run();
-	BenchWindow* window = new BenchWindow();
+	BenchWindow* window = new BenchWindow("Column list bench");
 	sWindow = window;
 	BetterScrollView* container = NULL;
 	sList = new ColumnListView(BRect(0, 37, 490, 548), &container, NULL, B_FOLLOW_ALL_SIDES,
@@ -219,15 +197,7 @@ int main(int argc, char** argv)
 	sList->SetSelectionMessage(new BMessage('MLFS'));
 	sList->SetTarget(BMessenger(drain));
 	window->AddChild(container);
-	window->Show();
-	kit_test::WaitForIdle();
-	window->PostMessage('BNCH');
-	{
-		std::unique_lock<std::mutex> guard(window->lock);
-		window->done.wait(guard, [&] { return window->finished; });
-	}
-	window->Lock();
-	window->Quit();
+	window->RunBenchmarks();
 	drain->Lock();
 	drain->Quit();
 	benchmark::Shutdown();

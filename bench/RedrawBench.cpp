@@ -4,11 +4,10 @@
 // (the share of the time spent in text) and one plain fill of the window.
 #include <benchmark/benchmark.h>
 
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <string>
 
+#include "BenchWindow.h"
 #include "Message.h"
 #include "TestDisplay.h"
 #include "View.h"
@@ -72,36 +71,13 @@ BENCHMARK(BM_FullFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullFrameWithoutText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorOneFill)->Unit(benchmark::kMicrosecond);
 
-// Runs the benchmarks on the window's thread, with the window locked, as
-// every real redraw runs.
-class BenchWindow : public BWindow {
-public:
-	BenchWindow() : BWindow(BRect(0, 0, 1023, 767), "Redraw bench", B_TITLED_WINDOW, 0) {}
-
-	void MessageReceived(BMessage* message) override
-	{
-		if (message->what != 'BNCH') {
-			BWindow::MessageReceived(message);
-			return;
-		}
-		benchmark::RunSpecifiedBenchmarks();
-		std::lock_guard<std::mutex> guard(lock);
-		finished = true;
-		done.notify_all();
-	}
-
-	std::mutex lock;
-	std::condition_variable done;
-	bool finished = false;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
 	kit_test::UseHeadless(1024, 768);
 	benchmark::Initialize(&argc, argv);
-	BenchWindow* window = new BenchWindow();
+	BenchWindow* window = new BenchWindow("Redraw bench");
 	sWindow = window;
 	sPanel = new BView(window->Bounds(), "panel", B_FOLLOW_ALL_SIDES, 0);
 	sPanel->SetViewColor(216, 216, 216);
@@ -114,15 +90,7 @@ int main(int argc, char** argv)
 		BRect frame(col * w + 4, row * h + 40, (col + 1) * w - 4, row * h + 66);
 		sPanel->AddChild(new ButtonView(frame, std::string(words[i % 12]) + " " + std::to_string(i)));
 	}
-	window->Show();
-	kit_test::WaitForIdle();
-	window->PostMessage('BNCH');
-	{
-		std::unique_lock<std::mutex> guard(window->lock);
-		window->done.wait(guard, [&] { return window->finished; });
-	}
-	window->Lock();
-	window->Quit();
+	window->RunBenchmarks();
 	benchmark::Shutdown();
 	return 0;
 }
