@@ -39,11 +39,75 @@
 static_assert(std::endian::native == std::endian::little,
 	"the flattened form stores values in host order, which must be little-endian");
 
+namespace {
+
+// The values of one field. Values of a fixed size lie back to back in one
+// buffer, so that a field of many small values (a list's selection of
+// 100,000 rows) is one allocation to build and to copy; the others keep a
+// string each.
+class ValueList {
+public:
+	explicit ValueList(bool fixed = false) : fFixed(fixed) {}
+
+	void SetFixed(bool fixed) { fFixed = fixed; }
+	size_t size() const { return fCount; }
+	bool empty() const { return fCount == 0; }
+	void reserve(size_t count)
+	{
+		if (fFixed)
+			return;   // the value size is not known yet
+		fStrings.reserve(count);
+	}
+
+	size_t SizeAt(size_t index) const { return fFixed ? fSize : fStrings[index].size(); }
+	const char* DataAt(size_t index) const
+	{
+		return fFixed ? fPacked.data() + index * fSize : fStrings[index].data();
+	}
+
+	// A fixed-size list takes values of the size of its first one only.
+	void Add(const char* bytes, size_t size)
+	{
+		if (fFixed) {
+			if (fCount == 0)
+				fSize = size;
+			fPacked.append(bytes, size);
+		} else {
+			fStrings.emplace_back(bytes, size);
+		}
+		fCount++;
+	}
+	void Replace(size_t index, const char* bytes, size_t size)
+	{
+		if (fFixed)
+			memcpy(fPacked.data() + index * fSize, bytes, fSize);
+		else
+			fStrings[index].assign(bytes, size);
+	}
+	void Erase(size_t index)
+	{
+		if (fFixed)
+			fPacked.erase(index * fSize, fSize);
+		else
+			fStrings.erase(fStrings.begin() + index);
+		fCount--;
+	}
+
+private:
+	bool fFixed;
+	size_t fCount = 0;
+	size_t fSize = 0;           // of each value, when fixed
+	std::string fPacked;        // fixed: the values back to back
+	std::vector<std::string> fStrings;
+};
+
+}  // namespace
+
 struct BMessage::Field {
 	std::string name;
 	type_code type;
 	bool fixedSize;
-	std::vector<std::string> values;
+	ValueList values;
 };
 
 namespace {
@@ -179,6 +243,7 @@ status_t parse_flat(const char* buffer, size_t size, int depth, uint32* what,
 			field->name = name;
 			field->type = type;
 			field->fixedSize = (flags & 1) != 0;
+			field->values.SetFixed(field->fixedSize);
 			field->values.reserve(valueCount);
 		}
 		uint64_t firstSize = 0;
@@ -196,7 +261,7 @@ status_t parse_flat(const char* buffer, size_t size, int depth, uint32* what,
 			if (!valid_value(type, buffer + pos, valueSize, depth))
 				return B_BAD_DATA;
 			if (field)
-				field->values.emplace_back(buffer + pos, valueSize);
+				field->values.Add(buffer + pos, valueSize);
 			pos += valueSize;
 		}
 		if (fields != nullptr)
@@ -446,6 +511,7 @@ BMessage::Field* BMessage::_FindOrAdd(const char* name, type_code type, bool fix
 	added->name = name;
 	added->type = type;
 	added->fixedSize = fixedSize;
+	added->values.SetFixed(fixedSize);
 	field = added.get();
 	fFields.push_back(std::move(added));
 	*error = B_OK;
@@ -551,7 +617,7 @@ status_t BMessage::RemoveData(const char* name, int32 index)
 		return B_NAME_NOT_FOUND;
 	if (index < 0 || index >= static_cast<int32>(field->values.size()))
 		return B_BAD_INDEX;
-	field->values.erase(field->values.begin() + index);
+	field->values.Erase(index);
 	if (field->values.empty())
 		return RemoveName(name);
 	return B_OK;
@@ -617,9 +683,9 @@ status_t BMessage::AddData(const char* name, type_code type, const void* data, s
 	if (field == nullptr)
 		return error;
 	if (field->fixedSize && !field->values.empty()
-		&& field->values.front().size() != static_cast<size_t>(numBytes))
+		&& field->values.SizeAt(0) != static_cast<size_t>(numBytes))
 		return B_BAD_VALUE;
-	field->values.emplace_back(bytes != nullptr ? bytes : "", static_cast<size_t>(numBytes));
+	field->values.Add(bytes != nullptr ? bytes : "", static_cast<size_t>(numBytes));
 	return B_OK;
 }
 
@@ -750,11 +816,10 @@ status_t BMessage::FindData(const char* name, type_code type, int32 index, const
 		return B_BAD_TYPE;
 	if (index < 0 || index >= static_cast<int32>(field->values.size()))
 		return B_BAD_INDEX;
-	const std::string& value = field->values[index];
 	if (data != nullptr)
-		*data = value.data();
+		*data = field->values.DataAt(index);
 	if (numBytes != nullptr)
-		*numBytes = static_cast<ssize_t>(value.size());
+		*numBytes = static_cast<ssize_t>(field->values.SizeAt(index));
 	return B_OK;
 }
 
@@ -999,9 +1064,9 @@ status_t BMessage::ReplaceData(const char* name, type_code type, int32 index, co
 	const char* bytes = static_cast<const char*>(data);
 	if (!valid_value(field->type, bytes, static_cast<size_t>(numBytes), 0))
 		return B_BAD_VALUE;
-	if (field->fixedSize && field->values[index].size() != static_cast<size_t>(numBytes))
+	if (field->fixedSize && field->values.SizeAt(index) != static_cast<size_t>(numBytes))
 		return B_BAD_VALUE;
-	field->values[index].assign(bytes != nullptr ? bytes : "", static_cast<size_t>(numBytes));
+	field->values.Replace(index, bytes != nullptr ? bytes : "", static_cast<size_t>(numBytes));
 	return B_OK;
 }
 
@@ -1118,8 +1183,8 @@ ssize_t BMessage::FlattenedSize() const
 	size_t size = kHeaderSize;
 	for (const auto& field : fFields) {
 		size += 16 + field->name.size();
-		for (const auto& value : field->values)
-			size += 4 + value.size();
+		for (size_t i = 0; i < field->values.size(); i++)
+			size += 4 + field->values.SizeAt(i);
 	}
 	return static_cast<ssize_t>(size);
 }
@@ -1146,9 +1211,9 @@ status_t BMessage::Flatten(char* buffer, ssize_t size) const
 		write_u32(out, static_cast<uint32>(field->name.size()));
 		out += field->name;
 		write_u32(out, static_cast<uint32>(field->values.size()));
-		for (const auto& value : field->values) {
-			write_u32(out, static_cast<uint32>(value.size()));
-			out += value;
+		for (size_t i = 0; i < field->values.size(); i++) {
+			write_u32(out, static_cast<uint32>(field->values.SizeAt(i)));
+			out.append(field->values.DataAt(i), field->values.SizeAt(i));
 		}
 	}
 	memcpy(buffer, out.data(), out.size());

@@ -285,6 +285,36 @@ TEST(Message, ReplaceAndRemove)
 	EXPECT_TRUE(message.IsEmpty());
 }
 
+// Many values of one field: removing from the middle, replacing, copying
+// and flattening keep every other value where it was.
+TEST(Message, ManyValuesOfOneFieldStayInOrder)
+{
+	BMessage message('MLFS');
+	const int32 kCount = 10000;
+	for (int32 i = 0; i < kCount; i++)
+		ASSERT_EQ(message.AddInt32("index", i * 3), B_OK);
+	ASSERT_EQ(message.RemoveData("index", 5000), B_OK);
+	ASSERT_EQ(message.ReplaceInt32("index", 7000, -1), B_OK);
+
+	BMessage copy(message);
+	std::vector<char> flat(message.FlattenedSize());
+	ASSERT_EQ(message.Flatten(flat.data(), flat.size()), B_OK);
+	BMessage unflattened;
+	ASSERT_EQ(unflattened.Unflatten(flat.data(), flat.size()), B_OK);
+	for (const BMessage* m : {&message, &copy, &unflattened}) {
+		type_code type;
+		int32 count = 0;
+		ASSERT_EQ(m->GetInfo("index", &type, &count), B_OK);
+		EXPECT_EQ(count, kCount - 1);
+		for (int32 i = 0; i < kCount - 1; i++) {
+			int32 value = 0;
+			ASSERT_EQ(m->FindInt32("index", i, &value), B_OK);
+			int32 expected = i == 7000 ? -1 : (i < 5000 ? i : i + 1) * 3;
+			ASSERT_EQ(value, expected) << "value " << i;
+		}
+	}
+}
+
 TEST(Message, CopiesAreDeep)
 {
 	BMessage original = full_message();
