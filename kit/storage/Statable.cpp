@@ -68,71 +68,56 @@ bool BStatable::IsSymLink() const
 	return GetStat(&st) == B_OK && S_ISLNK(st.st_mode);
 }
 
-status_t BStatable::GetNodeRef(node_ref* ref) const
+namespace {
+
+// One value out of the node's status; the output is untouched on failure.
+template <typename T, typename Pick>
+status_t read_stat(const BStatable& node, T* out, Pick pick)
 {
-	if (ref == nullptr)
+	if (out == nullptr)
 		return B_BAD_VALUE;
 	struct stat st;
-	status_t status = GetStat(&st);
-	if (status == B_OK) {
-		ref->device = st.st_dev;
-		ref->node = st.st_ino;
-	}
+	status_t status = node.GetStat(&st);
+	if (status == B_OK)
+		*out = pick(st);
 	return status;
+}
+
+}  // namespace
+
+status_t BStatable::GetNodeRef(node_ref* ref) const
+{
+	return read_stat(*this, ref, [](const struct stat& st) { return node_ref(st.st_dev, st.st_ino); });
 }
 
 status_t BStatable::GetOwner(uid_t* owner) const
 {
-	struct stat st;
-	status_t status = owner != nullptr ? GetStat(&st) : B_BAD_VALUE;
-	if (status == B_OK)
-		*owner = st.st_uid;
-	return status;
+	return read_stat(*this, owner, [](const struct stat& st) { return st.st_uid; });
 }
 
 status_t BStatable::GetGroup(gid_t* group) const
 {
-	struct stat st;
-	status_t status = group != nullptr ? GetStat(&st) : B_BAD_VALUE;
-	if (status == B_OK)
-		*group = st.st_gid;
-	return status;
+	return read_stat(*this, group, [](const struct stat& st) { return st.st_gid; });
 }
 
 status_t BStatable::GetPermissions(mode_t* permissions) const
 {
-	struct stat st;
-	status_t status = permissions != nullptr ? GetStat(&st) : B_BAD_VALUE;
-	if (status == B_OK)
-		*permissions = st.st_mode & 07777;
-	return status;
+	return read_stat(*this, permissions, [](const struct stat& st) { return st.st_mode & 07777; });
 }
 
 status_t BStatable::GetSize(off_t* size) const
 {
-	struct stat st;
-	status_t status = size != nullptr ? GetStat(&st) : B_BAD_VALUE;
-	if (status == B_OK)
-		*size = st.st_size;
-	return status;
+	return read_stat(*this, size, [](const struct stat& st) { return st.st_size; });
 }
 
 status_t BStatable::GetModificationTime(time_t* mtime) const
 {
-	struct stat st;
-	status_t status = mtime != nullptr ? GetStat(&st) : B_BAD_VALUE;
-	if (status == B_OK)
-		*mtime = st.st_mtime;
-	return status;
+	return read_stat(*this, mtime, [](const struct stat& st) { return st.st_mtime; });
 }
 
 status_t BStatable::GetAccessTime(time_t* atime) const
 {
-	struct stat st;
-	status_t status = atime != nullptr ? GetStat(&st) : B_BAD_VALUE;
-	if (status == B_OK)
-		*atime = st.st_atime;
-	return status;
+	return read_stat(*this, atime, [](const struct stat& st) { return st.st_atime; });
 }
 
 status_t BStatable::GetCreationTime(time_t* ctime) const
