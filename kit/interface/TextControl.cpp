@@ -169,6 +169,24 @@ int32 BTextControl::_OffsetAt(float x) const
 	return starts[lo];
 }
 
+// The smallest character start in [lo, hi] from which the text up to end
+// fits in avail pixels.
+int32 BTextControl::_FirstFitting(int32 lo, int32 hi, int32 end, float avail) const
+{
+	while (lo < hi) {
+		int32 mid = lo + (hi - lo) / 2;
+		while (mid < hi && IsContinuation(fText[mid]))
+			mid++;
+		if (mid >= hi)
+			return hi;
+		if (_Width(mid, end) <= avail)
+			hi = mid;
+		else
+			lo = _Next(mid);
+	}
+	return lo;
+}
+
 void BTextControl::_ScrollToCaret()
 {
 	int32 length = (int32)fText.size();
@@ -187,39 +205,11 @@ void BTextControl::_ScrollToCaret()
 			fScroll = _Previous(fScroll);
 	} else if (_Width(fScroll, fCaret) > avail) {
 		// The smallest start from which the caret fits.
-		int32 lo = fScroll, hi = fCaret;
-		while (lo < hi) {
-			int32 mid = lo + (hi - lo) / 2;
-			while (mid < hi && IsContinuation(fText[mid]))
-				mid++;
-			if (mid >= hi) {
-				lo = hi;
-				break;
-			}
-			if (_Width(mid, fCaret) <= avail)
-				hi = mid;
-			else
-				lo = _Next(mid);
-		}
-		fScroll = lo;
+		fScroll = _FirstFitting(fScroll, fCaret, fCaret, avail);
 	}
 	if (fScroll > 0 && _Width(fScroll, length) < avail) {
 		// Fill the field again after text went away at the end.
-		int32 lo = 0, hi = fScroll;
-		while (lo < hi) {
-			int32 mid = lo + (hi - lo) / 2;
-			while (mid < hi && IsContinuation(fText[mid]))
-				mid++;
-			if (mid >= hi) {
-				lo = hi;
-				break;
-			}
-			if (_Width(mid, length) <= avail)
-				hi = mid;
-			else
-				lo = _Next(mid);
-		}
-		fScroll = lo;
+		fScroll = _FirstFitting(0, fScroll, length, avail);
 	}
 }
 

@@ -67,6 +67,7 @@ private:
 	int32 _Next(int32 offset) const;
 	int32 _Previous(int32 offset) const;
 	int32 _VisibleEnd() const;
+	int32 _FirstFitting(int32 lo, int32 hi, int32 end, float avail) const;
 	int32 _OffsetAt(float x) const;
 	void _SetCaret(int32 offset, bool extend);
 	void _ScrollToCaret();
