@@ -82,13 +82,8 @@ status_t BFile::_Open(const DirRef& parent, const std::string& name, uint32 open
 
 status_t BFile::SetTo(const entry_ref* ref, uint32 openMode)
 {
-	BEntry entry;
-	status_t status = entry.SetTo(ref);
-	if (status != B_OK) {
-		Unset();
-		fInit = status;
-		return status;
-	}
+	// An entry that does not initialise leaves this one unset with its status.
+	BEntry entry(ref);
 	return SetTo(&entry, openMode);
 }
 
@@ -105,13 +100,8 @@ status_t BFile::SetTo(const BEntry* entry, uint32 openMode)
 
 status_t BFile::SetTo(const char* path, uint32 openMode)
 {
-	BEntry entry;
-	status_t status = entry.SetTo(path);
-	if (status != B_OK) {
-		Unset();
-		fInit = status;
-		return status;
-	}
+	// An entry that does not initialise leaves this one unset with its status.
+	BEntry entry(path);
 	return SetTo(&entry, openMode);
 }
 

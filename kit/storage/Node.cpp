@@ -220,13 +220,8 @@ status_t BNode::_OpenPath(const DirRef& parent, const std::string& name)
 
 status_t BNode::SetTo(const entry_ref* ref)
 {
-	BEntry entry;
-	status_t status = entry.SetTo(ref);
-	if (status != B_OK) {
-		_Close();
-		fInit = status;
-		return status;
-	}
+	// An entry that does not initialise leaves this one unset with its status.
+	BEntry entry(ref);
 	return SetTo(&entry);
 }
 
@@ -243,13 +238,8 @@ status_t BNode::SetTo(const BEntry* entry)
 
 status_t BNode::SetTo(const char* path)
 {
-	BEntry entry;
-	status_t status = entry.SetTo(path);
-	if (status != B_OK) {
-		_Close();
-		fInit = status;
-		return status;
-	}
+	// An entry that does not initialise leaves this one unset with its status.
+	BEntry entry(path);
 	return SetTo(&entry);
 }
 
