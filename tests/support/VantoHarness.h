@@ -199,8 +199,8 @@ public:
 		kit_test::WaitForIdle();
 	}
 
-	// Clicks into a path field, replaces its text and presses Enter.
-	void TypePath(int32 pane, const std::string& path) const
+	// Clicks into a pane's path field, near its right end.
+	void ClickPathField(int32 pane) const
 	{
 		BPoint where;
 		Locked([&] {
@@ -209,6 +209,12 @@ public:
 			where = field->ConvertToScreen(BPoint(bounds.right - 20, bounds.top + bounds.Height() / 2));
 		});
 		kit_test::Click(where.x, where.y);
+	}
+
+	// Clicks into a path field, replaces its text and presses Enter.
+	void TypePath(int32 pane, const std::string& path) const
+	{
+		ClickPathField(pane);
 		kit_test::WaitForIdle();
 		// Select the whole text (Alt+A belongs to the menu's About).
 		kit_test::Key(B_HOME);
@@ -221,13 +227,7 @@ public:
 	// Clicks into a path field and presses Enter.
 	void CommitPath(int32 pane) const
 	{
-		BPoint where;
-		Locked([&] {
-			BTextControl* field = pane == 2 ? Window()->rightPathField : Window()->leftPathField;
-			BRect bounds = field->Bounds();
-			where = field->ConvertToScreen(BPoint(bounds.right - 20, bounds.top + bounds.Height() / 2));
-		});
-		kit_test::Click(where.x, where.y);
+		ClickPathField(pane);
 		kit_test::Key(B_RETURN);
 		kit_test::WaitForIdle();
 	}
