@@ -1,5 +1,5 @@
-// The commands that open dialogs and windows. Not built yet: each leaves
-// everything as it is.
+// The commands that open the rename and make-directory dialogs. Not built
+// yet: each leaves everything as it is.
 #include "VantoWindow.h"
 
 #include <stdio.h>
@@ -12,39 +12,4 @@ void VantoWindow::MakeDir()
 void VantoWindow::Rename(BMessage* message)
 {
 	printf("Vanto: the rename dialog is not available yet\n");
-}
-
-void VantoWindow::ZipFile()
-{
-}
-
-void VantoWindow::About()
-{
-	printf("Vanto: the about window is not available yet\n");
-}
-
-void VantoWindow::Preferences()
-{
-	printf("Vanto: the preferences window is not available yet\n");
-}
-
-void VantoWindow::VantoVersion()
-{
-	printf("Vanto: the version alert is not available yet\n");
-}
-
-void VantoWindow::panel()
-{
-	printf("loader panel.\n");
-}
-
-void VantoWindow::TaREF(BMessage* message)
-{
-	printf("Ta REF \n");
-}
-
-void VantoWindow::_DeleteFilePanel()
-{
-	// No panel is opened yet (panel() is still to come).
-	filePanel = NULL;
 }
