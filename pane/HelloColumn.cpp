@@ -12,6 +12,7 @@
 #include <Font.h>
 #include <NodeInfo.h>
 #include <Region.h>
+#include <TraceName.h>
 #include <View.h>
 
 const rgb_color Black = {0, 0, 0, 255};
@@ -236,7 +237,7 @@ void DemoItem::_FetchIcon()
 		return;
 	memset(scratch.Bits(), B_TRANSPARENT_MAGIC_CMAP8, scratch.BitsLength());
 	if (ref.name != NULL && BNodeInfo::GetTrackerIcon(&ref, &scratch, B_MINI_ICON) != B_OK)
-		printf("DemoItem: no icon for %s\n", ref.name);
+		printf("DemoItem: no icon for %s\n", TraceName(ref.name).c_str());
 	BBitmap* shared = SharedIcon(&scratch);
 	icon = shared != NULL ? shared : new BBitmap(scratch);
 }

@@ -25,6 +25,7 @@
 #include <Mime.h>
 #include <NodeMonitor.h>
 #include <Path.h>
+#include <TraceName.h>
 #include <Volume.h>
 #include <VolumeRoster.h>
 #include <Window.h>
@@ -380,8 +381,8 @@ void Rorivav::GetEntry2()
 		if (status == B_ENTRY_NOT_FOUND)
 			break;
 		if (status != B_OK) {
-			printf("GETENTRY: reading %s stopped: %s\n", listing->dirPath.c_str(),
-				strerror(-status));
+			printf("GETENTRY: reading %s stopped: %s\n",
+				TraceName(listing->dirPath.c_str()).c_str(), strerror(-status));
 			break;
 		}
 
@@ -390,7 +391,8 @@ void Rorivav::GetEntry2()
 		struct statx sx;
 		if (stat_entry(dirFd, listing->entryName, false, &sx) != B_OK) {
 			// Gone since the directory named it.
-			printf("GETENTRY: %s/%s vanished\n", listing->dirPath.c_str(), listing->entryName);
+			printf("GETENTRY: %s/%s vanished\n", TraceName(listing->dirPath.c_str()).c_str(),
+				TraceName(listing->entryName).c_str());
 			continue;
 		}
 		listing->entrySize = sx.stx_size;
@@ -449,7 +451,7 @@ void Rorivav::_HandOver(Listing* listing)
 		fCompleted++;
 	} else {
 		printf("GETENTRY: a newer listing of the pane runs, %d rows of %s dropped\n",
-			(int)listing->rows.CountItems(), listing->dirPath.c_str());
+			(int)listing->rows.CountItems(), TraceName(listing->dirPath.c_str()).c_str());
 		for (int32 i = 0; i < listing->rows.CountItems(); i++)
 			delete (DemoItem*)listing->rows.ItemAt(i);
 	}
@@ -467,7 +469,7 @@ BDirectory* Rorivav::CurrentDirectory()
 {
 	std::string path;
 	path_of(directory, &path);
-	printf("Rorivav: current directory %s\n", path.c_str());
+	printf("Rorivav: current directory %s\n", TraceName(path.c_str()).c_str());
 	return directory;
 }
 
@@ -578,7 +580,7 @@ BVolume* Rorivav::Fixadev()
 		char name[B_FILE_NAME_LENGTH];
 		if (one.GetName(name) != B_OK)
 			name[0] = '\0';
-		printf("Volume: %s\n", name);
+		printf("Volume: %s\n", TraceName(name).c_str());
 		printf("Capacity: %" PRId64 "\n", (int64)one.Capacity());
 	}
 	// table[slot] stays empty: it names no volume and ends the table.

@@ -15,6 +15,7 @@
 #include <Screen.h>
 #include <StorageDefs.h>
 #include <TextControl.h>
+#include <TraceName.h>
 #include <Volume.h>
 
 #include "HelloColumn.h"
@@ -295,7 +296,7 @@ void VantoWindow::_FileSelected(int32 pane, BMessage* message)
 		selected[i] = row->EntryRef();
 		BEntry entry(&selected[i]);
 		if (entry.GetPath(&path) == B_OK)
-			printf("%s\n", path.Path());
+			printf("%s\n", TraceName(path.Path()).c_str());
 	}
 
 	if (pane == 1) {
@@ -385,7 +386,7 @@ void VantoWindow::_FileInvoke(int32 pane)
 
 	BEntry own(&row->EntryRef());
 	if (own.GetPath(&path) == B_OK)
-		printf("%s\n", path.Path());
+		printf("%s\n", TraceName(path.Path()).c_str());
 
 	if (invokedRow == 0 && row->ref.name == NULL) {
 		BEntry parent = shown->GetParent();
@@ -399,7 +400,7 @@ void VantoWindow::_FileInvoke(int32 pane)
 	BEntry entry(&ref);
 	struct stat st;
 	if (entry.GetStat(&st) != B_OK) {
-		printf("Vanto: %s is gone\n", ref.name != NULL ? ref.name : "the entry");
+		printf("Vanto: %s is gone\n", ref.name != NULL ? TraceName(ref.name).c_str() : "the entry");
 		return;
 	}
 	if (S_ISREG(st.st_mode)) {
@@ -440,7 +441,7 @@ void VantoWindow::_PathTyped(int32 pane)
 	}
 	char* buffer = new char[B_PATH_NAME_LENGTH];
 	memcpy(buffer, text != NULL ? text : "", length + 1);
-	printf("NYA NAMNET %s\n", buffer);
+	printf("NYA NAMNET %s\n", TraceName(buffer).c_str());
 
 	// The text is a path as any program reads one: a relative path starts
 	// from the process's working directory, not from the pane's.
