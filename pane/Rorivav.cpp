@@ -280,6 +280,10 @@ void Rorivav::_StartListing()
 	Listing* listing = new Listing;
 	listing->dir = *directory;
 	path_of(directory, &listing->dirPath);
+	if (!listing->dirPath.empty()) {
+		std::lock_guard<std::mutex> guard(fShownPathLock);
+		fShownPath = listing->dirPath;
+	}
 	if (_LockList()) {
 		rowBatch->MakeEmpty();
 		listing->token = ++fListingToken;
@@ -504,6 +508,10 @@ BEntry Rorivav::GetParent()
 	} else {
 		moved = true;
 	}
+	if (!moved && _ToNearestAncestor()) {
+		directory->GetEntry(&parentEntry);
+		moved = true;
+	}
 	if (!moved) {
 		// Still where it was: the entry of the directory it shows.
 		BEntry here;
@@ -513,6 +521,32 @@ BEntry Rorivav::GetParent()
 	WatchThis();
 	UpdateFileList();
 	return parentEntry;
+}
+
+// A directory that has been removed has no parent to go to: the pane goes
+// to the nearest directory above where it was that is still there.
+bool Rorivav::_ToNearestAncestor()
+{
+	struct stat st;
+	int fd = directory->InitCheck() == B_OK && directory->_Handle() ? directory->_Handle()->fd : -1;
+	if (fd < 0 || fstat(fd, &st) != 0 || st.st_nlink != 0)
+		return false;
+	std::string path;
+	{
+		std::lock_guard<std::mutex> guard(fShownPathLock);
+		path = fShownPath;
+	}
+	while (path.size() > 1) {
+		size_t slash = path.rfind('/');
+		if (slash == std::string::npos)
+			return false;
+		path.resize(slash == 0 ? 1 : slash);
+		if (directory->SetTo(path.c_str()) == B_OK) {
+			printf("GetParent: the directory is gone, up to %s\n", TraceName(path.c_str()).c_str());
+			return true;
+		}
+	}
+	return false;
 }
 
 void Rorivav::GetDirectory(entry_ref ref)

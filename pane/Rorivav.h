@@ -15,6 +15,8 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
+#include <string>
 
 #include <Directory.h>
 #include <Entry.h>
@@ -117,6 +119,7 @@ private:
 	void _UnlockList();
 	static BBitmap* _ApplicationIcon();
 	void _HandOver(Listing* listing);
+	bool _ToNearestAncestor();
 
 	std::atomic<int32> fGeneration;
 	std::atomic<bigtime_t> fEmptiedAt;
@@ -124,4 +127,6 @@ private:
 	std::atomic<int32> fRunning;
 	std::atomic<int32> fCompleted;
 	BLocker fListLock;   // stands in for the window's lock while the list has no window
+	std::mutex fShownPathLock;
+	std::string fShownPath;   // where the directory was when last listed
 };

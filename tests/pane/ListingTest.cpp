@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <atomic>
 #include <map>
@@ -385,6 +386,48 @@ TEST_F(PaneListing, ParentGoesUpAndStopsAtTheTop)
 	top.GetPath(&path);
 	EXPECT_STREQ(path.Path(), "/");
 	EXPECT_EQ(fPane->Generation(), generation);
+}
+
+TEST_F(PaneListing, ParentFromARemovedDirectoryGoesToTheNearestAncestorLeft)
+{
+	struct Case {
+		const char* shown;     // under the fixture
+		const char* removed;   // taken away by another program, deepest first
+		const char* lands;     // where "Parent" goes
+	};
+	const Case cases[] = {
+		{"a/b", "a/b", "a"},
+		{"a/b/c", "a/b/c a/b", "a"},
+		{"a/b/c", "a/b/c a/b a", ""},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::string(c.shown) + " without " + c.removed);
+		fDir.MakeDir(c.shown);
+		Show(fDir.Path(c.shown));
+		std::string removed = c.removed;
+		for (size_t at = 0; at < removed.size();) {
+			size_t end = removed.find(' ', at);
+			if (end == std::string::npos)
+				end = removed.size();
+			ASSERT_EQ(rmdir(fDir.Path(removed.substr(at, end - at)).c_str()), 0);
+			at = end + 1;
+		}
+
+		int32 before = fPane->CompletedListings();
+		BEntry parent = fPane->GetParent();
+		BPath path;
+		parent.GetPath(&path);
+		std::string expected = *c.lands ? fDir.Path(c.lands) : fDir.Path();
+		EXPECT_STREQ(path.Path(), expected.c_str());
+		ASSERT_TRUE(wait_for([&] {
+			return fPane->CompletedListings() > before && fPane->RunningListings() == 0;
+		}));
+		BPath shown(fPane->directory, NULL);
+		EXPECT_STREQ(shown.Path(), expected.c_str());
+		ASSERT_GE(Rows().size(), 1u);
+		expect_parent_row(Rows()[0]);
+		std::filesystem::remove_all(fDir.Path("a"));
+	}
 }
 
 TEST_F(PaneListing, SelectAllLeavesTheParentRowOut)
