@@ -1,6 +1,7 @@
 #include "Rorivav.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <inttypes.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -184,6 +185,7 @@ Rorivav::Rorivav(BRect frame, BetterScrollView** container, BMessage selectionMe
 	fListingToken(0),
 	fRunning(0),
 	fCompleted(0),
+	fDroppedRows(0),
 	fListLock("pane list")
 {
 	entryName[0] = '\0';
@@ -381,6 +383,10 @@ void Rorivav::GetEntry2()
 	int dirFd = dir.InitCheck() == B_OK && dir._Handle() ? dir._Handle()->fd : -1;
 	dir.Rewind();
 	for (;;) {
+		// Replaced by a newer listing of the pane: its rows would be dropped,
+		// so it stops reading now instead of at the end of the directory.
+		if (listing->token != fListingToken.load())
+			break;
 		status_t status = dir.GetNextEntry(&current, false);
 		if (status == B_ENTRY_NOT_FOUND)
 			break;
@@ -446,8 +452,13 @@ void Rorivav::GetEntry2()
 
 void Rorivav::_HandOver(Listing* listing)
 {
-	bool locked = listing->window != NULL ? listing->window->Lock() : fListLock.Lock();
+	// A replaced listing never becomes current again (the token only goes
+	// up): it drops its rows without waiting for the window.
+	bool replaced = listing->token != fListingToken.load();
+	bool locked = !replaced
+		&& (listing->window != NULL ? listing->window->Lock() : fListLock.Lock());
 	bool current = locked && listing->token == fListingToken.load();
+	int32 dropped = 0;
 	if (current) {
 		for (int32 i = 0; i < listing->rows.CountItems(); i++)
 			rowBatch->AddItem(listing->rows.ItemAt(i));
@@ -456,8 +467,11 @@ void Rorivav::_HandOver(Listing* listing)
 	} else {
 		printf("GETENTRY: a newer listing of the pane runs, %d rows of %s dropped\n",
 			(int)listing->rows.CountItems(), TraceName(listing->dirPath.c_str()).c_str());
-		for (int32 i = 0; i < listing->rows.CountItems(); i++)
+		dropped = listing->rows.CountItems();
+		for (int32 i = 0; i < dropped; i++)
 			delete (DemoItem*)listing->rows.ItemAt(i);
+		listing->rows.MakeEmpty();
+		fDroppedRows += dropped;
 	}
 	if (locked) {
 		if (listing->window != NULL)
@@ -466,6 +480,10 @@ void Rorivav::_HandOver(Listing* listing)
 			fListLock.Unlock();
 	}
 	delete listing;
+	// The rows of a large dropped listing were made on this thread, in memory
+	// the allocator keeps for it: give it back to the system.
+	if (dropped >= 10000)
+		malloc_trim(0);
 	fRunning--;
 }
 

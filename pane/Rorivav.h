@@ -91,6 +91,8 @@ public:
 	int32 RunningListings() const { return fRunning.load(); }
 	// Listings that have handed their rows to the list so far.
 	int32 CompletedListings() const { return fCompleted.load(); }
+	// Rows that replaced listings had built when they stopped, so far.
+	int64 DroppedRows() const { return fDroppedRows.load(); }
 
 	int32 statCount;
 	thread_id listThread;
@@ -126,6 +128,7 @@ private:
 	std::atomic<int32> fListingToken;
 	std::atomic<int32> fRunning;
 	std::atomic<int32> fCompleted;
+	std::atomic<int64> fDroppedRows;
 	BLocker fListLock;   // stands in for the window's lock while the list has no window
 	std::mutex fShownPathLock;
 	std::string fShownPath;   // where the directory was when last listed
