@@ -17,4 +17,5 @@ vanto_install_missing() {
 	DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-vanto_jobs() { nproc 2>/dev/null || echo 2; }
+# VANTO_JOBS caps the parallel jobs on a shared machine.
+vanto_jobs() { echo "${VANTO_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -83,16 +84,20 @@ struct Report {
 std::string find_on_path(const char* name)
 {
 	const char* path = getenv("PATH");
-	std::string dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+	std::string_view dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+	// One candidate built by appending: assigning "." to a string here makes
+	// GCC 12 report a false -Wrestrict overlap once it is inlined.
+	std::string candidate;
 	size_t start = 0;
 	while (start <= dirs.size()) {
 		size_t end = dirs.find(':', start);
-		if (end == std::string::npos)
+		if (end == std::string_view::npos)
 			end = dirs.size();
-		std::string dir = dirs.substr(start, end - start);
-		if (dir.empty())
-			dir = ".";
-		std::string candidate = dir + "/" + name;
+		std::string_view dir = dirs.substr(start, end - start);
+		candidate.clear();
+		candidate.append(dir.empty() ? std::string_view(".") : dir);
+		candidate += '/';
+		candidate += name;
 		struct stat st;
 		if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)
 			&& access(candidate.c_str(), X_OK) == 0)
