@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include <Application.h>
 #include <BetterScrollView.h>
 #include <ColumnListView.h>
@@ -286,6 +288,13 @@ void VantoWindow::_FileSelected(int32 pane, BMessage* message)
 	if (stale)
 		printf("Vanto: selection of an earlier listing ignored\n");
 
+	// The rows of a listing share their directory: its path is looked up
+	// once, not once per row ("All" on a million rows).
+	dev_t folderDevice = -1;
+	ino_t folder = -1;
+	std::string folderPath;
+	std::string rowPath;
+	bool anyPath = false;
 	for (int32 i = 0; i < count; i++) {
 		int32 index = -1;
 		message->FindInt32("index", i, &index);
@@ -294,10 +303,25 @@ void VantoWindow::_FileSelected(int32 pane, BMessage* message)
 		if (row == NULL)
 			continue;
 		selected[i] = row->EntryRef();
-		BEntry entry(&selected[i]);
-		if (entry.GetPath(&path) == B_OK)
-			printf("%s\n", TraceName(path.Path()).c_str());
+		const entry_ref& ref = selected[i];
+		if (ref.name == NULL)
+			continue;
+		if (ref.device != folderDevice || ref.directory != folder) {
+			BEntry entry(&ref);
+			BPath full;
+			if (entry.GetPath(&full) != B_OK)
+				continue;
+			folderPath = full.Path();
+			folderPath.resize(folderPath.rfind('/') + 1);
+			folderDevice = ref.device;
+			folder = ref.directory;
+		}
+		rowPath.assign(folderPath).append(ref.name);
+		printf("%s\n", TraceName(rowPath.c_str()).c_str());
+		anyPath = true;
 	}
+	if (anyPath)
+		path.SetTo(rowPath.c_str());
 
 	if (pane == 1) {
 		leftSize = count;

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <string.h>
+
 #include <string>
 
 #include <ColumnListView.h>
@@ -16,6 +18,8 @@
 using namespace vanto_test;
 
 namespace {
+
+enum { kAll = 0 };
 
 // A directory of count empty files.
 void fill(const TempDir& dir, int count)
@@ -59,6 +63,35 @@ TEST_F(LongList, AReplacedListingStopsAtOnceWithoutWaitingForTheWindow)
 	ASSERT_TRUE(fVanto.WaitRelisted(1, before));
 	EXPECT_EQ(fVanto.Completed(1), before + 1);
 	EXPECT_EQ(fVanto.Rows(1).size(), (size_t)kEntries + 1);
+}
+
+TEST_F(LongList, AllRemembersEveryRowAndThePathOfTheLast)
+{
+	const int kEntries = 20000;
+	ASSERT_NO_FATAL_FAILURE(fill(fDir, kEntries));
+	fDir.MakeDir("sub");
+	symlink("sub", fDir.Path("link").c_str());
+	ASSERT_TRUE(fVanto.ShowDirectory(2, fDir.Path()));
+	BPoint where = fVanto.RowPoint(2, 0);
+	kit_test::Click(where.x, where.y);
+	kit_test::WaitForIdle();
+
+	fVanto.ClickButton(kAll);
+	std::string last = fVanto.Names(2).back();
+	fVanto.Locked([&] {
+		VantoWindow* w = fVanto.Window();
+		EXPECT_EQ(w->activePane, 2);
+		EXPECT_EQ(w->rightCount, kEntries + 2);
+		EXPECT_STREQ(w->rightPath.Path(), fDir.Path(last).c_str());
+		// A link is remembered as itself, not as what it points to.
+		int32 link = -1;
+		for (int32 i = 0; i < w->rightSize; i++) {
+			entry_ref ref;
+			if (w->RememberedEntry(2, i, &ref) && strcmp(ref.name, "link") == 0)
+				link = i;
+		}
+		EXPECT_GE(link, 0);
+	});
 }
 
 }  // namespace
