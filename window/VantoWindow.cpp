@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include <Alert.h>
 #include <Application.h>
 #include <BetterScrollView.h>
 #include <ColumnListView.h>
@@ -13,22 +14,29 @@
 #include <MenuBar.h>
 #include <MenuItem.h>
 #include <Message.h>
-#include <Roster.h>
 #include <Screen.h>
 #include <StorageDefs.h>
 #include <TextControl.h>
 #include <TraceName.h>
 #include <Volume.h>
 
+#include <vector>
+
 #include "HelloColumn.h"
 #include "MessageCodes.h"
 #include "Rorivav.h"
+#include "VantoLauncher.h"
 #include "VantoView.h"
 
 Rorivav* FileWindow = NULL;
 Rorivav* FileWindow2 = NULL;
 
 static const bigtime_t kPulseRate = 8000000;
+
+// "Launch" on more entries than this asks first.
+static const int32 kLaunchWithoutAsking = 20;
+// The answer of that question (the alert's "which": 0 launch, 1 cancel).
+static const uint32 kLaunchAnswered = 'MLAA';
 
 static BRect screen_frame()
 {
@@ -60,7 +68,8 @@ VantoWindow::VantoWindow(BRect frame)
 	leftRefs(NULL),
 	rightSize(0),
 	rightGeneration(-1),
-	rightRefs(NULL)
+	rightRefs(NULL),
+	fLauncher(new VantoLauncher)
 {
 	background = new VantoView(Frame().OffsetToCopy(0, 0), "VantoView");
 
@@ -128,6 +137,7 @@ VantoWindow::~VantoWindow()
 	delete[] leftRefs;
 	delete[] rightRefs;
 	delete[] volumes;
+	delete fLauncher;
 	printf("DESTRUCTOR ROUTINE KLAR\n");
 }
 
@@ -237,6 +247,9 @@ void VantoWindow::MessageReceived(BMessage* message)
 			break;
 		case refs:
 			TaREF(message);
+			break;
+		case kLaunchAnswered:
+			_LaunchAnswered(message);
 			break;
 		default:
 			BWindow::MessageReceived(message);
@@ -429,8 +442,7 @@ void VantoWindow::_FileInvoke(int32 pane)
 	}
 	if (S_ISREG(st.st_mode)) {
 		printf("You have now doubleclicked an FILE \n");
-		BMessage initial(::Name);
-		be_roster->Launch(&ref, &initial);
+		fLauncher->Launch({ref});
 	} else if (S_ISDIR(st.st_mode)) {
 		printf("You have now doubleclicked an DIRECTORY \n");
 		// Asked before the move: moving empties the list and deletes the row.
@@ -526,7 +538,7 @@ void VantoWindow::LaunchApplication()
 {
 	int32& count = activePane == 1 ? leftCount : rightCount;
 	int32 size = activePane == 1 ? leftSize : rightSize;
-	BMessage initial(::Name);
+	std::vector<entry_ref> entries;
 	for (int32 i = 0; count != 0; i++) {
 		if (i >= size) {
 			count = 0;
@@ -534,9 +546,39 @@ void VantoWindow::LaunchApplication()
 		}
 		entry_ref ref;
 		if (RememberedEntry(activePane, i, &ref))
-			be_roster->Launch(&ref, &initial);
+			entries.push_back(ref);
 		else
 			printf("Vanto: remembered row %d is not there any more\n", (int)i);
 		count--;
 	}
+	if ((int32)entries.size() <= kLaunchWithoutAsking) {
+		fLauncher->Launch(entries);
+		return;
+	}
+
+	// Starting that many programs at once is rarely meant: ask, with
+	// "Cancel" as the default. The entries wait in the answer.
+	char text[64];
+	snprintf(text, sizeof(text), "Launch %d entries?", (int)entries.size());
+	BAlert* alert = new BAlert("Launch", text, "Launch", "Cancel", NULL, B_WIDTH_AS_USUAL,
+		B_WARNING_ALERT);
+	alert->SetShortcut(1, B_ESCAPE);
+	BMessage* answer = new BMessage(kLaunchAnswered);
+	for (const entry_ref& ref : entries)
+		answer->AddRef("refs", &ref);
+	alert->Go(new BInvoker(answer, this));
+}
+
+void VantoWindow::_LaunchAnswered(BMessage* message)
+{
+	int32 which = -1;
+	if (message->FindInt32("which", &which) != B_OK || which != 0) {
+		printf("Vanto: launch cancelled\n");
+		return;
+	}
+	std::vector<entry_ref> entries;
+	entry_ref ref;
+	for (int32 i = 0; message->FindRef("refs", i, &ref) == B_OK; i++)
+		entries.push_back(ref);
+	fLauncher->Launch(entries);
 }

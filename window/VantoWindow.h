@@ -23,6 +23,7 @@ class BTextControl;
 class BVolume;
 class DemoItem;
 class Rorivav;
+class VantoLauncher;
 class VantoPreferencesWindow;
 class VantoView;
 
@@ -61,6 +62,8 @@ public:
 	void SelectAll();
 	void DeSelectAll();
 	void LaunchApplication();
+	// Where "Launch" and double-clicked files are started, off this thread.
+	VantoLauncher* Launcher() const { return fLauncher; }
 
 	// Copy, move and delete.
 	void DeleteEntry();
@@ -121,4 +124,7 @@ private:
 	Rorivav* _Pane(int32 pane) const;
 	void _ShowPath(int32 pane, const BEntry& entry);
 	void _DeleteFilePanel();
+	void _LaunchAnswered(BMessage* message);
+
+	VantoLauncher* fLauncher;
 };
