@@ -124,18 +124,6 @@ void date_text(time_t when, char* buffer, size_t size)
 	buffer[24] = '\0';
 }
 
-// What a row shows of an entry of the directory dirFd, in one system call:
-// kind, size, node and birth time (follow: of a link's target).
-status_t stat_entry(int dirFd, const char* name, bool follow, struct statx* sx)
-{
-	if (dirFd < 0)
-		return B_NO_INIT;
-	int flags = AT_NO_AUTOMOUNT | (follow ? 0 : AT_SYMLINK_NOFOLLOW);
-	if (statx(dirFd, name, flags, STATX_BASIC_STATS | STATX_BTIME, sx) != 0)
-		return status_from_errno();
-	return B_OK;
-}
-
 // The trace line of a listed entry: its full path. Put together here and
 // written in one call, so that lines of two listings never mix; a listing
 // writes one per entry.
@@ -378,16 +366,16 @@ void Rorivav::GetEntry2()
 	char dateText[32];
 	BDirectory& dir = listing->dir;
 	BEntry& current = listing->entry;
-	// The directory's own descriptor: one statx per entry gives all a row
-	// shows (BStatable would need two, one of them for the birth time).
-	int dirFd = dir.InitCheck() == B_OK && dir._Handle() ? dir._Handle()->fd : -1;
 	dir.Rewind();
 	for (;;) {
 		// Replaced by a newer listing of the pane: its rows would be dropped,
 		// so it stops reading now instead of at the end of the directory.
 		if (listing->token != fListingToken.load())
 			break;
-		status_t status = dir.GetNextEntry(&current, false);
+		// One statx per entry gives all a row shows (BStatable would need
+		// two, one of them for the birth time).
+		struct statx sx;
+		status_t status = dir.GetNextEntry(&current, &sx);
 		if (status == B_ENTRY_NOT_FOUND)
 			break;
 		if (status != B_OK) {
@@ -398,8 +386,7 @@ void Rorivav::GetEntry2()
 
 		if (current.GetName(listing->entryName) != B_OK)
 			continue;
-		struct statx sx;
-		if (stat_entry(dirFd, listing->entryName, false, &sx) != B_OK) {
+		if (sx.stx_mask == 0) {
 			// Gone since the directory named it.
 			printf("GETENTRY: %s/%s vanished\n", TraceName(listing->dirPath.c_str()).c_str(),
 				TraceName(listing->entryName).c_str());
@@ -422,7 +409,7 @@ void Rorivav::GetEntry2()
 				strcpy(sizeText, "Symbolic Link");
 				struct statx targetStat;
 				if (target.SetTo(&ownRef, true) == B_OK
-					&& stat_entry(dirFd, listing->entryName, true, &targetStat) == B_OK) {
+					&& current.GetStatx(&targetStat, true) == B_OK) {
 					shown = &target;
 					nodeRef = node_ref(makedev(targetStat.stx_dev_major, targetStat.stx_dev_minor),
 						targetStat.stx_ino);
@@ -546,8 +533,7 @@ BEntry Rorivav::GetParent()
 bool Rorivav::_ToNearestAncestor()
 {
 	struct stat st;
-	int fd = directory->InitCheck() == B_OK && directory->_Handle() ? directory->_Handle()->fd : -1;
-	if (fd < 0 || fstat(fd, &st) != 0 || st.st_nlink != 0)
+	if (directory->GetStat(&st) != B_OK || st.st_nlink != 0)
 		return false;
 	std::string path;
 	{

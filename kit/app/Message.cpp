@@ -30,7 +30,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Entry.h"
+#include "EntryRef.h"
 #include "Messenger.h"
 #include "OS.h"
 #include "Point.h"

@@ -277,14 +277,14 @@ void Display::GetMouse(int32 id, BPoint* where, uint32* buttons)
 		*buttons = fButtons;
 }
 
-std::vector<kit_test::WindowInfo> Display::ShownWindows()
+std::vector<ShownWindow> Display::ShownWindows()
 {
 	std::lock_guard<std::mutex> guard(fLock);
-	std::vector<kit_test::WindowInfo> list;
+	std::vector<ShownWindow> list;
 	for (Record* r : _Stacking()) {
 		if (!r->shown)
 			continue;
-		kit_test::WindowInfo info;
+		ShownWindow info;
 		info.id = r->id;
 		info.title = r->desc.title;
 		info.frame = r->desc.frame;

@@ -5,6 +5,7 @@
 
 #include "File.h"
 #include "Message.h"
+#include "ResourceFormat.h"
 #include "TrackerIcons.h"
 #include "TypeConstants.h"
 

@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "DirectoryRegistry.h"
 #include "Entry.h"
 #include "File.h"
 
@@ -302,6 +303,16 @@ status_t BDirectory::GetNextEntry(BEntry* entry, bool traverse)
 		return entry->SetTo(this, name, true);
 	entry->_SetTo(fHandle, name);
 	return B_OK;
+}
+
+status_t BDirectory::GetNextEntry(BEntry* entry, struct statx* status)
+{
+	if (status == nullptr)
+		return B_BAD_VALUE;
+	status_t result = GetNextEntry(entry, false);
+	if (result == B_OK && entry->GetStatx(status) != B_OK)
+		status->stx_mask = 0;
+	return result;
 }
 
 status_t BDirectory::GetNextRef(entry_ref* ref)

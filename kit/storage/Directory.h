@@ -9,7 +9,6 @@
 
 #include <memory>
 
-#include "DirectoryRegistry.h"
 #include "EntryList.h"
 #include "Node.h"
 #include "StorageDefs.h"
@@ -49,6 +48,10 @@ public:
 	bool Contains(const BEntry* entry, int32 nodeFlags = B_ANY_NODE) const;
 
 	status_t GetNextEntry(BEntry* entry, bool traverse = false) override;
+	// The next entry and, in the same step, its own status (statx with the
+	// birth time; a final link is not followed). An entry that vanished
+	// after the directory named it comes with a status whose stx_mask is 0.
+	status_t GetNextEntry(BEntry* entry, struct statx* status);
 	status_t GetNextRef(entry_ref* ref) override;
 	status_t Rewind() override;
 	// Counts without disturbing the iteration.

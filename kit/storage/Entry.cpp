@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Directory.h"
+#include "DirectoryRegistry.h"
 #include "Path.h"
 
 using kit_private::DirRef;
@@ -197,6 +198,18 @@ status_t BEntry::GetPath(BPath* path) const
 		dirPath += fName;
 	}
 	path->_SetRaw(dirPath);
+	return B_OK;
+}
+
+status_t BEntry::GetStatx(struct statx* status, bool traverse) const
+{
+	if (status == nullptr)
+		return B_BAD_VALUE;
+	if (fInit != B_OK)
+		return fInit;
+	int flags = AT_NO_AUTOMOUNT | (traverse ? 0 : AT_SYMLINK_NOFOLLOW);
+	if (statx(fDir->fd, fName, flags, STATX_BASIC_STATS | STATX_BTIME, status) != 0)
+		return status_from_errno();
 	return B_OK;
 }
 

@@ -11,30 +11,13 @@
 
 #include <string>
 
-#include "DirectoryRegistry.h"
+#include "EntryRef.h"
 #include "Statable.h"
 #include "StorageDefs.h"
 #include "SupportDefs.h"
 
 class BDirectory;
 class BPath;
-
-struct entry_ref {
-	entry_ref();
-	entry_ref(dev_t device, ino_t directory, const char* name);
-	entry_ref(const entry_ref& other);
-	~entry_ref();
-
-	entry_ref& operator=(const entry_ref& other);
-	bool operator==(const entry_ref& other) const;
-	bool operator!=(const entry_ref& other) const { return !(*this == other); }
-
-	status_t set_name(const char* name);
-
-	dev_t device;
-	ino_t directory;
-	char* name;       // owned; NULL for an empty ref
-};
 
 // The ref of the entry at path (absolute, or relative to the working
 // directory). The entry need not exist; its directory must.
@@ -66,6 +49,9 @@ public:
 	status_t GetName(char* buffer) const;
 	status_t GetPath(BPath* path) const;
 	status_t GetRef(entry_ref* ref) const;
+	// Kind, size, node and times in one system call, the birth time too
+	// (traverse: of where a final link leads).
+	status_t GetStatx(struct statx* status, bool traverse = false) const;
 	// B_ENTRY_NOT_FOUND for the root of the whole file system.
 	status_t GetParent(BEntry* entry) const;
 	status_t GetParent(BDirectory* dir) const;

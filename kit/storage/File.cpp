@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Directory.h"
+#include "DirectoryRegistry.h"
 #include "Entry.h"
 
 using kit_private::DirRef;

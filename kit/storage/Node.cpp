@@ -18,6 +18,7 @@
 #include <string>
 
 #include "Directory.h"
+#include "DirectoryRegistry.h"
 #include "Entry.h"
 #include "TypeConstants.h"
 

@@ -14,7 +14,7 @@
 
 #include <sys/types.h>
 
-#include "DirectoryRegistry.h"
+#include "NodeRef.h"
 #include "Statable.h"
 #include "StorageDefs.h"
 #include "SupportDefs.h"
@@ -23,21 +23,6 @@
 struct entry_ref;
 class BEntry;
 class BDirectory;
-
-struct node_ref {
-	node_ref() : device(-1), node(-1) {}
-	node_ref(dev_t device, ino_t node) : device(device), node(node) {}
-
-	bool operator==(const node_ref& o) const { return device == o.device && node == o.node; }
-	bool operator!=(const node_ref& o) const { return !(*this == o); }
-	bool operator<(const node_ref& o) const
-	{
-		return device != o.device ? device < o.device : node < o.node;
-	}
-
-	dev_t device;
-	ino_t node;
-};
 
 class BNode : public BStatable {
 public:

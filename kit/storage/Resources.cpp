@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "File.h"
+#include "ResourceFormat.h"
 
 using kit_private::ResourceEntry;
 

@@ -6,10 +6,11 @@
 
 #include <vector>
 
-#include "ResourceFormat.h"
 #include "SupportDefs.h"
 
 class BFile;
+
+namespace kit_private { struct ResourceEntry; }
 
 class BResources {
 public:

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <memory>
+
 struct statx;
 
 #include "SupportDefs.h"
@@ -13,6 +15,9 @@ struct node_ref;
 class BVolume;
 
 namespace kit_private {
+struct DirHandle;
+typedef std::shared_ptr<DirHandle> DirRef;
+
 // Where a node is found: its own descriptor (an O_PATH one when isPath), or
 // a directory descriptor and a name in it.
 struct NodeAddress {

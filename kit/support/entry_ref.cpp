@@ -1,5 +1,5 @@
 // The plain value parts of entry_ref; resolving refs lives with BEntry.
-#include "Entry.h"
+#include "EntryRef.h"
 
 #include <cstdlib>
 #include <cstring>

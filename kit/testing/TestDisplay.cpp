@@ -103,7 +103,12 @@ bool IsHeadless()
 std::vector<WindowInfo> Windows()
 {
 	Display* display = Display::Current();
-	return display != NULL ? display->ShownWindows() : std::vector<WindowInfo>();
+	std::vector<WindowInfo> list;
+	if (display == NULL)
+		return list;
+	for (const kit_private::ShownWindow& w : display->ShownWindows())
+		list.push_back({w.id, w.title, w.frame, w.active, w.floating, w.window});
+	return list;
 }
 
 bool FindWindow(const char* title, WindowInfo* info)

@@ -23,7 +23,6 @@
 #include "Messenger.h"
 #include "Rect.h"
 #include "Region.h"
-#include "TestDisplay.h"
 
 class BMessage;
 class BWindow;
@@ -39,6 +38,16 @@ struct WindowLink {
 	std::atomic<bool> pulsePending{false};   // a B_PULSE is queued
 	std::atomic<int64> handled{0};           // messages dispatched (not counting
 	                                          // updates, pulses, syncs)
+};
+
+// A shown window as tests see it (kit_test::WindowInfo).
+struct ShownWindow {
+	int32 id;
+	std::string title;
+	BRect frame;
+	bool active;
+	bool floating;
+	BWindow* window;
 };
 
 struct WindowDesc {
@@ -83,7 +92,7 @@ public:
 	uint32 Modifiers() const { return fModifiers.load(); }
 
 	// What tests read (see TestDisplay.h).
-	std::vector<kit_test::WindowInfo> ShownWindows();
+	std::vector<ShownWindow> ShownWindows();
 	std::vector<std::pair<BMessenger, std::shared_ptr<WindowLink>>> AllWindows();
 	bool ReadWindowPixel(int32 id, int32 x, int32 y, uint32* pixel);
 	bool ReadWindowPixels(int32 id, BRect rect, std::vector<uint32>* pixels);

@@ -16,6 +16,7 @@
 #include "Bitmap.h"
 #include "File.h"
 #include "Message.h"
+#include "ResourceFormat.h"
 #include "Resources.h"
 #include "TempDir.h"
 #include "TypeConstants.h"

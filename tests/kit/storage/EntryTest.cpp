@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Directory.h"
+#include "DirectoryRegistry.h"
 #include "Entry.h"
 #include "Path.h"
 #include "TempDir.h"
