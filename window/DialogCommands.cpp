@@ -1,15 +1,30 @@
-// The commands that open the rename and make-directory dialogs. Not built
-// yet: each leaves everything as it is.
+// The commands that open the rename and make-directory dialogs for the
+// active pane.
 #include "VantoWindow.h"
 
 #include <stdio.h>
 
+#include "Rorivav.h"
+
 void VantoWindow::MakeDir()
 {
-	printf("Vanto: the make-directory dialog is not available yet\n");
+	Lock();
+	_Pane(activePane)->MakeDirectory();
+	Unlock();
 }
 
+// The first row of the last selection, whether or not a command has consumed
+// the record since; a row that has gone or changed is not offered.
 void VantoWindow::Rename(BMessage* message)
 {
-	printf("Vanto: the rename dialog is not available yet\n");
+	int32 size = activePane == 1 ? leftSize : rightSize;
+	if (size == 0)
+		return;
+	Lock();
+	entry_ref ref;
+	if (RememberedEntry(activePane, 0, &ref))
+		_Pane(activePane)->RenameEntry(&ref);
+	else
+		printf("Vanto: the row to rename is not there any more\n");
+	Unlock();
 }

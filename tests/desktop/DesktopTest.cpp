@@ -80,6 +80,54 @@ protected:
 		return point;
 	}
 
+	// Shows a directory in the right pane, through its field, and waits for
+	// its listing.
+	bool ShowInRightPane(const std::string& path)
+	{
+		entry_ref ref;
+		if (get_ref_for_path(path.c_str(), &ref) != B_OK)
+			return false;
+		int32 before = FileWindow2->CompletedListings();
+		Locked([&](VantoWindow* window) {
+			window->rightPathField->SetText(path.c_str());
+			FileWindow2->GetDirectory(ref);
+		});
+		return WaitUntil([&] {
+			return FileWindow2->CompletedListings() > before && FileWindow2->RunningListings() == 0;
+		}, kTimeout, kPoll);
+	}
+
+	// A point in the Name cell of a row of the right pane, on the X screen.
+	BPoint RightRow(int32 index)
+	{
+		BPoint row;
+		Locked([&](VantoWindow*) {
+			BRect frame = FileWindow2->fileList->ItemFrame(index);
+			row = FileWindow2->fileList->ConvertToScreen(
+				BPoint(frame.left + 80, frame.top + frame.Height() / 2));
+		});
+		return row;
+	}
+
+	// The centre of command button i, on the X screen.
+	BPoint Button(int32 i)
+	{
+		BPoint point;
+		Locked([&](VantoWindow* window) {
+			BRect frame = window->background->FrameOf(i);
+			point = window->background->ConvertToScreen(
+				BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
+		});
+		return point;
+	}
+
+	std::string Screenshot(const std::string& name)
+	{
+		std::string dirName = std::string(TEST_BINARY_DIR) + "/screenshots";
+		std::filesystem::create_directories(dirName);
+		return dirName + "/" + name;
+	}
+
 	XScreen fScreen;
 	std::thread fThread;
 	std::atomic<VantoApplication*> fApp{NULL};
@@ -98,24 +146,10 @@ TEST_F(Desktop, TheWindowStandsAtItsFrameAndTakesClicks)
 	for (const char* name : {"alpha.txt", "beta", "gamma.png", "delta.mp3"})
 		dir.Write(name, "data");
 	dir.MakeDir("folder");
-	entry_ref ref;
-	ASSERT_EQ(get_ref_for_path(dir.Path().c_str(), &ref), B_OK);
-	int32 before = FileWindow2->CompletedListings();
-	Locked([&](VantoWindow* window) {
-		window->rightPathField->SetText(dir.Path().c_str());
-		FileWindow2->GetDirectory(ref);
-	});
-	ASSERT_TRUE(WaitUntil([&] {
-		return FileWindow2->CompletedListings() > before && FileWindow2->RunningListings() == 0;
-	}, kTimeout, kPoll));
+	ASSERT_TRUE(ShowInRightPane(dir.Path()));
 
 	// A click on the second row of the right pane selects it.
-	BPoint row;
-	Locked([&](VantoWindow*) {
-		BRect frame = FileWindow2->fileList->ItemFrame(2);
-		row = FileWindow2->fileList->ConvertToScreen(
-			BPoint(frame.left + 80, frame.top + frame.Height() / 2));
-	});
+	BPoint row = RightRow(2);
 	snooze(300000);
 	EXPECT_TRUE(XScreen::Click((int)row.x, (int)row.y));
 	int32 active = 0, count = 0;
@@ -130,12 +164,7 @@ TEST_F(Desktop, TheWindowStandsAtItsFrameAndTakesClicks)
 		kTimeout, kPoll));
 
 	// "All" selects every row of the active pane but the parent row.
-	BPoint all;
-	Locked([&](VantoWindow* window) {
-		BRect frame = window->background->FrameOf(0);
-		all = window->background->ConvertToScreen(
-			BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
-	});
+	BPoint all = Button(0);
 	EXPECT_TRUE(XScreen::Click((int)all.x, (int)all.y));
 	ASSERT_TRUE(WaitUntil([&] {
 		Locked([&](VantoWindow* window) { count = window->rightCount; });
@@ -147,9 +176,51 @@ TEST_F(Desktop, TheWindowStandsAtItsFrameAndTakesClicks)
 	});
 
 	snooze(500000);   // the last frame reaches the X server
-	std::string dirName = std::string(TEST_BINARY_DIR) + "/screenshots";
-	std::filesystem::create_directories(dirName);
-	EXPECT_TRUE(fScreen.SavePNG(dirName + "/vanto.png"));
+	EXPECT_TRUE(fScreen.SavePNG(Screenshot("vanto.png")));
+}
+
+// The rename dialog through the X server: it opens at its frame over the
+// main window, takes typed keys and renames on "Okay" (a screenshot of it
+// open is build/screenshots/rename-dialog.png).
+TEST_F(Desktop, TheRenameDialogRenamesThroughTheXServer)
+{
+	TempDir dir;
+	dir.Write("old-name.txt", "data");
+	ASSERT_TRUE(ShowInRightPane(dir.Path()));
+	BPoint row = RightRow(1);
+	snooze(300000);
+	ASSERT_TRUE(XScreen::Click((int)row.x, (int)row.y));
+	ASSERT_TRUE(WaitUntil([&] {
+		int32 count = 0;
+		Locked([&](VantoWindow* window) { count = window->rightCount; });
+		return count == 1;
+	}, kTimeout, kPoll));
+
+	BPoint rename = Button(15);
+	ASSERT_TRUE(XScreen::Click((int)rename.x, (int)rename.y));
+	const char* title = "Enter new name for File or Directory";
+	int x = 0, y = 0, w = 0, h = 0;
+	ASSERT_TRUE(WaitUntil([&] { return fScreen.FindWindow(title, &x, &y, &w, &h); },
+		kTimeout, kPoll));
+	if (!fScreen.HasWindowManager()) {
+		EXPECT_EQ(x, 311);
+		EXPECT_EQ(y, 333);
+	}
+	EXPECT_EQ(w, 391);   // content 311 ... 701
+	EXPECT_EQ(h, 91);    // content 333 ... 423
+
+	// The name is offered selected: typing replaces it.
+	snooze(300000);
+	ASSERT_TRUE(XScreen::Xdotool("type --delay 20 new-name.txt"));
+	snooze(500000);
+	EXPECT_TRUE(fScreen.SavePNG(Screenshot("rename-dialog.png")));
+	EXPECT_TRUE(fScreen.SavePNG(x, y, w, h, Screenshot("rename-dialog-only.png")));
+	ASSERT_TRUE(XScreen::Click(x + 290, y + 55));
+	EXPECT_TRUE(WaitUntil([&] { return !fScreen.FindWindow(title, &x, &y); }, kTimeout, kPoll));
+	EXPECT_TRUE(WaitUntil([&] {
+		return std::filesystem::exists(dir.Path("new-name.txt"))
+			&& !std::filesystem::exists(dir.Path("old-name.txt"));
+	}, kTimeout, kPoll));
 }
 
 }  // namespace

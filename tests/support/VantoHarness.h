@@ -181,6 +181,33 @@ public:
 		return point;
 	}
 
+	// The row whose entry has this leaf name (a name that need not be text).
+	int32 IndexOfEntry(int32 pane, const std::string& name) const
+	{
+		int32 found = -1;
+		Locked([&] {
+			ColumnListView* list = Pane(pane)->fileList;
+			for (int32 i = 1; i < list->CountItems() && found < 0; i++) {
+				const entry_ref& ref = ((DemoItem*)list->ItemAt(i))->EntryRef();
+				if (ref.name != NULL && name == ref.name)
+					found = i;
+			}
+		});
+		return found;
+	}
+
+	// Clicks the row of that entry (modifiers: B_CONTROL_KEY adds to the
+	// selection, B_SHIFT_KEY extends it); false when there is none.
+	bool ClickRow(int32 pane, const std::string& name, uint32 modifiers = 0) const
+	{
+		int32 index = IndexOfEntry(pane, name);
+		if (index < 0)
+			return false;
+		BPoint where = RowPoint(pane, index);
+		kit_test::Click(where.x, where.y, 1, B_PRIMARY_MOUSE_BUTTON, modifiers);
+		return kit_test::WaitForIdle();
+	}
+
 	// Waits for the pane's next listing after completedBefore to hand over.
 	bool WaitRelisted(int32 pane, int32 completedBefore) const
 	{

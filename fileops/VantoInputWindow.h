@@ -1,0 +1,31 @@
+// The rename dialog: a small floating window whose field holds an entry's
+// name. "Okay" renames the entry to the field's text, never over an
+// existing entry, and has the application re-read both panes; "Cancel" and
+// the close box just close it. Enter renames nothing.
+#pragma once
+
+#include <Messenger.h>
+#include <StorageDefs.h>
+#include <Window.h>
+
+class BEntry;
+class BTextControl;
+struct entry_ref;
+
+class VantoInputWindow : public BWindow {
+public:
+	VantoInputWindow(BRect frame, entry_ref* ref);
+	~VantoInputWindow() override;
+
+	void MessageReceived(BMessage* message) override;
+
+	void SetUp();
+	void Okey_Button_Pressed();
+
+	BEntry* entry;                          // NULL once "Okay" has acted
+	BTextControl* textControl;
+	char entryName[B_FILE_NAME_LENGTH];
+
+private:
+	BMessenger fApplication;                // stays safe if the application goes first
+};

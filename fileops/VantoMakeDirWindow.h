@@ -1,0 +1,34 @@
+// The make-directory dialog: a small floating window whose field holds the
+// new directory's name. "Okay" creates it in the directory the pane shows at
+// that moment; the pane's watch of its directory brings it into the list.
+// "Cancel" and the close box just close it. Enter creates nothing.
+#pragma once
+
+#include <Messenger.h>
+#include <Window.h>
+
+class BDirectory;
+class BLooper;
+class BTextControl;
+
+class VantoMakeDirWindow : public BWindow {
+public:
+	// directory is the pane's own directory object, re-pointed whenever the
+	// pane moves; guard is the looper whose lock the pane holds while it
+	// does that (the main window), or NULL when nothing else uses it.
+	VantoMakeDirWindow(BRect frame, BDirectory* directory, BLooper* guard = NULL);
+	~VantoMakeDirWindow() override;
+
+	void MessageReceived(BMessage* message) override;
+
+	virtual void Okey_Button_Pressed();
+	virtual void SetUp();
+
+	BDirectory* directory;                  // not owned
+	BTextControl* textControl;
+
+private:
+	BMessenger fGuard;
+	bool fHasGuard;
+	bool fDone;                             // "Okay" has acted
+};

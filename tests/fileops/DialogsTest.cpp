@@ -1,0 +1,413 @@
+// The rename and make-directory dialogs as a user drives them: rows clicked
+// in a pane, the "Rename" and "MakeDir" buttons, keys typed into the field,
+// "Okay", "Cancel" and the close box, against real directories.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <Messenger.h>
+#include <TestDisplay.h>
+#include <TextControl.h>
+
+#include "MessageCodes.h"
+#include "TempDir.h"
+#include "VantoHarness.h"
+#include "VantoInputWindow.h"
+#include "VantoMakeDirWindow.h"
+
+using namespace vanto_test;
+
+namespace {
+
+enum { kMakeDir = 2, kRename = 15 };
+const char* const kRenameTitle = "Enter new name for File or Directory";
+const char* const kMakeDirTitle = "Enter new name Directory";
+
+bool exists(const std::string& path)
+{
+	struct stat st;
+	return lstat(path.c_str(), &st) == 0;
+}
+
+bool is_dir(const std::string& path)
+{
+	struct stat st;
+	return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> entries(const std::string& dir)
+{
+	std::vector<std::string> names;
+	for (const auto& e : std::filesystem::directory_iterator(dir))
+		names.push_back(e.path().filename().string());
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+class Dialogs : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(fVanto.Started());
+		fDir.Write("a.txt", "alpha");
+		fDir.Write("b.txt", "beta");
+		fDir.MakeDir("sub");
+		ASSERT_TRUE(fVanto.ShowDirectory(1, fDir.Path()));
+	}
+
+	// The dialog window of that title; its content area on the screen.
+	bool WaitDialog(const char* title)
+	{
+		return kit_test::WaitForWindow(title, 10000000, &fInfo) && kit_test::WaitForIdle();
+	}
+
+	bool OpenRename(const std::string& name)
+	{
+		if (!fVanto.ClickRow(1, name))
+			return false;
+		fVanto.ClickButton(kRename);
+		return WaitDialog(kRenameTitle);
+	}
+
+	bool OpenMakeDir()
+	{
+		fVanto.ClickButton(kMakeDir);
+		return WaitDialog(kMakeDirTitle);
+	}
+
+	BWindow* Dialog(bool rename) const
+	{
+		return rename ? (BWindow*)FileWindow->inputWindow : (BWindow*)FileWindow->makeDirWindow;
+	}
+
+	// The field's text and whether it has the keyboard focus.
+	std::string FieldText(bool rename, bool* focused = NULL)
+	{
+		std::string text;
+		BWindow* window = Dialog(rename);
+		if (window->Lock()) {
+			BTextControl* field = rename ? FileWindow->inputWindow->textControl
+				: FileWindow->makeDirWindow->textControl;
+			text = field->Text();
+			if (focused != NULL)
+				*focused = window->CurrentFocus() == field;
+			window->Unlock();
+		}
+		return text;
+	}
+
+	// Puts text into the field as a paste would (for texts too long to type).
+	void SetField(bool rename, const std::string& text)
+	{
+		BWindow* window = Dialog(rename);
+		if (window->Lock()) {
+			BTextControl* field = rename ? FileWindow->inputWindow->textControl
+				: FileWindow->makeDirWindow->textControl;
+			field->SetText(text.c_str());
+			window->Unlock();
+		}
+	}
+
+	void ClickAt(float x, float y)
+	{
+		kit_test::Click(fInfo.frame.left + x, fInfo.frame.top + y);
+	}
+	// Clicks "Okay" or "Cancel" and waits for the dialog to close.
+	bool Okay(const char* title)
+	{
+		ClickAt(290, 55);
+		return kit_test::WaitForWindowGone(title) && kit_test::WaitForIdle();
+	}
+	bool Cancel(const char* title)
+	{
+		ClickAt(345, 55);
+		return kit_test::WaitForWindowGone(title) && kit_test::WaitForIdle();
+	}
+	// What the close box sends.
+	bool CloseBox(bool rename, const char* title)
+	{
+		BMessenger(Dialog(rename)).SendMessage(B_QUIT_REQUESTED);
+		return kit_test::WaitForWindowGone(title) && kit_test::WaitForIdle();
+	}
+
+	// Two "Okay" presses with the key "2" typed between them, all queued
+	// before the first is handled; waits for the dialog to close.
+	bool OkayTwiceAroundAKey(bool rename, const char* title)
+	{
+		BWindow* dialog = Dialog(rename);
+		if (!dialog->Lock())
+			return false;
+		dialog->PostMessage(Okey);
+		kit_test::TypeText("2");
+		dialog->PostMessage(Okey);
+		dialog->Unlock();
+		return kit_test::WaitForWindowGone(title) && kit_test::WaitForIdle();
+	}
+
+	// Both panes have listed again since `before` (the application's MUDD).
+	bool BothRelisted(int32 before1, int32 before2)
+	{
+		return fVanto.WaitRelisted(1, before1) && fVanto.WaitRelisted(2, before2);
+	}
+
+	VantoHarness fVanto;
+	TempDir fDir;
+	kit_test::WindowInfo fInfo;
+};
+
+TEST_F(Dialogs, RenameOffersTheFirstSelectedEntryAndRenamesIt)
+{
+	ASSERT_TRUE(fVanto.ClickRow(1, "b.txt"));
+	ASSERT_TRUE(fVanto.ClickRow(1, "a.txt", B_CONTROL_KEY));
+	int32 first = std::min(fVanto.IndexOfEntry(1, "a.txt"), fVanto.IndexOfEntry(1, "b.txt"));
+	std::string expected = first == fVanto.IndexOfEntry(1, "a.txt") ? "a.txt" : "b.txt";
+	fVanto.ClickButton(kRename);
+	ASSERT_TRUE(WaitDialog(kRenameTitle));
+
+	// Floating, 390 by 90, placed like the progress window on 1024 x 768.
+	EXPECT_TRUE(fInfo.floating);
+	EXPECT_EQ(fInfo.frame, BRect(311, 333, 701, 423));
+	bool focused = false;
+	EXPECT_EQ(FieldText(true, &focused), expected);
+	EXPECT_TRUE(focused);
+
+	// The whole name is selected: typing replaces it.
+	kit_test::TypeText("fresh.txt");
+	kit_test::WaitForIdle();
+	int32 before1 = fVanto.Completed(1), before2 = fVanto.Completed(2);
+	ASSERT_TRUE(Okay(kRenameTitle));
+	EXPECT_TRUE(BothRelisted(before1, before2));
+	std::string other = expected == "a.txt" ? "b.txt" : "a.txt";
+	EXPECT_EQ(entries(fDir.Path()), (std::vector<std::string>{other, "fresh.txt", "sub"}));
+	EXPECT_GE(fVanto.IndexOfEntry(1, "fresh.txt"), 1);
+	EXPECT_LT(fVanto.IndexOfEntry(1, expected), 0);
+}
+
+TEST_F(Dialogs, RenameOffersTheSameRowAfterTheRecordIsConsumedAndNothingWithoutASelection)
+{
+	// Nothing selected yet in the active pane: no dialog.
+	fVanto.ClickButton(kRename);
+	kit_test::WaitForIdle();
+	EXPECT_FALSE(kit_test::FindWindow(kRenameTitle));
+
+	ASSERT_TRUE(fVanto.ClickRow(1, "a.txt"));
+	fVanto.Locked([&] { fVanto.Window()->leftCount = 0; });
+	fVanto.ClickButton(kRename);
+	ASSERT_TRUE(WaitDialog(kRenameTitle));
+	EXPECT_EQ(FieldText(true), "a.txt");
+	EXPECT_TRUE(Cancel(kRenameTitle));
+}
+
+// Each typed text against a directory holding a.txt, b.txt and sub: which
+// entries there are after "Okay". The dialog closes and both panes are
+// re-read in every case.
+TEST_F(Dialogs, RenameTakesTheTextRelativeToTheEntrysDirectoryAndNeverReplaces)
+{
+	const std::string name255(255, 'n'), name256(256, 'n');
+	struct Case {
+		const char* what;
+		std::string text;
+		std::vector<std::string> after;   // sorted
+		std::vector<std::string> inSub;
+	} cases[] = {
+		{"the name of a sibling", "b.txt", {"a.txt", "b.txt", "sub"}, {}},
+		{"the name unchanged", "a.txt", {"a.txt", "b.txt", "sub"}, {}},
+		{"empty", "", {"a.txt", "b.txt", "sub"}, {}},
+		{"256 bytes", name256, {"a.txt", "b.txt", "sub"}, {}},
+		{"a directory that does not exist", "nowhere/a.txt", {"a.txt", "b.txt", "sub"}, {}},
+		{"into a subdirectory", "sub/moved", {"b.txt", "sub"}, {"moved"}},
+		{"255 bytes", name255, {"b.txt", name255, "sub"}, {}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		TempDir dir;
+		dir.Write("a.txt", "alpha");
+		dir.Write("b.txt", "beta");
+		dir.MakeDir("sub");
+		ASSERT_TRUE(fVanto.ShowDirectory(1, dir.Path()));
+
+		ASSERT_TRUE(OpenRename("a.txt"));
+		SetField(true, c.text);
+		int32 before1 = fVanto.Completed(1), before2 = fVanto.Completed(2);
+		ASSERT_TRUE(Okay(kRenameTitle));
+		EXPECT_TRUE(BothRelisted(before1, before2));
+		EXPECT_EQ(entries(dir.Path()), c.after);
+		EXPECT_EQ(entries(dir.Path("sub")), c.inSub);
+		EXPECT_GE(fVanto.IndexOfEntry(1, c.after[0]), 1);
+	}
+}
+
+TEST_F(Dialogs, RenameKeepsANameThatIsNotUtf8ByteForByte)
+{
+	const std::string raw = "caf\xe9-\xff";
+	fDir.Write(raw, "latin-1");
+	int32 before = fVanto.Completed(1);
+	fVanto.Locked([&] { FileWindow->UpdateFileList(); });
+	ASSERT_TRUE(fVanto.WaitRelisted(1, before));
+
+	// Okay on the name as offered: the entry keeps its bytes.
+	ASSERT_TRUE(OpenRename(raw));
+	EXPECT_EQ(FieldText(true), raw);
+	int32 before1 = fVanto.Completed(1), before2 = fVanto.Completed(2);
+	ASSERT_TRUE(Okay(kRenameTitle));
+	ASSERT_TRUE(BothRelisted(before1, before2));
+	EXPECT_TRUE(exists(fDir.Path(raw)));
+	EXPECT_EQ(entries(fDir.Path()).size(), 4u);
+
+	// Typing at the end adds to the bytes there are.
+	ASSERT_TRUE(OpenRename(raw));
+	kit_test::Key(B_END);
+	kit_test::TypeText("1");
+	kit_test::WaitForIdle();
+	ASSERT_TRUE(Okay(kRenameTitle));
+	EXPECT_TRUE(exists(fDir.Path(raw + "1")));
+	EXPECT_FALSE(exists(fDir.Path(raw)));
+}
+
+TEST_F(Dialogs, RenameOfAnEntryRemovedWhileTheDialogIsOpenDoesNothing)
+{
+	ASSERT_TRUE(OpenRename("a.txt"));
+	ASSERT_EQ(unlink(fDir.Path("a.txt").c_str()), 0);
+	kit_test::TypeText("back.txt");
+	int32 before1 = fVanto.Completed(1), before2 = fVanto.Completed(2);
+	ASSERT_TRUE(Okay(kRenameTitle));
+	EXPECT_TRUE(BothRelisted(before1, before2));
+	EXPECT_EQ(entries(fDir.Path()), (std::vector<std::string>{"b.txt", "sub"}));
+}
+
+// Enter, "Cancel" and the close box rename nothing and post nothing to the
+// application; of two quick "Okay" presses only the first acts.
+TEST_F(Dialogs, RenameActsOnlyOnOkayAndOnlyOnce)
+{
+	ASSERT_TRUE(OpenRename("a.txt"));
+	kit_test::TypeText("entered.txt");
+	kit_test::Key(B_RETURN);
+	kit_test::WaitForIdle();
+	EXPECT_TRUE(kit_test::FindWindow(kRenameTitle));
+	EXPECT_TRUE(exists(fDir.Path("a.txt")));
+
+	int32 before1 = fVanto.Completed(1), before2 = fVanto.Completed(2);
+	ASSERT_TRUE(Cancel(kRenameTitle));
+	ASSERT_TRUE(OpenRename("a.txt"));
+	kit_test::TypeText("closed.txt");
+	ASSERT_TRUE(CloseBox(true, kRenameTitle));
+	EXPECT_EQ(fVanto.Completed(1), before1);
+	EXPECT_EQ(fVanto.Completed(2), before2);
+	EXPECT_EQ(entries(fDir.Path()), (std::vector<std::string>{"a.txt", "b.txt", "sub"}));
+
+	// Both presses are queued before the first is handled, with a key
+	// between them: a second rename would take "once.txt2".
+	ASSERT_TRUE(OpenRename("a.txt"));
+	kit_test::TypeText("once.txt");
+	kit_test::WaitForIdle();
+	ASSERT_TRUE(OkayTwiceAroundAKey(true, kRenameTitle));
+	EXPECT_EQ(entries(fDir.Path()), (std::vector<std::string>{"b.txt", "once.txt", "sub"}));
+}
+
+TEST_F(Dialogs, MakeDirCreatesTheTypedDirectoryInTheShownDirectory)
+{
+	ASSERT_TRUE(OpenMakeDir());
+	EXPECT_TRUE(fInfo.floating);
+	EXPECT_EQ(fInfo.frame, BRect(311, 333, 701, 423));
+	bool focused = false;
+	EXPECT_EQ(FieldText(false, &focused), "Enter NewName");
+	EXPECT_TRUE(focused);
+	kit_test::TypeText("made");
+	int32 before1 = fVanto.Completed(1), before2 = fVanto.Completed(2);
+	ASSERT_TRUE(Okay(kMakeDirTitle));
+	EXPECT_TRUE(is_dir(fDir.Path("made")));
+	// Nothing re-reads the panes: the new directory comes through the watch.
+	EXPECT_EQ(fVanto.Completed(1), before1);
+	EXPECT_EQ(fVanto.Completed(2), before2);
+
+	// "Okay" on the offered text.
+	ASSERT_TRUE(OpenMakeDir());
+	ASSERT_TRUE(Okay(kMakeDirTitle));
+	EXPECT_TRUE(is_dir(fDir.Path("Enter NewName")));
+}
+
+TEST_F(Dialogs, MakeDirWithBadNamesCreatesNothing)
+{
+	const std::string name255(255, 'd'), name256(256, 'd');
+	struct Case {
+		const char* what;
+		std::string text;
+		std::string created;   // relative to fDir; empty: nothing new anywhere
+	} cases[] = {
+		{"an existing file", "a.txt", ""},
+		{"an existing directory", "sub", ""},
+		{"empty", "", ""},
+		{"256 bytes", name256, ""},
+		{"under a directory that does not exist", "nowhere/inner", ""},
+		{"255 bytes", name255, name255},
+		{"in a subdirectory", "sub/inner", "sub/inner"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		std::vector<std::string> top = entries(fDir.Path()), inSub = entries(fDir.Path("sub"));
+		ASSERT_TRUE(OpenMakeDir());
+		SetField(false, c.text);
+		ASSERT_TRUE(Okay(kMakeDirTitle));
+		if (c.created.empty()) {
+			EXPECT_EQ(entries(fDir.Path()), top);
+			EXPECT_EQ(entries(fDir.Path("sub")), inSub);
+		} else {
+			EXPECT_TRUE(is_dir(fDir.Path(c.created)));
+		}
+		EXPECT_FALSE(is_dir(fDir.Path("a.txt")));
+	}
+}
+
+TEST_F(Dialogs, MakeDirFollowsThePaneToWhereItIsWhenOkayIsPressed)
+{
+	ASSERT_TRUE(OpenMakeDir());
+	kit_test::TypeText("late");
+	ASSERT_TRUE(fVanto.ShowDirectory(1, fDir.Path("sub")));
+	// Typing the path made the main window active; the dialog's field keeps its text.
+	ASSERT_TRUE(kit_test::FindWindow(kMakeDirTitle, &fInfo));
+	ASSERT_TRUE(Okay(kMakeDirTitle));
+	EXPECT_TRUE(is_dir(fDir.Path("sub/late")));
+	EXPECT_FALSE(exists(fDir.Path("late")));
+}
+
+TEST_F(Dialogs, MakeDirInADirectoryRemovedWhileTheDialogIsOpenCreatesNothing)
+{
+	TempDir gone;
+	ASSERT_TRUE(fVanto.ShowDirectory(1, gone.Path()));
+	ASSERT_TRUE(OpenMakeDir());
+	kit_test::TypeText("orphan");
+	ASSERT_EQ(rmdir(gone.Path().c_str()), 0);
+	ASSERT_TRUE(Okay(kMakeDirTitle));
+	EXPECT_FALSE(exists(gone.Path()));
+	EXPECT_FALSE(exists(gone.Path("orphan")));
+	std::filesystem::path parent = std::filesystem::path(gone.Path()).parent_path();
+	EXPECT_FALSE(exists((parent / "orphan").string()));
+	// The application goes on.
+	ASSERT_TRUE(fVanto.ShowDirectory(1, fDir.Path()));
+}
+
+TEST_F(Dialogs, MakeDirActsOnlyOnOkayAndOnlyOnce)
+{
+	ASSERT_TRUE(OpenMakeDir());
+	kit_test::TypeText("entered");
+	kit_test::Key(B_RETURN);
+	kit_test::WaitForIdle();
+	EXPECT_TRUE(kit_test::FindWindow(kMakeDirTitle));
+	ASSERT_TRUE(Cancel(kMakeDirTitle));
+	ASSERT_TRUE(OpenMakeDir());
+	kit_test::TypeText("closed");
+	ASSERT_TRUE(CloseBox(false, kMakeDirTitle));
+	EXPECT_EQ(entries(fDir.Path()), (std::vector<std::string>{"a.txt", "b.txt", "sub"}));
+
+	ASSERT_TRUE(OpenMakeDir());
+	kit_test::TypeText("once");
+	kit_test::WaitForIdle();
+	ASSERT_TRUE(OkayTwiceAroundAKey(false, kMakeDirTitle));
+	EXPECT_EQ(entries(fDir.Path()), (std::vector<std::string>{"a.txt", "b.txt", "once", "sub"}));
+}
+
+}  // namespace
