@@ -55,25 +55,21 @@ void VantoMakeDirWindow::Okey_Button_Pressed()
 	memcpy(name, text, length + 1);
 
 	// The pane re-points its directory object under the guard's lock, so the
-	// object is read only under it. What is taken is the open directory
-	// itself (no system call), so the main window never waits on the disk.
-	kit_private::DirRef shown;
+	// object is read only under it: a copy opened on the same directory.
+	BDirectory here;
 	if (!fHasGuard) {
-		shown = directory->_Handle();
+		here = *directory;
 	} else if (fGuard.LockTarget()) {
 		BLooper* looper = NULL;
 		fGuard.Target(&looper);
-		shown = directory->_Handle();
+		here = *directory;
 		looper->Unlock();
 	}
-	BDirectory here;
-	if (shown && here._SetTo(shown) == B_OK) {
-		status_t status = here.CreateDirectory(name, NULL);
-		if (status != B_OK)
-			printf("Makedir %s failed (%d)\n", TraceName(name).c_str(), (int)status);
-	} else {
-		printf("Makedir %s: the pane shows no directory\n", TraceName(name).c_str());
-	}
+	status_t status = here.InitCheck();
+	if (status == B_OK)
+		status = here.CreateDirectory(name, NULL);
+	if (status != B_OK)
+		printf("Makedir %s failed (%d)\n", TraceName(name).c_str(), (int)status);
 	delete[] name;
 
 	PostMessage(B_QUIT_REQUESTED);
