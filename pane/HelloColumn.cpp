@@ -14,6 +14,7 @@
 #include <Region.h>
 #include <TraceName.h>
 #include <View.h>
+#include <VisibleMarks.h>
 
 const rgb_color Black = {0, 0, 0, 255};
 const rgb_color White = {255, 255, 255, 255};
@@ -220,8 +221,13 @@ void DemoItem::DrawItemColumn(BView* owner, BRect cell, int32 columnIndex, bool 
 		}
 	} else if (columnIndex >= 1 && columnIndex <= 3) {
 		owner->SetHighColor(Black);
-		owner->DrawString(columnText[columnIndex - 1],
-			BPoint(cell.left + 2, cell.top + textOffset));
+		// A name with bidirectional controls or invisible characters shows
+		// them as marks, so that it cannot pass for another name.
+		const char* text = columnText[columnIndex - 1];
+		std::string marked;
+		if (VisibleMarks(text, -1, &marked))
+			text = marked.c_str();
+		owner->DrawString(text, BPoint(cell.left + 2, cell.top + textOffset));
 	}
 
 	owner->SetDrawingMode(B_OP_COPY);

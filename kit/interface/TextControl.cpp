@@ -9,6 +9,7 @@
 #include "ControlLook.h"
 #include "Message.h"
 #include "Region.h"
+#include "VisibleMarks.h"
 #include "Window.h"
 
 using namespace kit_private;
@@ -101,7 +102,21 @@ float BTextControl::_Width(int32 from, int32 to) const
 {
 	if (to <= from)
 		return 0;
+	std::string marked;
+	if (VisibleMarks(fText.data() + from, to - from, &marked))
+		return fTextFont.StringWidth(marked.data(), (int32)marked.size());
 	return fTextFont.StringWidth(fText.data() + from, to - from);
+}
+
+// Draws the bytes from to end, with the marks of VisibleMarks.h: widths
+// (_Width) and drawing agree, so the caret and the selection stay in place.
+void BTextControl::_DrawText(int32 from, int32 end, BPoint where)
+{
+	std::string marked;
+	if (VisibleMarks(fText.data() + from, end - from, &marked))
+		DrawString(marked.data(), (int32)marked.size(), where);
+	else
+		DrawString(fText.data() + from, end - from, where);
 }
 
 int32 BTextControl::_Next(int32 offset) const
@@ -250,7 +265,7 @@ void BTextControl::Draw(BRect)
 	SetDrawingMode(B_OP_OVER);
 	SetHighColor(IsEnabled() ? look::kText : look::kDisabledText);
 	if (end > fScroll)
-		DrawString(fText.data() + fScroll, end - fScroll, BPoint(text.left, baseline));
+		_DrawText(fScroll, end, BPoint(text.left, baseline));
 	if (focused && selStart != selEnd && selEnd > fScroll && selStart < end) {
 		float x0 = text.left + _Width(fScroll, std::max(selStart, fScroll));
 		float x1 = text.left + _Width(fScroll, std::min(selEnd, end));
@@ -264,7 +279,7 @@ void BTextControl::Draw(BRect)
 			ConstrainClippingRegion(&selection);
 			SetDrawingMode(B_OP_OVER);
 			SetHighColor(look::kSelectedText);
-			DrawString(fText.data() + fScroll, end - fScroll, BPoint(text.left, baseline));
+			_DrawText(fScroll, end, BPoint(text.left, baseline));
 		}
 	}
 	PopState();

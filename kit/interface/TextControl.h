@@ -16,6 +16,9 @@
 // button instead (the window's rule).
 //
 // Gaining the focus other than by a click selects the whole text.
+//
+// Bidirectional control and zero-width characters are drawn as marks
+// (VisibleMarks.h); Text() keeps them as they are.
 #pragma once
 
 #include <string>
@@ -64,6 +67,7 @@ private:
 	BRect _FieldRect() const;
 	BRect _TextRect() const;
 	float _Width(int32 from, int32 to) const;
+	void _DrawText(int32 from, int32 end, BPoint where);
 	int32 _Next(int32 offset) const;
 	int32 _Previous(int32 offset) const;
 	int32 _VisibleEnd() const;

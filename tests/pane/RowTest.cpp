@@ -5,7 +5,11 @@
 #include <math.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include <ColumnListView.h>
+#include <TextControl.h>
 #include <Font.h>
 #include <TestDisplay.h>
 
@@ -83,6 +87,70 @@ TEST(Row, SelectedRowsArePaintedBlueFromEdgeToEdgeWithBlackText)
 			ink = is_dark(kit_test::WindowPixel(vanto.Window(), x, y));
 	}
 	EXPECT_TRUE(ink);
+}
+
+// The pixels of a pane's Name cell of row index, in window coordinates.
+std::vector<uint32> name_cell(VantoHarness& vanto, int32 index)
+{
+	std::vector<uint32> pixels;
+	BRect row;
+	vanto.Locked([&] {
+		ColumnListView* list = FileWindow->fileList;
+		row = list->ConvertToScreen(list->ItemFrame(index));
+		vanto.Window()->ConvertFromScreen(&row);
+	});
+	return kit_test::WindowPixels(vanto.Window(),
+		BRect(row.left + 20, row.top, row.left + 219, row.bottom));
+}
+
+// The pixels of the left path field showing text.
+std::vector<uint32> path_field(VantoHarness& vanto, const std::string& text)
+{
+	BRect field;
+	vanto.Locked([&] {
+		BTextControl* control = vanto.Window()->leftPathField;
+		control->SetText(text.c_str());
+		field = control->ConvertToScreen(control->Bounds());
+		vanto.Window()->ConvertFromScreen(&field);
+	});
+	kit_test::WaitForIdle();
+	return kit_test::WindowPixels(vanto.Window(), field);
+}
+
+TEST(Row, BidiControlsAndInvisibleCharactersShowAsMarksInTheListAndThePathField)
+{
+	VantoHarness vanto;
+	ASSERT_TRUE(vanto.Started());
+	TempDir dir;
+	struct Case {
+		std::string name;     // as on disk
+		std::string shown;    // a name that looks the way the first one must
+		std::string bare;     // the name without its hidden characters
+	};
+	const Case cases[] = {
+		{"reversed-\u202Etxt.exe", "reversed-<U+202E>txt.exe", "reversed-txt.exe"},
+		{"a\u2067b\u2069\u200F.sh", "a<U+2067>b<U+2069><U+200F>.sh", "ab.sh"},
+		{"in\u200Bvisible\uFEFF", "in<U+200B>visible<U+FEFF>", "invisible"},
+	};
+	for (const Case& c : cases) {
+		dir.Write(c.name);
+		dir.Write(c.shown);
+	}
+	ASSERT_TRUE(vanto.ShowDirectory(1, dir.Path()));
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.shown);
+		int32 hidden = vanto.IndexOf(1, c.name);
+		int32 literal = vanto.IndexOf(1, c.shown);
+		ASSERT_GE(hidden, 1);
+		ASSERT_GE(literal, 1);
+		EXPECT_EQ(name_cell(vanto, hidden), name_cell(vanto, literal));
+
+		// The path field draws the same marks; its text stays the name.
+		std::vector<uint32> marked = path_field(vanto, dir.Path(c.name));
+		EXPECT_EQ(vanto.PathText(1), dir.Path(c.name));
+		EXPECT_EQ(marked, path_field(vanto, dir.Path(c.shown)));
+		EXPECT_NE(marked, path_field(vanto, dir.Path(c.bare)));
+	}
 }
 
 }  // namespace

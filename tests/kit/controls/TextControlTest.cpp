@@ -164,6 +164,28 @@ TEST_F(TextControlTest, MouseSelection)
 	EXPECT_EQ(Text(fField), "z");
 }
 
+TEST_F(TextControlTest, AClickFindsTheCharacterAfterAMarkedControlCharacter)
+{
+	// U+202E is drawn as the mark "<U+202E>": a click just right of the mark
+	// puts the caret after it (byte 4), and typing there keeps the text's
+	// own bytes around it.
+	Locked([&] { fField->SetText("a\u202Eb"); });
+	BPoint p;
+	Locked([&] {
+		float afterMark = fField->Divider() + 3 + be_plain_font->StringWidth("a<U+202E>") + 1;
+		p = fField->ConvertToScreen(BPoint(afterMark, 8));
+	});
+	kit_test::Click(p.x, p.y);
+	ASSERT_TRUE(kit_test::WaitForIdle());
+	int32 start = -1, end = -1;
+	Locked([&] { fField->GetSelection(&start, &end); });
+	EXPECT_EQ(start, 4);
+	EXPECT_EQ(end, 4);
+	kit_test::TypeText("x");
+	ASSERT_TRUE(kit_test::WaitForIdle());
+	EXPECT_EQ(Text(fField), "a\u202Exb");
+}
+
 TEST_F(TextControlTest, LongTextScrollsInsideTheField)
 {
 	std::string longText;
