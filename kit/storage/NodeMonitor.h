@@ -8,7 +8,15 @@
 //                                      (int64), "name", "from name" (string)
 //   B_STAT_CHANGED, B_ATTR_CHANGED     nothing more
 // A directory that is not watched (the other end of a move in or out of a
-// watched directory) is given as -1.
+// watched directory) is given as -1. Watching a directory reads none of its
+// entries, so the "node" of a removal or move of an entry of a watched
+// directory is known (else -1) only for entries the monitor saw created
+// lately or watches itself; the name is always given.
+//
+// An entry of a watched directory is watched through that directory's own
+// watch (B_WATCH_NAME, B_WATCH_STAT and B_WATCH_ATTR cost no inotify watch),
+// as long as it stays in a watched directory; moved to where nobody
+// watches, its watch ends with the move notice.
 //
 // Over inotify: B_WATCH_STAT reports data writes, closes after writing and
 // changes of owner, permissions, times and extended attributes (inotify
@@ -55,8 +63,9 @@ enum {
 // Watches node for the target with flags; one target's flags for one node
 // replace its earlier ones. B_STOP_WATCHING ends the target's watch of the
 // node. The node must be one the kit can place: a directory it has opened,
-// listed or watched, or an entry of a directory it watches
-// (B_ENTRY_NOT_FOUND otherwise). B_NO_SPACE_FOR_WATCH when the system has
+// listed or watched, or an entry of a directory it watches (found at once
+// when its creation was just reported, else by reading the directories it
+// watches) (B_ENTRY_NOT_FOUND otherwise). B_NO_SPACE_FOR_WATCH when the system has
 // no watches left.
 status_t watch_node(const node_ref* node, uint32 flags, BHandler* handler, BLooper* looper = NULL);
 status_t watch_node(const node_ref* node, uint32 flags, const BMessenger& target);

@@ -186,14 +186,15 @@ TEST(NodeMonitorTest, CreationsAndRemovalsInAWatchedDirectory)
 	ASSERT_TRUE(target->WaitFor(is(B_ENTRY_REMOVED, "sub"), &n));
 	EXPECT_EQ(n.node, subNode);
 
-	// Entries that were there before the watch began are known too.
+	// Watching reads nothing of the directory: an entry that was there
+	// before is removed by name, its node unknown.
 	tmp.Write("d2/old", "");
 	Target second;
 	watch_directory(tmp.Path("d2"), B_WATCH_DIRECTORY, second.looper);
-	int64 oldNode = node_of(tmp.Path("d2/old")).node;
 	ASSERT_EQ(unlink(tmp.Path("d2/old").c_str()), 0);
 	ASSERT_TRUE(second->WaitFor(is(B_ENTRY_REMOVED, "old"), &n));
-	EXPECT_EQ(n.node, oldNode);
+	EXPECT_EQ(n.node, -1);
+	EXPECT_EQ(n.directory, (int64)node_of(tmp.Path("d2")).node);
 }
 
 TEST(NodeMonitorTest, WatchedEntriesReportStatAttributesAndTheirEnd)
@@ -304,7 +305,7 @@ TEST(NodeMonitorTest, LatestFlagsOfATargetReplaceEarlierOnes)
 }
 
 // As a copy does: the watch is lifted, entries are made, the watch comes
-// back. Nothing made meanwhile is told, yet its removal later names its node.
+// back. Nothing made meanwhile is told, yet its removal later is, by name.
 TEST(NodeMonitorTest, AWatchLiftedAndRestoredKnowsWhatHappenedMeanwhile)
 {
 	TempDir tmp;
@@ -315,10 +316,10 @@ TEST(NodeMonitorTest, AWatchLiftedAndRestoredKnowsWhatHappenedMeanwhile)
 		ASSERT_EQ(watch_node(&dir, B_STOP_WATCHING, target.looper), B_OK);
 		tmp.Write(name, "data");
 		ASSERT_EQ(watch_node(&dir, B_WATCH_DIRECTORY, target.looper), B_OK);
-		int64 node = node_of(tmp.Path(name)).node;
 		ASSERT_EQ(unlink(tmp.Path(name).c_str()), 0);
 		ASSERT_TRUE(target->WaitFor([&](const Notice& n) {
-			return n.opcode == B_ENTRY_REMOVED && n.name == name && n.node == node;
+			return n.opcode == B_ENTRY_REMOVED && n.name == name
+				&& n.directory == (int64)dir.node;
 		})) << name;
 		EXPECT_EQ(target->Count(is(B_ENTRY_CREATED, name)), 0);
 	}
@@ -401,7 +402,7 @@ TEST(NodeMonitorTest, AKernelQueueOverflowIsAnnounced)
 	ASSERT_TRUE(target->WaitFor(is(B_ENTRY_CREATED, "after")));
 	int64 afterNode = node_of(tmp.Path("after")).node;
 	ASSERT_EQ(unlink(tmp.Path("after").c_str()), 0);
-	// The directory was read again: the removal still knows the node.
+	// Created after the overflow: its removal knows its node.
 	ASSERT_TRUE(target->WaitFor([&](const Notice& m) {
 		return m.opcode == B_ENTRY_REMOVED && m.name == "after" && m.node == afterNode;
 	}));

@@ -1,0 +1,161 @@
+// Kit-internal: the node monitor's watches and the translation of inotify
+// events into notices. NodeMonitor.cpp owns the inotify descriptor, the
+// thread and the delivery; this part owns no descriptor and makes no
+// inotify call, so it can be fed made-up event buffers.
+//
+// Two kinds of watch:
+// - a directory watched by itself: an inotify watch on its registry handle;
+// - a served entry: an entry of a watched directory, reported through that
+//   directory's watch (inotify reports writes, closes, attribute changes,
+//   removals and moves of a directory's entries by name). A served entry
+//   costs no inotify watch, so a burst of creations watched one by one
+//   does not use up the system's watches.
+//
+// A watched directory knows nothing of its entries but the names it saw
+// created lately (to place an entry that is watched right after its
+// creation notice) and its served entries. A removal notice therefore
+// carries "node" only for an entry the monitor saw created or serves, -1
+// otherwise; "name" and "directory" are always there.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "DirectoryRegistry.h"
+#include "Message.h"
+#include "Messenger.h"
+#include "Node.h"
+
+namespace kit_private {
+
+const ino_t kUnknownNode = (ino_t)-1;
+
+struct MonitorSubscriber {
+	BMessenger target;
+	uint32 flags;
+};
+
+struct MonitorWatch {
+	node_ref node;
+	int wd = -1;                    // a watched directory's inotify watch
+	DirRef dir;                     // a watched directory's handle
+	MonitorWatch* server = nullptr; // a served entry's directory
+	std::string name;               // a served entry's name there
+	ino_t parentNode = kUnknownNode;
+	std::vector<MonitorSubscriber> subscribers;
+	struct stat last = {};          // for telling attribute changes apart
+	bool haveLast = false;
+
+	// A watched directory's served entries, by name.
+	std::unordered_map<std::string, MonitorWatch*> served;
+	// Entries a watched directory saw created lately, newest last.
+	std::unordered_map<std::string, ino_t> recentByName;
+	std::unordered_map<ino_t, std::string> recentByNode;
+	std::deque<std::string> recentOrder;
+
+	bool IsServed() const { return server != nullptr; }
+	uint32 Flags() const;
+	// The node's status now; false when it is no longer where it was.
+	bool Stat(struct stat* st) const;
+	void RememberCreated(const std::string& entry, ino_t ino);
+	void ForgetCreated(const std::string& entry);
+	ino_t RecentNode(const std::string& entry) const;
+};
+
+// One inotify event, as read from the kernel's buffer.
+struct MonitorEvent {
+	int wd;
+	uint32 mask;
+	uint32 cookie;
+	std::string name;
+};
+
+struct MonitorNotice {
+	BMessenger target;
+	BMessage message;
+};
+
+// The watches by node and by inotify watch. Owns them.
+class WatchTable {
+public:
+	MonitorWatch* ByWd(int wd) const;
+	MonitorWatch* ByNode(const node_ref& node) const;
+	// Adds a watched directory (with its wd set) or a served entry.
+	MonitorWatch* Add(std::unique_ptr<MonitorWatch> watch);
+	void SetWd(MonitorWatch* watch, int wd);
+	// Drops a watch; a directory's served entries go with it.
+	void Erase(MonitorWatch* watch);
+	// Hands a served entry to another directory under another name (to ==
+	// nullptr: it left for where nobody watches, and is dropped).
+	void MoveServed(MonitorWatch* entry, MonitorWatch* to, const std::string& name);
+
+	const std::map<node_ref, std::unique_ptr<MonitorWatch>>& All() const { return fByNode; }
+	const std::unordered_map<int, MonitorWatch*>& Directories() const { return fByWd; }
+
+private:
+	std::map<node_ref, std::unique_ptr<MonitorWatch>> fByNode;
+	std::unordered_map<int, MonitorWatch*> fByWd;
+};
+
+// Splits a buffer read from an inotify descriptor into events.
+void parse_events(const char* buffer, size_t length, std::vector<MonitorEvent>* events);
+
+// One batch of events in, notices out. Events are judged by the watches as
+// they are now; a batch should hold everything read at once, so that both
+// halves of a move are seen together.
+class EventTranslator {
+public:
+	explicit EventTranslator(WatchTable& table) : fTable(table) {}
+
+	void Translate(const std::vector<MonitorEvent>& events);
+
+	// Notices made, in order.
+	std::vector<MonitorNotice>& Notices() { return fNotices; }
+	// Targets that lost notices in a kernel queue overflow.
+	std::vector<BMessenger>& Overflowed() { return fOverflowed; }
+	// Directories whose inotify mask no longer fits their watchers (or that
+	// no longer need a watch at all).
+	std::vector<node_ref>& Unsettled() { return fUnsettled; }
+
+private:
+	struct PendingMove {
+		uint32 cookie;
+		MonitorWatch* from;
+		std::string name;
+		ino_t node;
+		MonitorWatch* entry;   // a served entry that moves, or nullptr
+		bool paired;
+	};
+
+	void _Overflow();
+	void _Ignored(MonitorWatch* dir);
+	void _Created(MonitorWatch* dir, const std::string& name);
+	void _Removed(MonitorWatch* dir, const std::string& name);
+	void _MovedFrom(MonitorWatch* dir, const MonitorEvent& event);
+	void _MovedTo(MonitorWatch* dir, const MonitorEvent& event);
+	void _EntryChanged(MonitorWatch* dir, const MonitorEvent& event);
+	void _SelfRemoved(MonitorWatch* dir);
+	void _SelfMoved(MonitorWatch* dir);
+	void _Changed(MonitorWatch* watch, uint32 mask);
+	void _MovedOut(const PendingMove& move);
+
+	void _Send(const MonitorWatch& watch, uint32 flag, const BMessage& message);
+	void _SendOnce(const MonitorWatch& watch, uint32 flag, const BMessage& message,
+		std::vector<BMessenger>* sent);
+	void _Unsettle(MonitorWatch* dir);
+
+	WatchTable& fTable;
+	std::vector<MonitorNotice> fNotices;
+	std::vector<BMessenger> fOverflowed;
+	std::vector<node_ref> fUnsettled;
+	std::vector<PendingMove> fMoves;
+	std::vector<node_ref> fStatSent;   // one stat notice per node and batch
+};
+
+}  // namespace kit_private
