@@ -109,7 +109,7 @@ DemoItem::DemoItem(unsigned long level, bool superItem, bool expanded, BBitmap* 
 
 DemoItem::DemoItem(unsigned long level, bool superItem, bool expanded, BBitmap* icon,
 	const char* name, const char* size, const char* date, const entry_ref& ref,
-	const node_ref& nodeRef, const entry_ref& entryRef)
+	const node_ref& nodeRef, const entry_ref& entryRef, ino_t entryNode)
 	:
 	CLVListItem(level, superItem, expanded, kMinimumRowHeight),
 	owner(NULL),
@@ -118,7 +118,8 @@ DemoItem::DemoItem(unsigned long level, bool superItem, bool expanded, BBitmap* 
 	node(nodeRef.node),
 	icon(icon),
 	textOffset(0),
-	fEntryRef(entryRef == ref ? NULL : new entry_ref(entryRef)),
+	fEntryRef(entryRef == ref && (entryNode == (ino_t)-1 || entryNode == nodeRef.node) ? NULL
+		: new Self{entryRef, entryNode == (ino_t)-1 ? nodeRef.node : entryNode}),
 	fBlockEnd(NULL)
 {
 	_CopyTexts(name, size, date);
@@ -166,7 +167,12 @@ bool DemoItem::_InBlock(const char* text) const
 
 const entry_ref& DemoItem::EntryRef() const
 {
-	return fEntryRef != NULL ? *fEntryRef : ref;
+	return fEntryRef != NULL ? fEntryRef->ref : ref;
+}
+
+ino_t DemoItem::EntryNode() const
+{
+	return fEntryRef != NULL ? fEntryRef->node : node;
 }
 
 void DemoItem::SetIcon(BBitmap* newIcon)

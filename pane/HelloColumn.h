@@ -22,9 +22,10 @@ public:
 		char* size, char* date, entry_ref ref);
 	// The listing already knows the node and the entry itself (for a link,
 	// the link, while ref names its target): no second look at the disk.
+	// entryNode: the entry's own node, when it is not nodeRef's (a link).
 	DemoItem(unsigned long level, bool superItem, bool expanded, BBitmap* icon, const char* name,
 		const char* size, const char* date, const entry_ref& ref, const node_ref& nodeRef,
-		const entry_ref& entryRef);
+		const entry_ref& entryRef, ino_t entryNode = -1);
 	virtual ~DemoItem();
 
 	virtual void Update(BView* owner, const BFont* font);
@@ -45,6 +46,8 @@ public:
 	// symbolic link, where ref names the link's target and this the link.
 	// Commands that act on what the user selected use this one.
 	const entry_ref& EntryRef() const;
+	// The node of that entry (for a link, the link's own).
+	ino_t EntryNode() const;
 
 	// A bitmap with the pixels of icon that lives as long as the process and
 	// is shared by every row that shows the same picture; rows do not free
@@ -65,7 +68,11 @@ private:
 	bool _InBlock(const char* text) const;
 	void _FetchIcon();
 
-	entry_ref* fEntryRef;     // only for links: the link itself; NULL otherwise
+	struct Self {
+		entry_ref ref;
+		ino_t node;
+	};
+	Self* fEntryRef;          // only for links: the link itself; NULL otherwise
 	const char* fBlockEnd;    // the end of the block that holds the texts
 };
 

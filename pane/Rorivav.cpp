@@ -24,6 +24,7 @@
 #include <File.h>
 #include <Font.h>
 #include <Mime.h>
+#include <NodeInfo.h>
 #include <NodeMonitor.h>
 #include <Path.h>
 #include <TraceName.h>
@@ -45,9 +46,35 @@ struct Rorivav::Listing {
 	off_t entrySize = 0;
 	char entryName[B_FILE_NAME_LENGTH] = {};
 	BEntry entry;
+	RowIndex index;   // built on the listing's thread, handed over with the rows
+};
+
+// The pane's index and gathered removals; the pane and its list each hold
+// a reference, as either may go first.
+struct Rorivav::LiveRows {
+	RowIndex index;
+	std::unordered_set<DemoItem*> doomed;
+	std::atomic<int32> references{2};
+
+	void Release()
+	{
+		if (--references == 0)
+			delete this;
+	}
 };
 
 namespace {
+
+// The pane's own messages to itself.
+const uint32 kReplayHeld = 'rvHd';   // a listing has handed over: held notices now
+const uint32 kSweep = 'rvSw';        // gathered removals leave the list
+
+// Removals wait at most this long, or until this share of the rows is
+// gathered, before they leave the list in one pass.
+const bigtime_t kSweepDelay = 30000;
+const int32 kSweepShare = 32;
+
+const uint32 kEntryWatch = B_WATCH_NAME | B_WATCH_STAT | B_WATCH_ATTR;
 
 // Listings waiting for their thread to pick them up, by thread.
 std::mutex sPendingLock;
@@ -174,7 +201,11 @@ Rorivav::Rorivav(BRect frame, BetterScrollView** container, BMessage selectionMe
 	fRunning(0),
 	fCompleted(0),
 	fDroppedRows(0),
-	fListLock("pane list")
+	fListLock("pane list"),
+	fWindow(NULL),
+	fRows(NULL),
+	fDoomedSince(0),
+	fSweepPosted(false)
 {
 	entryName[0] = '\0';
 
@@ -184,6 +215,8 @@ Rorivav::Rorivav(BRect frame, BetterScrollView** container, BMessage selectionMe
 	fileList->SetSelectionMessage(new BMessage(selectionMessage));
 	fileList->SetInvocationMessage(new BMessage(invocationMessage));
 
+	fRows = new LiveRows;
+	fileList->SetRowsLeavingHook(_RowsLeaving, fRows);
 	fileList->AddColumn(new CLVColumn(NULL, 20, 0x24E, 20));
 	fileList->AddColumn(new CLVColumn("Name", 200, 0, 50));
 	fileList->AddColumn(new CLVColumn("Size", 130, 0, 20));
@@ -208,19 +241,394 @@ Rorivav::~Rorivav()
 	delete volume;
 	delete directory;
 	delete rowBatch;
+	fRows->Release();
 }
+
+// #pragma mark - live updates
 
 void Rorivav::MessageReceived(BMessage* message)
 {
-	// Node-monitor notices about the shown directory arrive here; the list
-	// is brought up to date by the next listing. Nothing is passed on.
+	// Only node-monitor notices are handled; nothing is passed on.
+	if (message->what == kReplayHeld) {
+		_ReplayHeld();
+		return;
+	}
+	if (message->what == kSweep) {
+		if (!_LockList())
+			return;
+		fSweepPosted = false;
+		// More notices waiting: gather their removals too, for a while.
+		bool wait = !fRows->doomed.empty() && CountQueuedMessages() > 0
+			&& (int32)fRows->doomed.size() < fileList->CountItems() / kSweepShare
+			&& system_time() - fDoomedSince < kSweepDelay;
+		if (wait)
+			_SweepLater();
+		else
+			_Sweep();
+		_UnlockList();
+		return;
+	}
+	int32 opcode;
+	if (message->what != B_NODE_MONITOR || message->FindInt32("opcode", &opcode) != B_OK)
+		return;
+	{
+		std::lock_guard<std::mutex> guard(fLiveLock);
+		if (fRunning.load() > 0) {
+			fHeld.push_back(new BMessage(*message));
+			return;
+		}
+	}
+	_ReplayHeld();
+	_HandleNotice(message);
+}
+
+void Rorivav::_ReplayHeld()
+{
+	for (;;) {
+		BMessage* held = NULL;
+		{
+			std::lock_guard<std::mutex> guard(fLiveLock);
+			// A listing started meanwhile: the rest waits for it.
+			if (fHeld.empty() || fRunning.load() > 0)
+				return;
+			held = fHeld.front();
+			fHeld.erase(fHeld.begin());
+		}
+		_HandleNotice(held);
+		delete held;
+	}
+}
+
+void Rorivav::_HandleNotice(BMessage* message)
+{
+	int32 opcode = 0;
+	message->FindInt32("opcode", &opcode);
+	switch (opcode) {
+		case B_ENTRY_CREATED:
+			if (_ForShownDirectory(message))
+				AddEntry(message);
+			break;
+		case B_ENTRY_REMOVED:
+			if (_ForShownDirectory(message))
+				_EntryRemoved(message);
+			break;
+		case B_ENTRY_MOVED:
+			printf("ENTRY MOVED\n");
+			break;
+		case B_STAT_CHANGED:
+			_StatChanged(message);
+			break;
+		case B_ATTR_CHANGED:
+			break;
+		case B_DEVICE_MOUNTED:
+			printf("DEVICE MOUNTED\n");
+			break;
+		case B_DEVICE_UNMOUNTED:
+			printf("DEVICE UNMOUNTED\n");
+			break;
+		case B_NODE_MONITOR_OVERFLOW:
+			// Notices were lost: only a new listing makes the list exact.
+			printf("Rorivav: notices lost, reading the directory again\n");
+			UpdateFileList();
+			break;
+		default:
+			break;
+	}
+}
+
+// Creations and removals count for the directory the pane watches now; those
+// of a directory it has left are still on their way.
+bool Rorivav::_ForShownDirectory(BMessage* message)
+{
+	int32 device = 0;
+	int64 dir = -1;
+	message->FindInt32("device", &device);
+	message->FindInt64("directory", &dir);
+	std::lock_guard<std::mutex> guard(fLiveLock);
+	return (int64)fShownNode.node == dir && fShownNode.device == (dev_t)(uint32)device;
+}
+
+void Rorivav::AddEntry(BMessage* message)
+{
+	statCount = 0;
+	int32 device = 0;
+	int64 dirNode = 0;
+	int64 node = -1;
+	const char* name = NULL;
+	message->FindInt32("device", &device);
+	message->FindInt64("directory", &dirNode);
+	message->FindInt64("node", &node);
+	if (message->FindString("name", &name) != B_OK || name == NULL || name[0] == '\0') {
+		printf("AddEntry: a creation without a name\n");
+		return;
+	}
+	entry_ref ref((dev_t)(uint32)device, (ino_t)dirNode, name);
+	printf("AddEntry: %s\n", TraceName(name).c_str());
+
+	// Already a row (the listing that ran meanwhile saw it): nothing to add.
+	int32 generation = fGeneration.load();
+	if (_LockList()) {
+		generation = fGeneration.load();
+		std::vector<DemoItem*> same;
+		fRows->index.FindByName(name, &same);
+		bool listed = false;
+		for (DemoItem* row : same)
+			listed |= node < 0 || row->EntryNode() == (ino_t)node;
+		_UnlockList();
+		if (listed)
+			return;
+	}
+
+	node_ref entryNode((dev_t)(uint32)device, (ino_t)node);
+	watch_node(&entryNode, kEntryWatch, this);
+
+	BDirectory dir;
+	{
+		std::lock_guard<std::mutex> guard(fLiveLock);
+		dir = fShownDirectory;
+	}
+	int dirFd = dir.InitCheck() == B_OK && dir._Handle() ? dir._Handle()->fd : -1;
+	struct statx sx;
+	if (stat_entry(dirFd, name, false, &sx) != B_OK) {
+		printf("AddEntry: %s is gone already\n", TraceName(name).c_str());
+		return;
+	}
+	char sizeText[64];
+	char dateText[32];
+	date_text(creation_time_of(sx), dateText, sizeof(dateText));
+	switch (sx.stx_mode & S_IFMT) {
+		case S_IFDIR:
+			strcpy(sizeText, "Directory");
+			break;
+		case S_IFLNK:
+			// Not followed: the link's own date, icon and reference.
+			strcpy(sizeText, "Symbolic Link");
+			break;
+		default:
+			decimal_text((int64)sx.stx_size, sizeText);
+			break;
+	}
+	// The icon is looked up when the row is first drawn, as for a listing.
+	node_ref nodeRef(makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino);
+	DemoItem* row = new DemoItem(0, true, true, NULL, name, sizeText, dateText, ref, nodeRef, ref);
+	if (!_LockList()) {
+		delete row;
+		return;
+	}
+	if (fGeneration.load() != generation || fRunning.load() > 0) {
+		// A listing began meanwhile: the notice waits for it, as any other.
+		_UnlockList();
+		delete row;
+		std::lock_guard<std::mutex> guard(fLiveLock);
+		fHeld.insert(fHeld.begin(), new BMessage(*message));
+		if (fRunning.load() == 0)
+			PostMessage(kReplayHeld);
+		return;
+	}
+	// Listed meanwhile, by a listing that began and ended since the look above.
+	std::vector<DemoItem*> same;
+	fRows->index.FindByName(name, &same);
+	for (DemoItem* other : same) {
+		if (other->EntryNode() == row->EntryNode()) {
+			_UnlockList();
+			delete row;
+			return;
+		}
+	}
+	fileList->AddItem(row);
+	fRows->index.Add(row);
+	_UnlockList();
+}
+
+void Rorivav::_EntryRemoved(BMessage* message)
+{
+	int64 node = -1;
+	const char* name = NULL;
+	message->FindInt64("node", &node);
+	message->FindString("name", &name);
+	if (!_LockList())
+		return;
+	// The row of that name and node; else, as a rename leaves the old name
+	// shown, the first row of that node; a node the monitor did not know
+	// (-1) is taken by name alone.
+	std::vector<DemoItem*> rows;
+	if (name != NULL)
+		fRows->index.FindByName(name, &rows);
+	if (node >= 0) {
+		rows.erase(std::remove_if(rows.begin(), rows.end(),
+			[node](DemoItem* row) { return row->EntryNode() != (ino_t)node; }), rows.end());
+		if (rows.empty())
+			fRows->index.FindByNode((ino_t)node, &rows);
+	}
+	DemoItem* doomed = NULL;
+	if (rows.size() == 1)
+		doomed = rows[0];
+	else if (rows.size() > 1) {
+		int32 first = -1;
+		for (DemoItem* row : rows) {
+			int32 index = fileList->IndexOf(row);
+			if (index >= 0 && (first < 0 || index < first)) {
+				first = index;
+				doomed = row;
+			}
+		}
+	}
+	if (doomed != NULL) {
+		fRows->index.Remove(doomed);
+		if (fRows->doomed.empty())
+			fDoomedSince = system_time();
+		fRows->doomed.insert(doomed);
+		if ((int32)fRows->doomed.size() >= std::max<int32>(256, fileList->CountItems() / kSweepShare))
+			_Sweep();
+		else
+			_SweepLater();
+	}
+	_UnlockList();
+}
+
+// Rows leave the list (its lock held): the index lets go of them.
+void Rorivav::_RowsLeaving(void* cookie, BListItem* const* rows, int32 count, int32 what)
+{
+	LiveRows* live = (LiveRows*)cookie;
+	if (what == ColumnListView::CLV_LIST_GONE) {
+		live->Release();
+		return;
+	}
+	if (what == ColumnListView::CLV_ALL_ROWS_LEFT) {
+		live->index.Clear();
+		live->doomed.clear();
+		return;
+	}
+	for (int32 i = 0; i < count; i++) {
+		live->index.Remove((DemoItem*)rows[i]);
+		live->doomed.erase((DemoItem*)rows[i]);
+	}
+}
+
+// Takes the gathered rows out of the list in one pass (list locked).
+void Rorivav::_Sweep()
+{
+	if (fRows->doomed.empty())
+		return;
+	fileList->RemoveItems([](const BListItem* item, void* doomed) {
+		return ((std::unordered_set<DemoItem*>*)doomed)->count((DemoItem*)item) != 0;
+	}, &fRows->doomed);
+	fRows->doomed.clear();
+}
+
+// List locked: the sweep comes after the notices already waiting.
+void Rorivav::_SweepLater()
+{
+	if (fSweepPosted)
+		return;
+	if (PostMessage(kSweep) == B_OK)
+		fSweepPosted = true;
+	else
+		_Sweep();   // the queue is full: no waiting on it from its own thread
+}
+
+int32 Rorivav::_IndexOfRow(const DemoItem* row) const
+{
+	// Rows that get stat notices were added last, at the end of the list.
+	for (int32 i = fileList->CountItems() - 1; i >= 0; i--) {
+		if (fileList->ItemAt(i) == row)
+			return i;
+	}
+	return -1;
+}
+
+void Rorivav::_StatChanged(BMessage* message)
+{
+	printf("STAT CHANGED\n");
+	int64 node = -1;
+	message->FindInt64("node", &node);
+	statCount++;
+	if (statCount <= 5 || node < 0)
+		return;
+
+	// What the rows of that node show is read without the window's lock.
+	std::vector<entry_ref> refs;
+	if (!_LockList())
+		return;
+	std::vector<DemoItem*> rows;
+	fRows->index.FindByNode((ino_t)node, &rows);
+	for (DemoItem* row : rows)
+		refs.push_back(row->EntryRef());
+	_UnlockList();
+
+	for (const entry_ref& ref : refs) {
+		BEntry entry(&ref, false);
+		BNode file(&entry);
+		BNodeInfo info(&file);
+		if (info.InitCheck() != B_OK)
+			printf("STAT CHANGED: no node information for %s\n", TraceName(ref.name).c_str());
+		BBitmap* icon = new_icon_bitmap();
+		if (BNodeInfo::GetTrackerIcon(&ref, icon, B_MINI_ICON) != B_OK)
+			printf("STAT CHANGED: no icon for %s\n", TraceName(ref.name).c_str());
+		BBitmap* shared = DemoItem::SharedIcon(icon);
+		if (shared != NULL) {
+			delete icon;
+			icon = shared;
+		}
+		struct stat st;
+		bool regular = entry.GetStat(&st) == B_OK && S_ISREG(st.st_mode);
+		char sizeText[64];
+		if (regular)
+			decimal_text((int64)st.st_size, sizeText);
+
+		if (!_LockList()) {
+			if (!DemoItem::IsSharedIcon(icon))
+				delete icon;
+			return;
+		}
+		// Still rows of that node and entry (the list may have changed).
+		std::vector<DemoItem*> now;
+		fRows->index.FindByNode((ino_t)node, &now);
+		DemoItem* row = NULL;
+		for (DemoItem* candidate : now) {
+			if (candidate->EntryRef() == ref)
+				row = candidate;
+		}
+		if (row != NULL) {
+			row->SetIcon(icon);
+			icon = NULL;
+			if (regular)
+				row->SetSizeText(sizeText);
+			int32 index = _IndexOfRow(row);
+			if (index >= 0)
+				fileList->UpdateItem(index);
+		}
+		_UnlockList();
+		if (icon != NULL && !DemoItem::IsSharedIcon(icon))
+			delete icon;
+	}
+}
+
+DemoItem* Rorivav::RowForEntry(const entry_ref& ref)
+{
+	if (ref.name == NULL)
+		return NULL;
+	std::vector<DemoItem*> rows;
+	fRows->index.FindByName(ref.name, &rows);
+	for (DemoItem* row : rows) {
+		if (row->EntryRef() == ref)
+			return row;
+	}
+	return NULL;
 }
 
 // #pragma mark - listing
 
 bool Rorivav::_LockList()
 {
-	BWindow* window = fileList != NULL ? fileList->Window() : NULL;
+	// The window is remembered: once it has quit, the list is gone with it and
+	// Lock() fails, where asking the list would touch freed memory.
+	BLooper* window = fWindow.load();
+	if (window == NULL && fileList != NULL) {
+		window = fileList->Window();
+		if (window != NULL)
+			fWindow = window;
+	}
 	if (window != NULL)
 		return window->Lock();
 	return fListLock.Lock();
@@ -228,11 +636,13 @@ bool Rorivav::_LockList()
 
 void Rorivav::_UnlockList()
 {
-	BWindow* window = fileList != NULL ? fileList->Window() : NULL;
+	if (fListLock.IsLocked()) {
+		fListLock.Unlock();
+		return;
+	}
+	BLooper* window = fWindow.load();
 	if (window != NULL)
 		window->Unlock();
-	else
-		fListLock.Unlock();
 }
 
 void Rorivav::_EmptyList()
@@ -261,8 +671,35 @@ void Rorivav::GetEntry()
 
 void Rorivav::UpdateFileList()
 {
+	// Counted as running from before the emptying, so that no notice is
+	// handled between the emptying and the new listing's rows.
+	fRunning++;
 	_EmptyList();
 	_StartListing();
+	_ListingEnded(false);
+}
+
+// A listing has ended: held notices are handled once none runs.
+void Rorivav::_ListingEnded(bool mayWait)
+{
+	BMessenger self(this);
+	bool replay;
+	{
+		std::lock_guard<std::mutex> guard(fLiveLock);
+		replay = --fRunning == 0 && !fHeld.empty();
+	}
+	if (!replay)
+		return;
+	BMessage message(kReplayHeld);
+	if (!mayWait) {
+		// A full queue holds notices, before which the held ones go anyway.
+		self.SendMessage(&message, (BHandler*)NULL, 0);
+		return;
+	}
+	status_t status;
+	do {
+		status = self.SendMessage(&message, (BHandler*)NULL, 100000);
+	} while (status == B_WOULD_BLOCK || status == B_TIMED_OUT);
 }
 
 void Rorivav::_StartListing()
@@ -286,7 +723,7 @@ void Rorivav::_StartListing()
 	if (thread < 0) {
 		printf("Rorivav: no listing thread (%s)\n", strerror(-thread));
 		delete listing;
-		fRunning--;
+		_ListingEnded(false);
 		return;
 	}
 	{
@@ -393,6 +830,7 @@ void Rorivav::GetEntry2()
 			continue;
 		}
 		listing->entrySize = sx.stx_size;
+		ino_t ownNode = sx.stx_ino;
 		entry_ref ownRef;
 		current.GetRef(&ownRef);
 
@@ -430,8 +868,10 @@ void Rorivav::GetEntry2()
 		trace_entry(listing->dirPath, listing->entryName);
 
 		shown->GetRef(&listing->lastRef);
-		listing->rows.AddItem(new DemoItem(0, true, true, NULL, listing->entryName, sizeText,
-			dateText, listing->lastRef, nodeRef, ownRef));
+		DemoItem* row = new DemoItem(0, true, true, NULL, listing->entryName, sizeText, dateText,
+			listing->lastRef, nodeRef, ownRef, ownNode);
+		listing->rows.AddItem(row);
+		listing->index.Add(row);
 	}
 
 	_HandOver(listing);
@@ -450,6 +890,12 @@ void Rorivav::_HandOver(Listing* listing)
 		for (int32 i = 0; i < listing->rows.CountItems(); i++)
 			rowBatch->AddItem(listing->rows.ItemAt(i));
 		fileList->AddList(&listing->rows);
+		if (fRows->index.Count() == 0)
+			fRows->index.Swap(listing->index);
+		else {
+			for (int32 i = 1; i < listing->rows.CountItems(); i++)
+				fRows->index.Add((DemoItem*)listing->rows.ItemAt(i));
+		}
 		fCompleted++;
 	} else {
 		printf("GETENTRY: a newer listing of the pane runs, %d rows of %s dropped\n",
@@ -471,7 +917,9 @@ void Rorivav::_HandOver(Listing* listing)
 	// the allocator keeps for it: give it back to the system.
 	if (dropped >= 10000)
 		malloc_trim(0);
-	fRunning--;
+
+	// Notices held meanwhile are handled now, on the pane's thread.
+	_ListingEnded(true);
 }
 
 BDirectory* Rorivav::CurrentDirectory()
@@ -484,9 +932,16 @@ BDirectory* Rorivav::CurrentDirectory()
 
 void Rorivav::WatchThis()
 {
+	node_ref before = watchedNode;
 	watch_node(&watchedNode, B_STOP_WATCHING, this);
 	directory->GetNodeRef(&watchedNode);
+	// Leaving a directory lifts the watches of the entries made there.
+	if (before != watchedNode)
+		stop_watching(this);
 	watch_node(&watchedNode, B_WATCH_DIRECTORY, this);
+	std::lock_guard<std::mutex> guard(fLiveLock);
+	fShownNode = watchedNode;
+	fShownDirectory = *directory;
 }
 
 void Rorivav::StopWatchThis()

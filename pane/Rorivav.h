@@ -12,11 +12,21 @@
 // itself, so re-pointing `directory` never disturbs a running listing. A
 // listing hands its rows over only if it is still the pane's latest one
 // (compared under the window's lock); an older listing drops its rows.
+//
+// Live updates: node-monitor notices arrive on the pane's own thread. While
+// a listing runs they are held, and handled in order once it has handed its
+// rows over; a creation whose entry is already a row is dropped, so the
+// parent row stays first and each entry shows once. Rows are found through
+// an index by name and node (RowIndex), and removals are gathered and taken
+// out of the list in one pass, so a burst of removals costs time linear in
+// the rows. A lost-notices notice re-reads the directory.
 #pragma once
 
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include <Directory.h>
 #include <Entry.h>
@@ -29,7 +39,10 @@
 #include <Rect.h>
 #include <StorageDefs.h>
 
+#include "RowIndex.h"
+
 class BBitmap;
+class BListItem;
 class BetterScrollView;
 class BVolume;
 class BVolumeRoster;
@@ -70,6 +83,9 @@ public:
 
 	// Live updates.
 	void AddEntry(BMessage* message);
+	// The row of the listed entry ref (window locked), found through the
+	// index, or NULL.
+	DemoItem* RowForEntry(const entry_ref& ref);
 
 	// File operations and their windows (fileops/).
 	void CopyEntry(entry_ref* ref, BDirectory* destination, int remaining);
@@ -123,6 +139,17 @@ private:
 	void _HandOver(Listing* listing);
 	bool _ToNearestAncestor();
 
+	void _ListingEnded(bool mayWait);
+	void _HandleNotice(BMessage* message);
+	void _ReplayHeld();
+	bool _ForShownDirectory(BMessage* message);
+	void _EntryRemoved(BMessage* message);
+	void _StatChanged(BMessage* message);
+	void _Sweep();
+	void _SweepLater();
+	int32 _IndexOfRow(const DemoItem* row) const;
+	static void _RowsLeaving(void* cookie, BListItem* const* rows, int32 count, int32 what);
+
 	std::atomic<int32> fGeneration;
 	std::atomic<bigtime_t> fEmptiedAt;
 	std::atomic<int32> fListingToken;
@@ -130,6 +157,22 @@ private:
 	std::atomic<int32> fCompleted;
 	std::atomic<int64> fDroppedRows;
 	BLocker fListLock;   // stands in for the window's lock while the list has no window
+	std::atomic<BLooper*> fWindow;   // the window the list is in, once it is
 	std::mutex fShownPathLock;
 	std::string fShownPath;   // where the directory was when last listed
+
+	// Under the list's lock: the rows by name and node, and the rows whose
+	// entries are gone, not yet taken out of the list. Shared with the list,
+	// which tells it of rows that leave and may outlive the pane.
+	struct LiveRows;
+	LiveRows* fRows;
+	bigtime_t fDoomedSince;
+	bool fSweepPosted;
+
+	// Under fLiveLock: notices held while a listing runs, and the directory
+	// whose notices the pane takes (the one WatchThis last watched).
+	std::mutex fLiveLock;
+	std::vector<BMessage*> fHeld;
+	node_ref fShownNode;
+	BDirectory fShownDirectory;
 };

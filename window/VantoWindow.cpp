@@ -362,9 +362,13 @@ DemoItem* VantoWindow::RememberedRow(int32 pane, int32 i)
 		return NULL;
 	if (generation != shown->Generation())
 		return NULL;
-	DemoItem* row = (DemoItem*)shown->fileList->ItemAt(selection[i]);
-	if (row == NULL || selected[i].name == NULL || row->EntryRef() != selected[i])
+	if (selected[i].name == NULL)
 		return NULL;
+	DemoItem* row = (DemoItem*)shown->fileList->ItemAt(selection[i]);
+	// Rows removed by another program shift the others up: the entry's row
+	// is found wherever it is now.
+	if (row == NULL || row->EntryRef() != selected[i])
+		row = shown->RowForEntry(selected[i]);
 	return row;
 }
 

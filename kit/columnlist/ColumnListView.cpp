@@ -320,7 +320,9 @@ ColumnListView::ColumnListView(BRect frame, BetterScrollView** container, const 
 	  fHeader(NULL),
 	  fContainer(NULL),
 	  fHierarchical(hierarchical),
-	  fOwner(NULL)
+	  fOwner(NULL),
+	  fLeavingHook(NULL),
+	  fLeavingCookie(NULL)
 {
 	BRect headerFrame(0, 0, frame.Width(), HeaderHeight(labelFont) - 1);
 	fHeader = new ColumnHeaderView(headerFrame, this, labelFont);
@@ -335,6 +337,9 @@ ColumnListView::~ColumnListView()
 	std::vector<BListItem*> rows;
 	for (int32 i = 0; i < CountItems(); i++)
 		rows.push_back(ItemAt(i));
+	_RowsLeaving(rows.data(), (int32)rows.size(), CLV_ALL_ROWS_LEFT);
+	_RowsLeaving(NULL, 0, CLV_LIST_GONE);
+	fLeavingHook = NULL;
 	BListView::MakeEmpty();
 	_DeleteRows(rows);
 	for (CLVColumn* column : fColumns) {
@@ -342,6 +347,18 @@ ColumnListView::~ColumnListView()
 		delete column;
 	}
 	fColumns.clear();
+}
+
+void ColumnListView::SetRowsLeavingHook(rows_leaving_hook hook, void* cookie)
+{
+	fLeavingHook = hook;
+	fLeavingCookie = cookie;
+}
+
+void ColumnListView::_RowsLeaving(BListItem* const* rows, int32 count, int32 what)
+{
+	if (fLeavingHook != NULL && (count > 0 || what != CLV_ROWS_LEFT))
+		fLeavingHook(fLeavingCookie, rows, count, what);
 }
 
 void ColumnListView::_DeleteRows(std::vector<BListItem*>& rows)
@@ -581,6 +598,7 @@ bool ColumnListView::RemoveItem(BListItem* item)
 		if (index < 0)
 			return false;
 		removed = BListView::RemoveItem(index);
+		_RowsLeaving(&removed, removed != NULL ? 1 : 0, CLV_ROWS_LEFT);
 	}
 	delete removed;
 	return removed != NULL;
@@ -594,6 +612,7 @@ BListItem* ColumnListView::RemoveItem(int32 index)
 		if (!guard.OK())
 			return NULL;
 		removed = BListView::RemoveItem(index);
+		_RowsLeaving(&removed, removed != NULL ? 1 : 0, CLV_ROWS_LEFT);
 	}
 	delete removed;
 	return NULL;
@@ -613,9 +632,25 @@ bool ColumnListView::RemoveItems(int32 index, int32 count)
 		for (int32 i = index; i < index + count; i++)
 			rows.push_back(ItemAt(i));
 		BListView::RemoveItems(index, count);
+		_RowsLeaving(rows.data(), (int32)rows.size(), CLV_ROWS_LEFT);
 	}
 	_DeleteRows(rows);
 	return true;
+}
+
+int32 ColumnListView::RemoveItems(bool (*removed)(const BListItem* item, void* cookie),
+	void* cookie)
+{
+	std::vector<BListItem*> rows;
+	{
+		Guard guard(this);
+		if (!guard.OK())
+			return 0;
+		BListView::RemoveItems(removed, cookie, &rows);
+		_RowsLeaving(rows.data(), (int32)rows.size(), CLV_ROWS_LEFT);
+	}
+	_DeleteRows(rows);
+	return (int32)rows.size();
 }
 
 void ColumnListView::MakeEmpty()
@@ -628,6 +663,7 @@ void ColumnListView::MakeEmpty()
 		rows.reserve(CountItems());
 		for (int32 i = 0; i < CountItems(); i++)
 			rows.push_back(ItemAt(i));
+		_RowsLeaving(rows.data(), (int32)rows.size(), CLV_ALL_ROWS_LEFT);
 		BListView::MakeEmpty();
 	}
 	_DeleteRows(rows);

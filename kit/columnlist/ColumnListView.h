@@ -73,9 +73,21 @@ public:
 	virtual bool RemoveItem(BListItem* item);
 	virtual BListItem* RemoveItem(int32 index);
 	virtual bool RemoveItems(int32 index, int32 count);
+	// Removes (and deletes) in one pass every row for which removed holds.
+	int32 RemoveItems(bool (*removed)(const BListItem* item, void* cookie), void* cookie);
 	virtual void MakeEmpty();
 	// Redraws one row (its contents changed).
 	void UpdateItem(int32 index);
+
+	// Told, under the window's lock, of rows about to be deleted because
+	// they left the list, so that whoever keeps pointers to rows can let go
+	// of them: CLV_ROWS_LEFT (those rows), CLV_ALL_ROWS_LEFT (every row, as
+	// MakeEmpty does), and last CLV_LIST_GONE from the destructor, after
+	// which the hook is never called again.
+	enum { CLV_ROWS_LEFT, CLV_ALL_ROWS_LEFT, CLV_LIST_GONE };
+	typedef void (*rows_leaving_hook)(void* cookie, BListItem* const* rows, int32 count,
+		int32 what);
+	void SetRowsLeavingHook(rows_leaving_hook hook, void* cookie);
 
 	// Kit-internal.
 	void _ColumnsChanged();
@@ -93,6 +105,7 @@ private:
 
 	void _LayoutColumns();
 	void _DeleteRows(std::vector<BListItem*>& rows);
+	void _RowsLeaving(BListItem* const* rows, int32 count, int32 what);
 
 	std::vector<CLVColumn*> fColumns;
 	std::vector<int32> fDisplayOrder;
@@ -104,4 +117,6 @@ private:
 	// Guards fOwner: the window the list is in, as the row changes see it.
 	mutable std::recursive_mutex fAttachLock;
 	BWindow* fOwner;
+	rows_leaving_hook fLeavingHook;
+	void* fLeavingCookie;
 };

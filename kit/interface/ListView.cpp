@@ -307,6 +307,41 @@ bool BListView::RemoveItems(int32 index, int32 count)
 	return true;
 }
 
+int32 BListView::RemoveItems(bool (*removed)(const BListItem* item, void* cookie), void* cookie,
+	std::vector<BListItem*>* out)
+{
+	int32 n = (int32)fItems.size();
+	int32 kept = 0;
+	int32 first = -1;
+	int32 anchor = fAnchor, caret = fCaret, lastClicked = fLastClicked;
+	for (int32 i = 0; i < n; i++) {
+		BListItem* item = fItems[i];
+		bool gone = removed(item, cookie);
+		for (int32* index : {&anchor, &caret, &lastClicked}) {
+			if (*index == i)
+				*index = gone ? -1 : kept;
+		}
+		if (!gone) {
+			fItems[kept++] = item;
+			continue;
+		}
+		if (first < 0)
+			first = i;
+		if (out != NULL)
+			out->push_back(item);
+	}
+	if (first < 0)
+		return 0;
+	fItems.resize(kept);
+	fSelectedValid = false;
+	fAnchor = anchor;
+	fCaret = caret;
+	fLastClicked = lastClicked;
+	_InvalidateTops(first);
+	_ContentChanged();
+	return n - kept;
+}
+
 void BListView::MakeEmpty()
 {
 	if (fItems.empty())

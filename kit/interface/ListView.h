@@ -65,6 +65,10 @@ public:
 	virtual bool RemoveItem(BListItem* item);
 	virtual BListItem* RemoveItem(int32 index);
 	virtual bool RemoveItems(int32 index, int32 count);
+	// Takes out, in one pass, every row for which removed(row, cookie) holds,
+	// and hands them to out in their order; returns how many.
+	int32 RemoveItems(bool (*removed)(const BListItem* item, void* cookie), void* cookie,
+		std::vector<BListItem*>* out);
 	virtual void MakeEmpty();
 
 	BListItem* ItemAt(int32 index) const;

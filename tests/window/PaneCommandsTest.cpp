@@ -294,11 +294,11 @@ TEST_F(PaneCommands, ARecordNeverNamesRowsOfAnotherListing)
 	ASSERT_EQ(Remembered(1, 0), "plain.txt");
 
 	// A row taken out before it shifts it away from the remembered index;
-	// whatever row now has that index is not what was selected.
+	// the record still names the selected entry, where its row is now.
 	int32 index = fVanto.IndexOf(1, "plain.txt");
 	fVanto.Locked([&] { FileWindow->fileList->RemoveItem(index - 1); });
 	ASSERT_EQ(fVanto.IndexOf(1, "plain.txt"), index - 1);
-	EXPECT_EQ(Remembered(1, 0), "-");
+	EXPECT_EQ(Remembered(1, 0), "plain.txt");
 
 	// A new listing of the same directory: the old record is spent.
 	int32 before = fVanto.Completed(1);

@@ -1,0 +1,48 @@
+// RowIndex: a pane's rows by name and by the node of their entry, so that a
+// removal or stat notice finds its rows without scanning the list. Two open
+// tables of row pointers (a slot is one pointer; the keys are read from the
+// rows), so the index costs a few pointers per row. Several rows may share
+// a key. Rows are entered and taken out by the pane, under the lock that
+// guards its list; the index never owns them.
+#pragma once
+
+#include <vector>
+
+#include <SupportDefs.h>
+
+class DemoItem;
+
+class RowIndex {
+public:
+	RowIndex();
+	~RowIndex();
+	RowIndex(const RowIndex&) = delete;
+	RowIndex& operator=(const RowIndex&) = delete;
+
+	void Add(DemoItem* row);
+	void Remove(DemoItem* row);
+	void Clear();
+	void Swap(RowIndex& other);
+	int32 Count() const { return fCount; }
+
+	// The rows with that name / whose entry is that node, in no order.
+	void FindByName(const char* name, std::vector<DemoItem*>* rows) const;
+	void FindByNode(ino_t node, std::vector<DemoItem*>* rows) const;
+
+private:
+	struct Table {
+		DemoItem** slots = nullptr;
+		uint32 mask = 0;   // capacity - 1; 0 with no slots
+	};
+
+	static uint64 _NameHash(const char* name);
+	static uint64 _NodeHash(ino_t node);
+	static uint64 _Hash(const DemoItem* row, bool byName);
+	void _Grow();
+	static void _Insert(Table& table, DemoItem* row, bool byName);
+	static void _Erase(Table& table, DemoItem* row, bool byName);
+
+	Table fByName;
+	Table fByNode;
+	int32 fCount;
+};
