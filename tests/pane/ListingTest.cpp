@@ -99,11 +99,16 @@ protected:
 	{
 		std::vector<Row> rows;
 		ColumnListView* list = fPane->fileList;
+		// The pane's own thread changes the rows as notices come (with its
+		// looper locked): not while they are read.
+		if (!fPane->Lock())
+			return rows;
 		for (int32 i = 0; i < list->CountItems(); i++) {
 			DemoItem* item = (DemoItem*)list->ItemAt(i);
 			rows.push_back({item->columnText[0], item->columnText[1], item->columnText[2],
 				item->ref, item->EntryRef(), item->node});
 		}
+		fPane->Unlock();
 		return rows;
 	}
 

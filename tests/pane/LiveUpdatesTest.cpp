@@ -1,0 +1,280 @@
+// Live updates: other programs (threads and child processes here) change the
+// directory a pane shows, and the pane's rows follow without a new listing.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <AppDefs.h>
+#include <ColumnListView.h>
+#include <Message.h>
+#include <NodeMonitor.h>
+
+#include "HelloColumn.h"
+#include "Rorivav.h"
+#include "TempDir.h"
+#include "VantoHarness.h"
+#include "VantoWindow.h"
+#include "WaitUntil.h"
+
+using namespace vanto_test;
+
+namespace {
+
+ino_t node_of(const std::string& path)
+{
+	struct stat st;
+	return lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Runs a shell command as another program would.
+void run_child(const std::string& command)
+{
+	pid_t child = fork();
+	if (child == 0) {
+		execl("/bin/sh", "sh", "-c", command.c_str(), (char*)NULL);
+		_exit(127);
+	}
+	int status = 0;
+	waitpid(child, &status, 0);
+	ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+}
+
+class LiveUpdates : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(fVanto.Started());
+		fDir.Write("listed", "12345");
+		ASSERT_TRUE(fVanto.ShowDirectory(1, fDir.Path()));
+	}
+
+	bool WaitNames(const std::vector<std::string>& names)
+	{
+		return WaitUntil([&] { return fVanto.Names(1) == names; });
+	}
+
+	RowText Row(const std::string& name)
+	{
+		for (const RowText& row : fVanto.Rows(1)) {
+			if (row.name == name)
+				return row;
+		}
+		return RowText{"-", "-", "-"};
+	}
+
+	// A made-up notice about fDir, as the node monitor would send it.
+	void Post(int32 opcode, ino_t node, const char* name = NULL)
+	{
+		struct stat st;
+		ASSERT_EQ(stat(fDir.Path().c_str(), &st), 0);
+		BMessage notice(B_NODE_MONITOR);
+		notice.AddInt32("opcode", opcode);
+		notice.AddInt32("device", (int32)st.st_dev);
+		notice.AddInt64("directory", (int64)st.st_ino);
+		notice.AddInt64("node", (int64)node);
+		if (name != NULL)
+			notice.AddString("name", name);
+		ASSERT_EQ(FileWindow->PostMessage(&notice), B_OK);
+	}
+
+	// Waits until the pane has handled everything posted to it so far.
+	void Settle()
+	{
+		ASSERT_TRUE(WaitUntil([] { return FileWindow->CountQueuedMessages() == 0; }));
+		ASSERT_TRUE(FileWindow->Lock());
+		FileWindow->Unlock();
+	}
+
+	VantoHarness fVanto;
+	TempDir fDir;
+};
+
+TEST_F(LiveUpdates, EntriesMadeElsewhereAppearLastAndRemovedOnesGo)
+{
+	const std::string parent = "/ Parent Directory";
+	std::thread maker([&] {
+		fDir.Write("made", "");
+		mkdir(fDir.Path("dir").c_str(), 0755);
+		symlink("made", fDir.Path("link").c_str());
+	});
+	maker.join();
+	ASSERT_TRUE(WaitNames({parent, "listed", "made", "dir", "link"}));
+	EXPECT_EQ(Row("made").size, "0");
+	EXPECT_EQ(Row("dir").size, "Directory");
+	EXPECT_EQ(Row("link").size, "Symbolic Link");
+	EXPECT_EQ(Row("made").date.size(), 24u);
+	// A link's row is the link's own, not its target's.
+	fVanto.Locked([] {
+		DemoItem* row = (DemoItem*)FileWindow->fileList->ItemAt(4);
+		EXPECT_STREQ(row->EntryRef().name, "link");
+	});
+
+	// A child process removes a listed entry, a new one, and then a link to
+	// the listed one by its own name: exactly their rows go.
+	run_child("rm '" + fDir.Path("listed") + "' '" + fDir.Path("link") + "'");
+	ASSERT_TRUE(WaitNames({parent, "made", "dir"}));
+	// Something that is not shown: nothing changes.
+	run_child("touch '" + fDir.Path("dir/inner") + "' && rm '" + fDir.Path("dir/inner") + "'");
+	rmdir(fDir.Path("dir").c_str());
+	ASSERT_TRUE(WaitNames({parent, "made"}));
+}
+
+TEST_F(LiveUpdates, RenamesAndMovesLeaveTheListAsItWas)
+{
+	TempDir elsewhere;
+	elsewhere.Write("incoming", "");
+	ASSERT_EQ(rename(fDir.Path("listed").c_str(), fDir.Path("renamed").c_str()), 0);
+	ASSERT_EQ(rename(elsewhere.Path("incoming").c_str(), fDir.Path("incoming").c_str()), 0);
+	// A creation after them shows the notices before it were handled.
+	fDir.Write("marker", "");
+	ASSERT_TRUE(WaitNames({"/ Parent Directory", "listed", "marker"}));
+	// Moved out: still listed until the next refresh; gone then.
+	ASSERT_EQ(rename(fDir.Path("marker").c_str(), elsewhere.Path("marker").c_str()), 0);
+	fDir.Write("second", "");
+	ASSERT_TRUE(WaitNames({"/ Parent Directory", "listed", "marker", "second"}));
+}
+
+TEST_F(LiveUpdates, SizeAndIconFollowFromTheSixthStatNotice)
+{
+	fDir.Write("grows", "");
+	ASSERT_TRUE(WaitUntil([&] { return Row("grows").size == "0"; }));
+	Settle();
+	// The monitor reads nothing meanwhile: the notices are these alone.
+	kit_private::node_monitor_suspend(true);
+	std::ofstream(fDir.Path("grows"), std::ios::app) << "1234567";
+	ino_t node = node_of(fDir.Path("grows"));
+	ASSERT_EQ(FileWindow->statCount, 0);
+	for (int32 i = 0; i < 5; i++)
+		Post(B_STAT_CHANGED, node);
+	Settle();
+	EXPECT_EQ(Row("grows").size, "0");
+	Post(B_STAT_CHANGED, node);
+	Settle();
+	EXPECT_EQ(Row("grows").size, "7");
+	// A listed entry is refreshed too, as a stat notice names its node.
+	std::ofstream(fDir.Path("listed"), std::ios::app) << "6";
+	Post(B_STAT_CHANGED, node_of(fDir.Path("listed")));
+	Settle();
+	EXPECT_EQ(Row("listed").size, "6");
+	// A new creation starts the count again.
+	kit_private::node_monitor_suspend(false);
+	fDir.Write("other", "");
+	ASSERT_TRUE(WaitUntil([&] { return Row("other").size == "0"; }));
+	Settle();
+	kit_private::node_monitor_suspend(true);
+	int32 count = FileWindow->statCount;
+	std::ofstream(fDir.Path("grows"), std::ios::app) << "89";
+	for (int32 i = count; i < 5; i++)
+		Post(B_STAT_CHANGED, node);
+	Settle();
+	EXPECT_EQ(Row("grows").size, "7");
+	kit_private::node_monitor_suspend(false);
+}
+
+// Notices lost in the kit end in a new listing, which makes the list exact.
+TEST_F(LiveUpdates, LostNoticesReadTheDirectoryAgain)
+{
+	FileWindow->StopWatchThis();
+	fDir.Write("unseen", "");
+	FileWindow->WatchThis();
+	int32 before = fVanto.Completed(1);
+	Post(B_NODE_MONITOR_OVERFLOW, 0);
+	ASSERT_TRUE(fVanto.WaitRelisted(1, before));
+	std::vector<std::string> names = fVanto.Names(1);
+	ASSERT_EQ(names.size(), 3u);
+	EXPECT_EQ(names[0], "/ Parent Directory");
+	std::sort(names.begin() + 1, names.end());
+	EXPECT_EQ(names, (std::vector<std::string>{"/ Parent Directory", "listed", "unseen"}));
+}
+
+// Notices for a directory the pane has left, and creations of entries a
+// listing already shows, change nothing: the parent row stays first and
+// each entry shows once.
+TEST_F(LiveUpdates, NoticesAroundAListingNeverDoubleARow)
+{
+	TempDir other;
+	other.Write("there", "");
+	for (int round = 0; round < 20; round++) {
+		std::string name = "n" + std::to_string(round);
+		std::thread maker([&] { fDir.Write(name, ""); });
+		fVanto.Locked([] { FileWindow->UpdateFileList(); });
+		maker.join();
+		ASSERT_TRUE(WaitUntil([&] { return fVanto.IndexOf(1, name) > 0; })) << name;
+		Post(B_ENTRY_CREATED, node_of(fDir.Path(name)), name.c_str());
+		Settle();
+		fVanto.Locked([] { FileWindow->UpdateFileList(); });
+		ASSERT_TRUE(WaitUntil([] { return FileWindow->RunningListings() == 0; }));
+		Settle();
+		std::vector<std::string> names = fVanto.Names(1);
+		ASSERT_EQ(names.size(), (size_t)round + 3) << name;
+		EXPECT_EQ(names[0], "/ Parent Directory");
+		std::sort(names.begin(), names.end());
+		EXPECT_EQ(std::unique(names.begin(), names.end()), names.end()) << name;
+	}
+	ASSERT_TRUE(fVanto.ShowDirectory(1, other.Path()));
+	Post(B_ENTRY_CREATED, node_of(fDir.Path("n0")), "n0");   // of fDir, left behind
+	Settle();
+	EXPECT_EQ(fVanto.Names(1), (std::vector<std::string>{"/ Parent Directory", "there"}));
+}
+
+// Rows removed by another program shift the rows below them: the selection
+// record still names the entries the user selected, where they are now.
+TEST_F(LiveUpdates, ARemovalAboveASelectionKeepsTheRecordOnTheSelectedEntries)
+{
+	for (const char* name : {"a", "b", "c", "d"})
+		fDir.Write(name, "");
+	ASSERT_TRUE(WaitUntil([&] { return fVanto.Names(1).size() == 6; }));
+	int32 c = fVanto.IndexOf(1, "c"), d = fVanto.IndexOf(1, "d");
+	fVanto.Locked([&] {
+		FileWindow->fileList->Select(c, d);
+	});
+	ASSERT_TRUE(WaitUntil([&] {
+		entry_ref ref;
+		bool found = false;
+		fVanto.Locked([&] { found = fVanto.Window()->RememberedEntry(1, 1, &ref); });
+		return found;
+	}));
+	ASSERT_EQ(unlink(fDir.Path("a").c_str()), 0);
+	ASSERT_EQ(unlink(fDir.Path("listed").c_str()), 0);
+	ASSERT_TRUE(WaitUntil([&] { return fVanto.Names(1).size() == 4; }));
+	std::vector<std::string> remembered;
+	fVanto.Locked([&] {
+		for (int32 i = 0; i < 2; i++) {
+			entry_ref ref;
+			if (fVanto.Window()->RememberedEntry(1, i, &ref))
+				remembered.push_back(ref.name);
+		}
+	});
+	EXPECT_EQ(remembered, (std::vector<std::string>{"c", "d"}));
+}
+
+// Leaving a directory lifts the watches of the entries made there: later
+// changes to them reach the pane no more.
+TEST_F(LiveUpdates, LeavingADirectoryLiftsItsEntriesWatches)
+{
+	TempDir other;
+	other.Write("x", "");
+	fDir.Write("made", "");
+	ASSERT_TRUE(WaitUntil([&] { return Row("made").size == "0"; }));
+	ASSERT_TRUE(fVanto.ShowDirectory(1, other.Path()));
+	Settle();
+	int32 before = FileWindow->statCount;
+	for (int i = 0; i < 3; i++)
+		std::ofstream(fDir.Path("made"), std::ios::app) << "x";
+	// The monitor tells one target in order: once this removal is shown,
+	// any stat notice of the writes would have been counted.
+	ASSERT_EQ(unlink(other.Path("x").c_str()), 0);
+	ASSERT_TRUE(WaitUntil([&] { return fVanto.IndexOf(1, "x") < 0; }));
+	Settle();
+	EXPECT_EQ(FileWindow->statCount, before);
+}
+
+}  // namespace
