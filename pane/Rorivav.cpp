@@ -382,14 +382,9 @@ void Rorivav::AddEntry(BMessage* message)
 	node_ref entryNode((dev_t)(uint32)device, (ino_t)node);
 	watch_node(&entryNode, kEntryWatch, this);
 
-	BDirectory dir;
-	{
-		std::lock_guard<std::mutex> guard(fLiveLock);
-		dir = fShownDirectory;
-	}
-	int dirFd = dir.InitCheck() == B_OK && dir._Handle() ? dir._Handle()->fd : -1;
+	BEntry entry(&ref, false);
 	struct statx sx;
-	if (stat_entry(dirFd, name, false, &sx) != B_OK) {
+	if (entry.GetStatx(&sx, false) != B_OK) {
 		printf("AddEntry: %s is gone already\n", TraceName(name).c_str());
 		return;
 	}
@@ -941,7 +936,6 @@ void Rorivav::WatchThis()
 	watch_node(&watchedNode, B_WATCH_DIRECTORY, this);
 	std::lock_guard<std::mutex> guard(fLiveLock);
 	fShownNode = watchedNode;
-	fShownDirectory = *directory;
 }
 
 void Rorivav::StopWatchThis()

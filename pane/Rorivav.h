@@ -174,5 +174,4 @@ private:
 	std::mutex fLiveLock;
 	std::vector<BMessage*> fHeld;
 	node_ref fShownNode;
-	BDirectory fShownDirectory;
 };
