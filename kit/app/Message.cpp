@@ -29,6 +29,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 #include "EntryRef.h"
 #include "Messenger.h"
@@ -212,7 +214,9 @@ status_t parse_flat(const char* buffer, size_t size, int depth, uint32* what,
 	// Each field takes at least 20 bytes; reject absurd counts before reserving.
 	if (count > (total - pos) / 20)
 		return B_BAD_DATA;
-	std::vector<std::string> names;
+	// Views into buffer: one hash lookup per name keeps many fields linear.
+	std::unordered_set<std::string_view> names;
+	names.reserve(count);
 	for (uint64_t i = 0; i < count; i++) {
 		if (!need(12))
 			return B_BAD_DATA;
@@ -222,15 +226,10 @@ status_t parse_flat(const char* buffer, size_t size, int depth, uint32* what,
 		pos += 12;
 		if (type == B_ANY_TYPE || (flags & ~1u) != 0 || nameLength == 0 || !need(nameLength))
 			return B_BAD_DATA;
-		std::string name(buffer + pos, nameLength);
+		std::string_view name(buffer + pos, nameLength);
 		pos += nameLength;
-		if (name.find('\0') != std::string::npos)
+		if (name.find('\0') != std::string_view::npos || !names.insert(name).second)
 			return B_BAD_DATA;
-		for (const std::string& other : names) {
-			if (other == name)
-				return B_BAD_DATA;
-		}
-		names.push_back(name);
 		if (!need(4))
 			return B_BAD_DATA;
 		uint64_t valueCount = read_u32(buffer + pos);
@@ -240,7 +239,7 @@ status_t parse_flat(const char* buffer, size_t size, int depth, uint32* what,
 		std::unique_ptr<BMessage::Field> field;
 		if (fields != nullptr) {
 			field = std::make_unique<BMessage::Field>();
-			field->name = name;
+			field->name = std::string(name);
 			field->type = type;
 			field->fixedSize = (flags & 1) != 0;
 			field->values.SetFixed(field->fixedSize);

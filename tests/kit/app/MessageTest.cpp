@@ -125,6 +125,36 @@ std::string wrap_in_message(const std::string& inner)
 	return out;
 }
 
+// A flattened message of one-value fields written by hand from the
+// documented form: (type, name, value bytes) each.
+struct FlatField {
+	type_code type;
+	std::string name;
+	std::string value;
+};
+
+std::string flat_fields(const std::vector<FlatField>& fields)
+{
+	std::string body;
+	auto u32 = [&](uint32 v) { body.append(reinterpret_cast<const char*>(&v), 4); };
+	for (const FlatField& f : fields) {
+		u32(f.type);
+		u32(0);
+		u32(static_cast<uint32>(f.name.size()));
+		body += f.name;
+		u32(1);
+		u32(static_cast<uint32>(f.value.size()));
+		body += f.value;
+	}
+	std::string out = "VMSG";
+	auto head = [&](uint32 v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+	head(1);
+	head('FLDS');
+	head(static_cast<uint32>(20 + body.size()));
+	head(static_cast<uint32>(fields.size()));
+	return out + body;
+}
+
 } // namespace
 
 TEST(Message, HoldsSeveralValuesOfEveryType)
@@ -457,6 +487,57 @@ TEST(Message, DamagedBytesAreRefusedAndLeaveTheMessageAlone)
 	std::string broken = wrap_in_message(std::string(20, 'x'));
 	EXPECT_NE(target.Unflatten(broken.data(), broken.size()), B_OK) << "damaged nested message";
 	expect_kept("nested");
+}
+
+TEST(Message, FieldNamesAreUniqueInTheFlattenedForm)
+{
+	const std::string one("\x01\0\0\0", 4);
+	const std::string two("\x02\0\0\0", 4);
+	struct Case {
+		const char* what;
+		std::vector<FlatField> fields;
+		bool accepted;
+	} cases[] = {
+		{"two names", {{B_INT32_TYPE, "a", one}, {B_INT32_TYPE, "b", two}}, true},
+		{"a name and its prefix", {{B_INT32_TYPE, "ab", one}, {B_INT32_TYPE, "a", two}}, true},
+		{"one name twice", {{B_INT32_TYPE, "a", one}, {B_INT32_TYPE, "a", two}}, false},
+		{"one name, two types", {{B_INT32_TYPE, "a", one}, {B_STRING_TYPE, "a", "x"}}, false},
+		{"one name apart",
+			{{B_INT32_TYPE, "a", one}, {B_INT32_TYPE, "b", one}, {B_INT32_TYPE, "a", two}}, false},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		std::string bytes = flat_fields(c.fields);
+		BMessage target('KEEP');
+		EXPECT_EQ(target.Unflatten(bytes.data(), bytes.size()) == B_OK, c.accepted);
+		EXPECT_EQ(target.what, c.accepted ? uint32('FLDS') : uint32('KEEP'));
+		std::string nested = wrap_in_message(bytes);
+		BMessage outer;
+		EXPECT_EQ(outer.Unflatten(nested.data(), nested.size()) == B_OK, c.accepted)
+			<< "nested";
+	}
+}
+
+TEST(Message, ManyFieldsUnflattenInOrder)
+{
+	// Each name is checked against all before it: a quadratic check took
+	// seconds here.
+	const int kFields = 100000;
+	std::vector<FlatField> fields;
+	for (int i = 0; i < kFields; i++) {
+		int32 value = i;
+		fields.push_back({B_INT32_TYPE, "field " + std::to_string(i),
+			std::string(reinterpret_cast<const char*>(&value), 4)});
+	}
+	std::string bytes = flat_fields(fields);
+	BMessage message;
+	ASSERT_EQ(message.Unflatten(bytes.data(), bytes.size()), B_OK);
+	EXPECT_EQ(message.CountNames(B_ANY_TYPE), kFields);
+	char* name;
+	type_code type;
+	ASSERT_EQ(message.GetInfo(B_INT32_TYPE, kFields - 1, &name, &type), B_OK);
+	EXPECT_STREQ(name, ("field " + std::to_string(kFields - 1)).c_str());
+	EXPECT_EQ(message.GetInt32(name, -1), kFields - 1);
 }
 
 TEST(Message, PrintsReadably)
