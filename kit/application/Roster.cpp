@@ -31,6 +31,7 @@
 
 #include "Entry.h"
 #include "Path.h"
+#include "TraceOutput.h"
 
 namespace {
 
@@ -64,6 +65,10 @@ struct Report {
 	sigset_t none;
 	sigemptyset(&none);
 	sigprocmask(SIG_SETMASK, &none, nullptr);
+	// Our standard output is the trace pipe; the program gets the real one.
+	int output = trace_original_output();
+	if (output >= 0)
+		dup2(output, STDOUT_FILENO);
 	int devNull = open("/dev/null", O_RDONLY);
 	if (devNull >= 0 && devNull != STDIN_FILENO) {
 		dup2(devNull, STDIN_FILENO);
