@@ -2,6 +2,17 @@
 #include "Looper.h"
 
 #include <chrono>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <utility>
+
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#endif
 
 #include "Message.h"
 #include "LooperCore.h"
@@ -623,4 +634,49 @@ bool BLooper::IsValid(const BLooper* looper)
 BLooper* BLooper::LooperForThread(thread_id thread)
 {
 	return Registry::Get().LooperForThread(thread);
+}
+
+// ---- looper memory ----
+
+namespace {
+
+struct Quarantine {
+	std::mutex lock;
+	std::deque<std::pair<void*, size_t>> blocks;   // oldest first
+};
+
+Quarantine& quarantine()
+{
+	// Never destroyed: loopers may be deleted while static objects go at exit.
+	static Quarantine* held = new Quarantine;
+	return *held;
+}
+
+} // namespace
+
+void* BLooper::operator new(size_t size)
+{
+	return ::operator new(size);
+}
+
+void BLooper::operator delete(void* pointer, size_t size)
+{
+	if (pointer == nullptr)
+		return;
+	// Held memory is still use-after-free to the address sanitizer.
+	ASAN_POISON_MEMORY_REGION(pointer, size);
+	std::pair<void*, size_t> released {nullptr, 0};
+	{
+		Quarantine& held = quarantine();
+		std::lock_guard<std::mutex> guard(held.lock);
+		held.blocks.emplace_back(pointer, size);
+		if (held.blocks.size() > kLooperQuarantine) {
+			released = held.blocks.front();
+			held.blocks.pop_front();
+		}
+	}
+	if (released.first != nullptr) {
+		ASAN_UNPOISON_MEMORY_REGION(released.first, released.second);
+		::operator delete(released.first, released.second);
+	}
 }

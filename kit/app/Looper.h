@@ -13,6 +13,15 @@
 // looper has begun to quit, only its own thread (and a thread that already
 // holds the lock) can still lock it.
 //
+// Those members find a looper by its address. The memory of a looper made
+// with new stays out of reuse until kLooperQuarantine more loopers have been
+// deleted, so no new looper takes the address of one that quit within that
+// time. The limit: a pointer kept longer than that, or to a looper on the
+// stack or in static storage (whose memory is reused at once), may reach a
+// new looper at the same address. Messengers find loopers by a token that is
+// never reused, and have no such limit: keep a BMessenger, not a pointer, to
+// a looper that may quit.
+//
 // Do not delete a running looper; make it Quit().
 #pragma once
 
@@ -27,6 +36,8 @@ class BMessage;
 class BMessenger;
 
 const int32 B_LOOPER_PORT_DEFAULT_CAPACITY = 200;
+// Deleted loopers whose memory is held back from reuse.
+const size_t kLooperQuarantine = 1024;
 
 namespace kit_private { struct LooperCore; }
 
@@ -89,6 +100,10 @@ public:
 
 	// The looper that runs on this thread, or NULL.
 	static BLooper* LooperForThread(thread_id thread);
+
+	// Looper memory: see the quarantine above.
+	static void* operator new(size_t size);
+	static void operator delete(void* pointer, size_t size);
 
 protected:
 	// Runs the message loop on the calling thread (BApplication::Run uses it).

@@ -519,3 +519,26 @@ TEST(Looper, PostingWhileTheLooperQuitsIsSafe)
 		EXPECT_TRUE(WaitUntil([&] { return journal.destroyed == 1; }));
 	}
 }
+
+TEST(Looper, LockOnAQuitLooperFailsWhenANewLooperIsMadeMeanwhile)
+{
+	// The allocator readily hands a freed block to the next allocation of its
+	// size: without care, the new looper sits where the old one was and the
+	// stale pointer locks it.
+	for (int round = 0; round < 100; round++) {
+		Journal journal;
+		auto* old = new TestLooper(&journal);
+		old->Run();
+		quit_looper(old);
+		ASSERT_EQ(journal.destroyed, 1);
+		Journal freshJournal;
+		auto* fresh = new TestLooper(&freshJournal);
+		fresh->Run();
+		EXPECT_NE(static_cast<void*>(fresh), static_cast<void*>(old)) << "round " << round;
+		EXPECT_FALSE(old->Lock()) << "round " << round;
+		EXPECT_FALSE(BLooper::IsValid(old));
+		EXPECT_EQ(old->PostMessage(kRecord), B_BAD_PORT_ID);
+		EXPECT_FALSE(fresh->IsLocked());
+		quit_looper(fresh);
+	}
+}
