@@ -1,23 +1,111 @@
-// The pane's file operations and its progress window. Not built yet: each
-// leaves everything as it is.
+// The pane's file operations: copy, move and delete one entry, and the
+// pane's progress window. The engines work relative to directory
+// descriptors (VantoCopyEngine, VantoDeleteEngine); the progress window is
+// reached only through a messenger, so it may quit at any time.
 #include "Rorivav.h"
+
+#include <stdio.h>
+#include <unistd.h>
+
+#include <mutex>
+
+#include <Alert.h>
+#include <Directory.h>
+#include <Entry.h>
+#include <Messenger.h>
+
+#include "VantoCopyEngine.h"
+#include "VantoDeleteEngine.h"
+#include "VantoStatusLink.h"
+#include "VantoStatusView.h"
+#include "VantoStatusWindow.h"
+
+namespace {
+
+// Guards the panes' statusMessenger: a copy worker and the window's thread
+// may open, read and close progress windows of one pane at the same time.
+std::mutex sStatusLock;
+
+bool ask_before_emptying()
+{
+	BAlert* alert = new BAlert("Delete",
+		"You are about to delete a directory containing one or more files!\n\n"
+		"Are you sure you want to do this?",
+		"Okay", "Cancel", NULL, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+	// Only "Okay" empties the directory; "Cancel", Enter and an alert
+	// closed any other way keep it.
+	return alert->Go() == 0;
+}
+
+}  // namespace
+
+BMessenger Rorivav::_StatusMessenger()
+{
+	std::lock_guard<std::mutex> guard(sStatusLock);
+	return statusMessenger;
+}
 
 void Rorivav::CopyEntry(entry_ref* ref, BDirectory* destination, int remaining)
 {
+	VantoStatusLink status(_StatusMessenger());
+	VantoCopyEngine engine(&status);
+	int sourceDir = -1;
+	int targetDir = -1;
+	char name[B_FILE_NAME_LENGTH] = "";
+	if (ref != NULL && destination != NULL) {
+		BEntry entry(ref);
+		if (entry.InitCheck() == B_OK && entry.GetName(name) == B_OK)
+			sourceDir = entry.DupDirFd();
+		// The destination is the other pane's own directory object, which
+		// that pane re-points under the window's lock.
+		bool locked = _LockList();
+		targetDir = destination->DupFd();
+		if (locked)
+			_UnlockList();
+	}
+	engine.Copy(sourceDir, name, targetDir);
+	if (sourceDir >= 0)
+		close(sourceDir);
+	if (targetDir >= 0)
+		close(targetDir);
 }
 
 void Rorivav::MoveEntry(entry_ref* ref, BDirectory* destination)
 {
+	BEntry entry(ref);
+	if (destination != NULL && entry.MoveTo(destination, NULL, false) != B_OK)
+		printf("MoveEntry: the entry stays where it is\n");
 }
 
 void Rorivav::DeleteEntry(entry_ref* ref, int maximum, int ask, float progress)
 {
+	VantoStatusLink status(_StatusMessenger());
+	VantoDeleteEngine engine(&status, ask_before_emptying);
+	int dir = -1;
+	if (ref != NULL) {
+		BEntry entry(ref);
+		if (entry.InitCheck() == B_OK)
+			dir = entry.DupDirFd();
+	}
+	engine.Delete(dir, ref != NULL ? ref->name : NULL, maximum, ask == 1, progress);
+	if (dir >= 0)
+		close(dir);
 }
 
 void Rorivav::Status_Window()
 {
+	BRect frame = VantoStatusWindow::PlacedFrame();
+	VantoStatusWindow* window = new VantoStatusWindow(frame);
+	window->AddChild(new VantoStatusView(frame.OffsetToCopy(0, 0), "Status View"));
+	window->Lock();
+	window->Show();
+	window->Unlock();
+	std::lock_guard<std::mutex> guard(sStatusLock);
+	statusWindow = window;
+	statusMessenger = BMessenger(window);
 }
 
 void Rorivav::CloseStatusWindow()
 {
+	_StatusMessenger().SendMessage(B_QUIT_REQUESTED);
 }

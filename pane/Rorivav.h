@@ -34,6 +34,7 @@
 #include <Locker.h>
 #include <Looper.h>
 #include <Message.h>
+#include <Messenger.h>
 #include <Node.h>
 #include <OS.h>
 #include <Rect.h>
@@ -126,6 +127,9 @@ public:
 	VantoInputWindow* inputWindow;
 	VantoMakeDirWindow* makeDirWindow;
 	VantoStatusWindow* statusWindow;
+	// The progress window as the engines reach it: calls through it do
+	// nothing once the window has quit ("Cancel", its close box).
+	BMessenger statusMessenger;
 
 	// One listing's own directory and working values (Rorivav.cpp).
 	struct Listing;
@@ -136,6 +140,7 @@ private:
 	bool _LockList();
 	void _UnlockList();
 	static BBitmap* _ApplicationIcon();
+	BMessenger _StatusMessenger();
 	void _HandOver(Listing* listing);
 	bool _ToNearestAncestor();
 

@@ -112,6 +112,15 @@ bool BMessenger::LockTarget() const
 	return core && core->Lock(B_INFINITE_TIMEOUT) == B_OK;
 }
 
+status_t BMessenger::LockTargetWithTimeout(bigtime_t timeout) const
+{
+	std::shared_ptr<LooperCore> core = Registry::Get().CoreForToken(fLooperToken);
+	if (!core)
+		return B_BAD_PORT_ID;
+	status_t status = core->Lock(timeout);
+	return status == B_BAD_VALUE ? B_BAD_PORT_ID : status;
+}
+
 status_t BMessenger::SendMessage(uint32 command, BHandler* replyTo) const
 {
 	BMessage message(command);

@@ -23,6 +23,9 @@ public:
 	bool IsTargetLocal() const { return true; }
 	BHandler* Target(BLooper** looper) const;   // NULL handlers when gone
 	bool LockTarget() const;
+	// B_WOULD_BLOCK (timeout 0) or B_TIMED_OUT while another thread holds the
+	// lock; B_BAD_PORT_ID once the target has quit.
+	status_t LockTargetWithTimeout(bigtime_t timeout) const;
 
 	// The message is copied. B_BAD_PORT_ID when the looper has quit (or is
 	// quitting), B_BAD_HANDLER when the handler has left it. A full queue is

@@ -330,6 +330,13 @@ status_t BDirectory::GetNextRef(entry_ref* ref)
 	return ref->set_name(name);
 }
 
+int BDirectory::DupFd() const
+{
+	if (InitCheck() != B_OK || !fHandle)
+		return -1;
+	return fcntl(fHandle->fd, F_DUPFD_CLOEXEC, 0);
+}
+
 status_t BDirectory::Rewind()
 {
 	if (InitCheck() != B_OK)

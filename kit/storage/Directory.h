@@ -64,6 +64,10 @@ public:
 	// (O_EXCL), otherwise an existing file is emptied.
 	status_t CreateFile(const char* path, BFile* file, bool failIfExists = false);
 
+	// A new descriptor of this directory (O_PATH: a base for *at calls),
+	// the caller's to close; -1 when unset. File engines walk from it.
+	int DupFd() const;
+
 	// Kit-internal.
 	status_t _SetTo(const kit_private::DirRef& dir);
 	const kit_private::DirRef& _Handle() const { return fHandle; }

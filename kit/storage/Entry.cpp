@@ -166,6 +166,13 @@ bool BEntry::Exists() const
 	return fInit == B_OK && fstatat(fDir->fd, fName, &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+int BEntry::DupDirFd() const
+{
+	if (fInit != B_OK || !fDir)
+		return -1;
+	return fcntl(fDir->fd, F_DUPFD_CLOEXEC, 0);
+}
+
 status_t BEntry::GetName(char* buffer) const
 {
 	if (buffer == nullptr)

@@ -66,6 +66,11 @@ public:
 	// the place, which no longer exists.
 	status_t Remove();
 
+	// A new descriptor of the entry's directory (O_PATH: a base for *at
+	// calls), the caller's to close; -1 when unset. With GetName it
+	// addresses the entry the way file engines work.
+	int DupDirFd() const;
+
 	// Kit-internal, for directory iteration: no checks, no system call.
 	void _SetTo(const kit_private::DirRef& dir, const char* name);
 	const kit_private::DirRef& _Dir() const { return fDir; }

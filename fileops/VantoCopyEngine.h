@@ -1,0 +1,61 @@
+// VantoCopyEngine: copies one entry, a regular file or a whole directory
+// tree, into a destination directory, working relative to directory
+// descriptors as the best command-line tools do.
+//
+// A file's copy is created exclusively, without following a link at its
+// name, readable and writable by its owner only until it is complete: data
+// and attributes first, then owner and group, then the times, and the
+// permission bits last (without set-user-ID and set-group-ID when the owner
+// or group could not be given). A copy that fails on the way (a read error,
+// a write that fails or falls short) is removed again, once its name is
+// checked to still hold the file this copy made; no truncated file is left
+// looking complete. Symbolic links, devices, FIFOs and sockets are left out.
+//
+// Trees are walked without recursion, each directory's listing read before
+// anything is created in it, and a directory this copy made is never
+// descended into: a directory copied into its own subtree ends. Directories
+// are opened without following links and checked against the status that
+// chose them, so a link swapped in for one is never followed. Depth is
+// bounded only by the file system: ancestors' descriptors are closed when
+// the walk holds many and reopened through ".." (checked) on the way up.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <utility>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+class VantoStatusLink;
+
+class VantoCopyEngine {
+public:
+	// status may be NULL: no progress is shown.
+	explicit VantoCopyEngine(VantoStatusLink* status);
+	~VantoCopyEngine();
+
+	// Copies the entry name of sourceDir into targetDir (both descriptors
+	// stay the caller's).
+	void Copy(int sourceDir, const char* name, int targetDir);
+
+	// Descriptors a walk keeps open per side before it closes ancestors'.
+	static const int kOpenLevels = 48;
+
+private:
+	struct Frame;
+
+	void _Entry(int sourceDir, const char* name, const struct stat& st, int targetDir);
+	void _CopyFile(int sourceDir, const char* name, const struct stat& st, int targetDir);
+	bool _CopyAttributes(int from, int to);
+	bool _CopyData(int from, int to);
+	void _CopyMetadata(int to, const struct stat& st);
+	void _CopyTree(int sourceDir, const char* name, const struct stat& st, int targetDir);
+	bool _Enter(int sourceDir, const char* name, const struct stat& st, int targetDir, Frame* frame);
+	void _Finish(Frame* frame);
+
+	VantoStatusLink* fStatus;
+	std::unique_ptr<char[]> fBuffer;   // one block, for file systems that refuse copy_file_range
+	std::set<std::pair<dev_t, ino_t>> fMade;   // directories this copy created
+	mode_t fDirectoryMode;   // what a new directory gets by default (umask applied)
+};

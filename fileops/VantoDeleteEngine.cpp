@@ -1,0 +1,198 @@
+#include "VantoDeleteEngine.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "VantoDirListing.h"
+#include "VantoStatusLink.h"
+
+namespace {
+
+const char kLabel[] = "Deletingfile: ";
+
+unsigned char type_of(mode_t mode)
+{
+	if (S_ISREG(mode))
+		return DT_REG;
+	if (S_ISLNK(mode))
+		return DT_LNK;
+	if (S_ISDIR(mode))
+		return DT_DIR;
+	return DT_UNKNOWN;
+}
+
+}  // namespace
+
+struct VantoDeleteEngine::Frame {
+	int fd = -1;
+	struct stat st;
+	std::string name;   // in the parent, for removing the directory once empty
+	VantoDirListing listing;
+};
+
+VantoDeleteEngine::VantoDeleteEngine(VantoStatusLink* status, std::function<bool()> confirm)
+	: fStatus(status), fConfirm(confirm)
+{
+}
+
+void VantoDeleteEngine::Delete(int dir, const char* name, int32 maximum, bool ask, float progress)
+{
+	if (fStatus != NULL) {
+		fStatus->Reset(kLabel);
+		fStatus->MaxValue((float)maximum, NULL);
+	}
+	struct stat st;
+	if (name != NULL) {
+		printf("ENTRY: %s \n\n", name);
+		if (name[0] != '\0' && strchr(name, '/') == NULL && strcmp(name, ".") != 0
+			&& strcmp(name, "..") != 0 && fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+			if (S_ISREG(st.st_mode)) {
+				printf("DELETE File: %s \n\n", name);
+				unlinkat(dir, name, 0);
+				if (fStatus != NULL)
+					fStatus->SetText(name);
+			} else if (S_ISLNK(st.st_mode)) {
+				printf("DELETE Link: %s \n\n", name);
+				unlinkat(dir, name, 0);
+				if (fStatus != NULL)
+					fStatus->SetText(name);
+			} else if (S_ISDIR(st.st_mode)) {
+				printf("DELETE Directory: %s \n\n", name);
+				if (fStatus != NULL)
+					fStatus->SetText(name);
+				if (unlinkat(dir, name, AT_REMOVEDIR) != 0) {
+					if (ask && fStatus != NULL)
+						fStatus->Flush();
+					if (ask && fConfirm && !fConfirm()) {
+						if (fStatus != NULL)
+							fStatus->Flush();
+						return;
+					}
+					_Empty(dir, name, st, progress);
+					unlinkat(dir, name, AT_REMOVEDIR);
+				}
+			}
+		}
+	}
+	if (fStatus != NULL) {
+		fStatus->Update(progress);
+		fStatus->Flush();
+	}
+}
+
+// What one entry of an inner directory gets: the bar reset, the entry
+// removed and named, the bar advanced; a directory that does not go at once
+// is opened (into frame) for emptying, and advances the bar once it is gone.
+bool VantoDeleteEngine::_Visit(int dir, const char* name, unsigned char type, float progress,
+	Frame* frame)
+{
+	if (fStatus != NULL) {
+		fStatus->Reset(kLabel);
+		fStatus->MaxValue((float)kInnerMaximum, NULL);
+	}
+	printf("ENTRY: %s \n\n", name);
+	struct stat st;
+	bool known = false;
+	if (type == DT_UNKNOWN || type == DT_DIR) {
+		if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+			if (fStatus != NULL)
+				fStatus->Update(progress);
+			return false;
+		}
+		type = type_of(st.st_mode);
+		known = true;
+	}
+	for (int attempt = 0; attempt < 2; attempt++) {
+		if (type == DT_REG || type == DT_LNK) {
+			printf(type == DT_REG ? "DELETE File: %s \n\n" : "DELETE Link: %s \n\n", name);
+			unlinkat(dir, name, 0);
+			if (fStatus != NULL)
+				fStatus->SetText(name);
+			break;
+		}
+		if (type != DT_DIR)
+			break;   // devices, FIFOs, sockets stay
+		if (attempt == 0) {
+			printf("DELETE Directory: %s \n\n", name);
+			if (fStatus != NULL)
+				fStatus->SetText(name);
+		}
+		if (unlinkat(dir, name, AT_REMOVEDIR) == 0)
+			break;
+		int fd = known ? VantoDirListing::OpenChecked(dir, name, st.st_dev, st.st_ino) : -1;
+		if (fd >= 0) {
+			frame->fd = fd;
+			frame->st = st;
+			frame->name = name;
+			if (frame->listing.Read(fd) != B_OK)
+				printf("DeleteEntry: the listing of %s cannot be read\n", name);
+			return true;
+		}
+		// Not the directory it was a moment ago: take it for what it is now.
+		if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || type_of(st.st_mode) == DT_DIR)
+			break;
+		type = type_of(st.st_mode);
+	}
+	if (fStatus != NULL)
+		fStatus->Update(progress);
+	return false;
+}
+
+void VantoDeleteEngine::_Empty(int dir, const char* name, const struct stat& st, float progress)
+{
+	std::vector<Frame> frames;
+	frames.emplace_back();
+	frames.back().fd = VantoDirListing::OpenChecked(dir, name, st.st_dev, st.st_ino);
+	if (frames.back().fd < 0)
+		return;
+	frames.back().st = st;
+	if (frames.back().listing.Read(frames.back().fd) != B_OK)
+		printf("DeleteEntry: the listing of %s cannot be read\n", name);
+	while (!frames.empty()) {
+		size_t top = frames.size() - 1;
+		const char* child;
+		unsigned char type;
+		if (frames[top].listing.Next(&child, &type)) {
+			int fd = frames[top].fd;
+			frames.emplace_back();
+			if (!_Visit(fd, child, type, progress, &frames.back()))
+				frames.pop_back();
+			else if (frames.size() > (size_t)kOpenLevels) {
+				Frame& old = frames[frames.size() - 1 - kOpenLevels];
+				close(old.fd);
+				old.fd = -1;
+			}
+			continue;
+		}
+		// Emptied as far as it goes: the directory itself, from its parent.
+		if (top == 0) {
+			close(frames[top].fd);
+			frames.pop_back();
+			break;
+		}
+		Frame& parent = frames[top - 1];
+		if (parent.fd < 0) {
+			parent.fd = VantoDirListing::ReopenParent(frames[top].fd, parent.st.st_dev,
+				parent.st.st_ino);
+			if (parent.fd < 0) {
+				printf("DeleteEntry: a directory moved during the delete; the delete stops\n");
+				for (Frame& frame : frames)
+					if (frame.fd >= 0)
+						close(frame.fd);
+				return;
+			}
+		}
+		close(frames[top].fd);
+		unlinkat(parent.fd, frames[top].name.c_str(), AT_REMOVEDIR);
+		frames.pop_back();
+		if (fStatus != NULL)
+			fStatus->Update(progress);
+	}
+}

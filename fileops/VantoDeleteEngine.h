@@ -1,0 +1,44 @@
+// VantoDeleteEngine: removes one entry: a file, a symbolic link (the link,
+// never its target) or a directory with everything in it. Devices, FIFOs
+// and sockets stay, and so does a directory that still holds one.
+//
+// Trees are walked without recursion, relative to directory descriptors:
+// each directory's listing is read whole before anything is removed from
+// it, so every entry present at the start is visited once. A directory is
+// opened without following a link and checked against the status that
+// chose it, so a link swapped in for one is removed as a link and nothing
+// outside the selected tree is touched. Ancestors' descriptors are closed
+// when the walk holds many and reopened through ".." (checked).
+#pragma once
+
+#include <functional>
+
+#include <sys/stat.h>
+
+#include <SupportDefs.h>
+
+class VantoStatusLink;
+
+class VantoDeleteEngine {
+public:
+	// status may be NULL. confirm is asked before a directory that holds
+	// entries is emptied (when asking); false keeps the directory.
+	VantoDeleteEngine(VantoStatusLink* status, std::function<bool()> confirm);
+
+	// Deletes the entry name of dir (NULL: only the bar advances), showing
+	// maximum and advancing by progress as the delete command asks.
+	void Delete(int dir, const char* name, int32 maximum, bool ask, float progress);
+
+	static const int kOpenLevels = 48;
+	static const int32 kInnerMaximum = 99999999;
+
+private:
+	struct Frame;
+
+	// One entry inside a tree; true when it is a directory to descend into.
+	bool _Visit(int dir, const char* name, unsigned char type, float progress, Frame* frame);
+	void _Empty(int dir, const char* name, const struct stat& st, float progress);
+
+	VantoStatusLink* fStatus;
+	std::function<bool()> fConfirm;
+};

@@ -1,0 +1,73 @@
+#include "VantoDirListing.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+VantoDirListing::VantoDirListing() : fPos(0)
+{
+}
+
+status_t VantoDirListing::Read(int fd)
+{
+	fNames.clear();
+	fPos = 0;
+	if (lseek(fd, 0, SEEK_SET) < 0)
+		return status_from_errno();
+	alignas(8) char buffer[32768];
+	for (;;) {
+		ssize_t got = getdents64(fd, buffer, sizeof(buffer));
+		if (got < 0) {
+			if (errno == EINTR)
+				continue;
+			status_t status = status_from_errno();
+			fNames.clear();
+			return status;
+		}
+		if (got == 0)
+			break;
+		for (ssize_t at = 0; at < got;) {
+			const struct dirent64* entry = (const struct dirent64*)(buffer + at);
+			at += entry->d_reclen;
+			const char* name = entry->d_name;
+			if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+				continue;
+			fNames.push_back((char)entry->d_type);
+			fNames.append(name, strlen(name) + 1);
+		}
+	}
+	fNames.shrink_to_fit();
+	return B_OK;
+}
+
+bool VantoDirListing::Next(const char** name, unsigned char* type)
+{
+	if (fPos >= fNames.size())
+		return false;
+	*type = (unsigned char)fNames[fPos];
+	*name = fNames.data() + fPos + 1;
+	fPos += 2 + strlen(*name);
+	return true;
+}
+
+int VantoDirListing::OpenChecked(int dirFd, const char* name, dev_t device, ino_t node)
+{
+	int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+	if (fd < 0)
+		return -1;
+	struct stat st;
+	if (fstat(fd, &st) != 0 || st.st_dev != device || st.st_ino != node) {
+		close(fd);
+		return -1;
+	}
+	return fd;
+}
+
+int VantoDirListing::ReopenParent(int childFd, dev_t device, ino_t node)
+{
+	return OpenChecked(childFd, "..", device, node);
+}

@@ -1,0 +1,37 @@
+// VantoDirListing: the names of one directory, read whole before anything
+// in it is created or removed, so that a walk visits every entry present at
+// the start exactly once and never what it makes itself. Kept as one packed
+// block (type byte, name, NUL), no more than the listing needs.
+#pragma once
+
+#include <string>
+
+#include <sys/types.h>
+
+#include <SupportDefs.h>
+
+class VantoDirListing {
+public:
+	VantoDirListing();
+
+	// Reads the directory open (for reading) at fd from its start.
+	status_t Read(int fd);
+	// The next name and its type (a DT_ value; DT_UNKNOWN where the file
+	// system gives none); false after the last.
+	bool Next(const char** name, unsigned char* type);
+
+	size_t Bytes() const { return fNames.capacity(); }
+
+	// Opens the directory at (dirFd, name) for reading without following a
+	// link, only if it is still the node (device, node) whose status chose
+	// it; -1 otherwise.
+	static int OpenChecked(int dirFd, const char* name, dev_t device, ino_t node);
+	// Reopens, through "..", the parent of the directory open at childFd,
+	// only if that parent is still the node (device, node): a walk that
+	// closed an ancestor to save descriptors never returns to another place.
+	static int ReopenParent(int childFd, dev_t device, ino_t node);
+
+private:
+	std::string fNames;
+	size_t fPos;
+};

@@ -1,0 +1,107 @@
+#include "VantoStatusLink.h"
+
+#include <Looper.h>
+
+#include "VantoStatusWindow.h"
+
+VantoStatusLink::VantoStatusLink()
+	: fGone(true), fResets(0), fMax(100), fValue(0), fShownResets(0), fShownMax(100),
+	  fShownValue(0), fDirty(false)
+{
+}
+
+VantoStatusLink::VantoStatusLink(const BMessenger& window) : VantoStatusLink()
+{
+	fWindow = window;
+	fGone = !fWindow.IsValid();
+}
+
+void VantoStatusLink::Reset(const char* label)
+{
+	if (fGone)
+		return;
+	fResets++;
+	fLabel = label != NULL ? label : "";
+	fMax = 100;
+	fText.clear();
+	fValue = 0;
+	fDirty = true;
+	_Push(false);
+}
+
+void VantoStatusLink::MaxValue(float max, const char* text)
+{
+	if (fGone)
+		return;
+	fMax = max;
+	fText = text != NULL ? text : "";
+	fDirty = true;
+	_Push(false);
+}
+
+void VantoStatusLink::SetText(const char* text)
+{
+	if (fGone)
+		return;
+	fText = text != NULL ? text : "";
+	fDirty = true;
+	_Push(false);
+}
+
+void VantoStatusLink::Update(float delta)
+{
+	if (fGone)
+		return;
+	fValue += delta;
+	fDirty = true;
+	_Push(false);
+}
+
+void VantoStatusLink::Flush()
+{
+	_Push(true);
+}
+
+void VantoStatusLink::_Push(bool wait)
+{
+	if (fGone || !fDirty)
+		return;
+	status_t status = wait ? (fWindow.LockTarget() ? B_OK : B_BAD_PORT_ID)
+		: fWindow.LockTargetWithTimeout(0);
+	if (status != B_OK) {
+		if (status != B_WOULD_BLOCK && status != B_TIMED_OUT)
+			fGone = true;
+		return;
+	}
+	BLooper* looper = NULL;
+	fWindow.Target(&looper);
+	VantoStatusWindow* window = dynamic_cast<VantoStatusWindow*>(looper);
+	if (window == NULL) {
+		if (looper != NULL)
+			looper->Unlock();
+		fGone = true;
+		return;
+	}
+	if (fShownResets != fResets) {
+		window->Reset(fLabel.c_str());
+		fShownResets = fResets;
+		fShownMax = 100;
+		fShownText.clear();
+		fShownValue = 0;
+	}
+	if (fShownMax != fMax) {
+		window->MaxValue(fMax, fText.c_str());
+		fShownMax = fMax;
+		fShownText = fText;
+	}
+	if (fShownText != fText) {
+		window->SetText(fText.c_str());
+		fShownText = fText;
+	}
+	if (fShownValue != fValue) {
+		window->Update(fValue - fShownValue);
+		fShownValue = fValue;
+	}
+	fDirty = false;
+	window->Unlock();
+}

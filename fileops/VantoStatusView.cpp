@@ -1,0 +1,31 @@
+#include "VantoStatusView.h"
+
+#include <Button.h>
+#include <Font.h>
+#include <Message.h>
+
+#include "OperationDecoration.h"
+
+VantoStatusView::VantoStatusView(BRect frame, const char* name)
+	: BView(frame, name, B_FOLLOW_ALL, B_WILL_DRAW | B_FULL_UPDATE_ON_RESIZE)
+{
+	// The status bar lies beside this view, under it in the window: this
+	// view paints only its bands, icon and notice and lets the bar show.
+	SetViewColor(B_TRANSPARENT_COLOR);
+	AddChild(new BButton(BRect(320, 45, 370, 65), "Cancel Button", "Cancel",
+		new BMessage(B_QUIT_REQUESTED)));
+}
+
+VantoStatusView::~VantoStatusView()
+{
+}
+
+void VantoStatusView::AttachedToWindow()
+{
+	SetFont(be_bold_font);
+}
+
+void VantoStatusView::Draw(BRect updateRect)
+{
+	DrawOperationDecoration(this, "Vanto \xc2\xa9 1999-2026 the Vanto developers");
+}

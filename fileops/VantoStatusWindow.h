@@ -1,0 +1,32 @@
+// VantoStatusWindow: the small floating window that shows a copy's or a
+// delete's progress: one status bar and a "Cancel" button that closes the
+// window without stopping the operation.
+//
+// Each operation takes the window's lock for its change (recursive, so a
+// caller that holds it already may call them). Callers on other threads
+// reach the window through a messenger (VantoStatusLink), never through a
+// pointer kept after it may have quit.
+#pragma once
+
+#include <Window.h>
+
+class BStatusBar;
+
+class VantoStatusWindow : public BWindow {
+public:
+	VantoStatusWindow(BRect frame);
+	virtual ~VantoStatusWindow();
+
+	void MessageReceived(BMessage* message) override;
+
+	void Update(float delta);
+	void SetText(const char* text);
+	void SetTrailingText(const char* text);
+	void Reset(const char* label);
+	void MaxValue(float max, const char* text);
+
+	// The frame every progress window opens at: centred on the main screen.
+	static BRect PlacedFrame();
+
+	BStatusBar* statusBar;
+};
