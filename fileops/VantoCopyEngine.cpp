@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "TraceName.h"
 #include "VantoDirListing.h"
 #include "VantoStatusLink.h"
 
@@ -104,18 +105,18 @@ void VantoCopyEngine::_CopyFile(int sourceDir, const char* name, const struct st
 {
 	int from = openat(sourceDir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 	if (from < 0) {
-		printf("CopyEntry: %s does not open\n", name);
+		printf("CopyEntry: %s does not open\n", TraceName(name).c_str());
 		return;
 	}
 	struct stat now;
 	if (fstat(from, &now) != 0 || !S_ISREG(now.st_mode) || !same_node(now, st)) {
-		printf("CopyEntry: %s changed before it was copied\n", name);
+		printf("CopyEntry: %s changed before it was copied\n", TraceName(name).c_str());
 		close(from);
 		return;
 	}
 	int to = openat(targetDir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 	if (to < 0) {
-		printf("CopyEntry: %s cannot be created\n", name);
+		printf("CopyEntry: %s cannot be created\n", TraceName(name).c_str());
 		close(from);
 		return;
 	}
@@ -131,7 +132,8 @@ void VantoCopyEngine::_CopyFile(int sourceDir, const char* name, const struct st
 	if (close(to) != 0)
 		complete = false;
 	if (!complete) {
-		printf("CopyEntry: %s could not be copied whole; the partial copy is removed\n", name);
+		printf("CopyEntry: %s could not be copied whole; the partial copy is removed\n",
+			TraceName(name).c_str());
 		if (madeKnown)
 			remove_partial(targetDir, name, made);
 	}
@@ -254,13 +256,13 @@ bool VantoCopyEngine::_Enter(int sourceDir, const char* name, const struct stat&
 	if (frame->source >= 0) {
 		frame->sourceStat = st;
 		if (frame->listing.Read(frame->source) != B_OK)
-			printf("CopyEntry: the listing of %s cannot be read\n", name);
+			printf("CopyEntry: the listing of %s cannot be read\n", TraceName(name).c_str());
 	} else if (errno != EACCES) {
 		return false;   // no longer that directory
 	}
 	frame->sourceMode = st.st_mode & 0777;
 	if (mkdirat(targetDir, name, 0700) != 0) {
-		printf("CopyEntry: directory %s cannot be created\n", name);
+		printf("CopyEntry: directory %s cannot be created\n", TraceName(name).c_str());
 		return false;
 	}
 	struct stat made;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TraceName.h"
 #include "VantoDirListing.h"
 #include "VantoStatusLink.h"
 
@@ -50,21 +51,21 @@ void VantoDeleteEngine::Delete(int dir, const char* name, int32 maximum, bool as
 	}
 	struct stat st;
 	if (name != NULL) {
-		printf("ENTRY: %s \n\n", name);
+		printf("ENTRY: %s \n\n", TraceName(name).c_str());
 		if (name[0] != '\0' && strchr(name, '/') == NULL && strcmp(name, ".") != 0
 			&& strcmp(name, "..") != 0 && fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
 			if (S_ISREG(st.st_mode)) {
-				printf("DELETE File: %s \n\n", name);
+				printf("DELETE File: %s \n\n", TraceName(name).c_str());
 				unlinkat(dir, name, 0);
 				if (fStatus != NULL)
 					fStatus->SetText(name);
 			} else if (S_ISLNK(st.st_mode)) {
-				printf("DELETE Link: %s \n\n", name);
+				printf("DELETE Link: %s \n\n", TraceName(name).c_str());
 				unlinkat(dir, name, 0);
 				if (fStatus != NULL)
 					fStatus->SetText(name);
 			} else if (S_ISDIR(st.st_mode)) {
-				printf("DELETE Directory: %s \n\n", name);
+				printf("DELETE Directory: %s \n\n", TraceName(name).c_str());
 				if (fStatus != NULL)
 					fStatus->SetText(name);
 				if (unlinkat(dir, name, AT_REMOVEDIR) != 0) {
@@ -97,7 +98,7 @@ bool VantoDeleteEngine::_Visit(int dir, const char* name, unsigned char type, fl
 		fStatus->Reset(kLabel);
 		fStatus->MaxValue((float)kInnerMaximum, NULL);
 	}
-	printf("ENTRY: %s \n\n", name);
+	printf("ENTRY: %s \n\n", TraceName(name).c_str());
 	struct stat st;
 	bool known = false;
 	if (type == DT_UNKNOWN || type == DT_DIR) {
@@ -111,7 +112,8 @@ bool VantoDeleteEngine::_Visit(int dir, const char* name, unsigned char type, fl
 	}
 	for (int attempt = 0; attempt < 2; attempt++) {
 		if (type == DT_REG || type == DT_LNK) {
-			printf(type == DT_REG ? "DELETE File: %s \n\n" : "DELETE Link: %s \n\n", name);
+			printf(type == DT_REG ? "DELETE File: %s \n\n" : "DELETE Link: %s \n\n",
+				TraceName(name).c_str());
 			unlinkat(dir, name, 0);
 			if (fStatus != NULL)
 				fStatus->SetText(name);
@@ -120,7 +122,7 @@ bool VantoDeleteEngine::_Visit(int dir, const char* name, unsigned char type, fl
 		if (type != DT_DIR)
 			break;   // devices, FIFOs, sockets stay
 		if (attempt == 0) {
-			printf("DELETE Directory: %s \n\n", name);
+			printf("DELETE Directory: %s \n\n", TraceName(name).c_str());
 			if (fStatus != NULL)
 				fStatus->SetText(name);
 		}
@@ -132,7 +134,7 @@ bool VantoDeleteEngine::_Visit(int dir, const char* name, unsigned char type, fl
 			frame->st = st;
 			frame->name = name;
 			if (frame->listing.Read(fd) != B_OK)
-				printf("DeleteEntry: the listing of %s cannot be read\n", name);
+				printf("DeleteEntry: the listing of %s cannot be read\n", TraceName(name).c_str());
 			return true;
 		}
 		// Not the directory it was a moment ago: take it for what it is now.
@@ -154,7 +156,7 @@ void VantoDeleteEngine::_Empty(int dir, const char* name, const struct stat& st,
 		return;
 	frames.back().st = st;
 	if (frames.back().listing.Read(frames.back().fd) != B_OK)
-		printf("DeleteEntry: the listing of %s cannot be read\n", name);
+		printf("DeleteEntry: the listing of %s cannot be read\n", TraceName(name).c_str());
 	while (!frames.empty()) {
 		size_t top = frames.size() - 1;
 		const char* child;

@@ -3,6 +3,8 @@
 #include <Button.h>
 #include <Font.h>
 #include <Message.h>
+#include <Region.h>
+#include <Window.h>
 
 #include "OperationDecoration.h"
 
@@ -27,5 +29,12 @@ void VantoStatusView::AttachedToWindow()
 
 void VantoStatusView::Draw(BRect updateRect)
 {
+	// The panel's colour everywhere but where the status bar lies.
+	BRegion background(Bounds());
+	if (BView* bar = Window() != NULL ? Window()->FindView("StatusBar") : NULL)
+		background.Exclude(bar->Frame());
+	SetDrawingMode(B_OP_COPY);
+	SetHighColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+	FillRegion(&background);
 	DrawOperationDecoration(this, "Vanto \xc2\xa9 1999-2026 the Vanto developers");
 }

@@ -1,0 +1,355 @@
+// The copy engine on real trees: what a copy carries over, what it leaves
+// out, and how it ends under real faults (a full disk, a file-size limit,
+// unreadable entries, links swapped in while it runs).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+
+#include <TypeConstants.h>
+
+#include "EngineTestSupport.h"
+
+using namespace engine_test;
+
+namespace {
+
+class CopyEngine : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		from = fDir.MakeDir("from");
+		into = fDir.MakeDir("into");
+	}
+
+	TempDir fDir;
+	std::string from, into;
+};
+
+// A file carries its bytes, attributes with their types, owner, group,
+// permission bits (set-user-ID too, as root may) and times to the nanosecond.
+TEST_F(CopyEngine, AFileCarriesItsDataAttributesOwnerModeAndTimes)
+{
+	std::string data = Random(200000);
+	std::string path = fDir.Write("from/file", data);
+	{
+		BNode node(path.c_str());
+		int32 number = 42;
+		ASSERT_EQ(node.WriteAttr("count", B_INT32_TYPE, 0, &number, sizeof(number)), 4);
+		ASSERT_EQ(node.WriteAttr("note", B_STRING_TYPE, 0, "hello", 6), 6);
+		std::string raw = Random(3000, 7);
+		ASSERT_EQ(node.WriteAttr("raw", B_RAW_TYPE, 0, raw.data(), raw.size()), 3000);
+	}
+	ASSERT_EQ(chown(path.c_str(), 1234, 5678), 0);
+	ASSERT_EQ(chmod(path.c_str(), 04751), 0);
+	struct timespec times[2] = {{1000000000, 123456789}, {1200000000, 987654321}};
+	ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+
+	Copy(from, "file", into);
+
+	// Status first: reading the copy would move its access time.
+	std::string copy = into + "/file";
+	struct stat st = Stat(copy);
+	EXPECT_EQ(Slurp(copy), data);
+	EXPECT_EQ(Attributes(copy), Attributes(path));
+	EXPECT_EQ(Attributes(copy).size(), 3u);
+	EXPECT_EQ(st.st_uid, 1234u);
+	EXPECT_EQ(st.st_gid, 5678u);
+	EXPECT_EQ(st.st_mode & 07777, 04751u);
+	EXPECT_EQ(st.st_atim.tv_sec, 1000000000);
+	EXPECT_EQ(st.st_atim.tv_nsec, 123456789);
+	EXPECT_EQ(st.st_mtim.tv_sec, 1200000000);
+	EXPECT_EQ(st.st_mtim.tv_nsec, 987654321);
+}
+
+// Sizes at the block edges: nothing, one byte, one block exactly, a block
+// and a byte, two blocks and a byte.
+TEST_F(CopyEngine, FilesAtTheBlockEdgesCopyByteExact)
+{
+	const size_t sizes[] = {0, 1, 65535, 65536, 65537, 131073};
+	for (size_t size : sizes) {
+		std::string name = "f" + std::to_string(size);
+		std::string data = Random(size, (unsigned)size);
+		fDir.Write("from/" + name, data);
+		Copy(from, name, into);
+		EXPECT_TRUE(Exists(into + "/" + name)) << size;
+		EXPECT_EQ(Slurp(into + "/" + name), data) << size;
+	}
+}
+
+// An existing name, or a copy into the directory that holds the entry,
+// changes nothing: no clobbering, no merging.
+TEST_F(CopyEngine, ANameThatExistsIsLeftAsItIs)
+{
+	fDir.Write("from/file", "new");
+	fDir.Write("into/file", "old");
+	fDir.Write("from/dir/inner", "x");
+	fDir.Write("into/dir/other", "y");
+	Copy(from, "file", into);
+	Copy(from, "dir", into);
+	Copy(from, "file", from);
+	Copy(from, "dir", from);
+	EXPECT_EQ(Slurp(into + "/file"), "old");
+	EXPECT_EQ(Tree(into), (std::vector<std::string>{"dir", "dir/other", "file"}));
+	EXPECT_EQ(Tree(from), (std::vector<std::string>{"dir", "dir/inner", "file"}));
+}
+
+// A tree comes over with its files and subdirectories; links, FIFOs,
+// sockets and devices stay behind, and a link selected at the top copies
+// nothing. New directories get the default bits, never more than the
+// source had.
+TEST_F(CopyEngine, ATreeComesOverWithoutLinksAndSpecialFiles)
+{
+	fDir.Write("from/top/a", "a");
+	fDir.Write("from/top/sub/b", Random(70000));
+	fDir.MakeDir("from/top/empty");
+	fDir.MakeDir("from/top/private");
+	ASSERT_EQ(chmod(fDir.Path("from/top/private").c_str(), 0700), 0);
+	ASSERT_EQ(symlink("a", fDir.Path("from/top/link").c_str()), 0);
+	ASSERT_EQ(symlink("top", fDir.Path("from/toplink").c_str()), 0);
+	ASSERT_EQ(mkfifo(fDir.Path("from/top/fifo").c_str(), 0644), 0);
+	bool devices = mknod(fDir.Path("from/top/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+	int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+	struct sockaddr_un address = {};
+	address.sun_family = AF_UNIX;
+	std::string socketPath = fDir.Path("from/top/socket");
+	ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+	strcpy(address.sun_path, socketPath.c_str());
+	ASSERT_EQ(bind(sock, (struct sockaddr*)&address, sizeof(address)), 0);
+
+	Copy(from, "top", into);
+	Copy(from, "toplink", into);
+	close(sock);
+
+	EXPECT_EQ(Tree(into), (std::vector<std::string>{"top", "top/a", "top/empty", "top/private",
+							  "top/sub", "top/sub/b"}));
+	EXPECT_EQ(Slurp(into + "/top/sub/b"), Slurp(fDir.Path("from/top/sub/b")));
+	mode_t mask = umask(022);
+	umask(mask);
+	EXPECT_EQ(Stat(into + "/top/empty").st_mode & 07777, 0777 & ~mask & 0755);
+	EXPECT_EQ(Stat(into + "/top/private").st_mode & 07777, 0700u);
+	(void)devices;
+}
+
+// A directory copied into its own subtree ends, and never descends into
+// the copy it is making: the copy holds the tree as it was.
+TEST_F(CopyEngine, ADirectoryCopiedIntoItselfEnds)
+{
+	fDir.Write("from/a/f", "f");
+	fDir.Write("from/a/b/g", "g");
+	Copy(from, "a", fDir.Path("from/a/b"));
+	EXPECT_EQ(Tree(fDir.Path("from/a")), (std::vector<std::string>{"b", "b/a", "b/a/b",
+											 "b/a/b/g", "b/a/f", "b/g", "f"}));
+}
+
+// Names of 255 bytes and names that are not UTF-8 copy like any other.
+TEST_F(CopyEngine, LongAndNonUtf8NamesCopy)
+{
+	const std::string names[] = {std::string(255, 'n'), "caf\xe9", "\xff\xfe", "line\nbreak",
+		"\xc3\x28"};
+	for (const std::string& name : names) {
+		fDir.Write("from/" + name, name);
+		fDir.Write("from/d" + name.substr(0, 254) + "/" + name, name);
+	}
+	for (const std::string& name : names) {
+		Copy(from, name, into);
+		Copy(from, "d" + name.substr(0, 254), into);
+		EXPECT_EQ(Slurp(into + "/" + name), name);
+		EXPECT_EQ(Slurp(into + "/d" + name.substr(0, 254) + "/" + name), name);
+	}
+}
+
+// 1,000 levels, far past the longest path the platform takes, with few
+// descriptors: the whole tree comes over, and no descriptor is left open.
+TEST_F(CopyEngine, AThousandLevelsCopyWithFewDescriptors)
+{
+	const int depth = 1000;
+	std::string name(200, 'd');
+	{
+		Dir top(from);
+		int fd = fcntl(top.fd, F_DUPFD_CLOEXEC, 0);
+		for (int i = 0; i < depth; i++) {
+			ASSERT_EQ(mkdirat(fd, name.c_str(), 0755), 0);
+			int inner = openat(fd, name.c_str(), O_PATH | O_DIRECTORY);
+			close(fd);
+			fd = inner;
+			int file = openat(fd, "f", O_WRONLY | O_CREAT, 0644);
+			ASSERT_EQ(write(file, &i, sizeof(i)), (ssize_t)sizeof(i));
+			close(file);
+		}
+		close(fd);
+	}
+	struct rlimit old;
+	getrlimit(RLIMIT_NOFILE, &old);
+	struct rlimit few = {256, old.rlim_max};
+	setrlimit(RLIMIT_NOFILE, &few);
+	int before = OpenDescriptors();
+	Copy(from, name, into);
+	int after = OpenDescriptors();
+	setrlimit(RLIMIT_NOFILE, &old);
+	EXPECT_EQ(after, before);
+
+	Dir top(into);
+	int fd = fcntl(top.fd, F_DUPFD_CLOEXEC, 0);
+	int levels = 0;
+	for (;; levels++) {
+		int inner = openat(fd, name.c_str(), O_PATH | O_DIRECTORY);
+		if (inner < 0)
+			break;
+		close(fd);
+		fd = inner;
+		int file = openat(fd, "f", O_RDONLY);
+		int value = -1;
+		ASSERT_EQ(read(file, &value, sizeof(value)), (ssize_t)sizeof(value));
+		close(file);
+		ASSERT_EQ(value, levels);
+	}
+	close(fd);
+	EXPECT_EQ(levels, depth);
+	std::string rm = "rm -rf " + fDir.Path();
+	EXPECT_EQ(system(rm.c_str()), 0);   // deeper than TempDir's own removal reaches
+}
+
+// A copy that runs out of room or hits the file-size limit leaves no
+// partial file; the next entry of the batch is still copied.
+class CopyFaults : public CopyEngine {
+protected:
+	void TearDown() override
+	{
+		if (fMounted)
+			umount2(into.c_str(), MNT_DETACH);
+	}
+	bool MountSmallVolume()
+	{
+		fMounted = mount("tmpfs", into.c_str(), "tmpfs", 0, "size=1m") == 0;
+		return fMounted;
+	}
+	bool fMounted = false;
+};
+
+TEST_F(CopyFaults, AFullDiskLeavesNoPartialCopy)
+{
+	if (!MountSmallVolume())
+		GTEST_SKIP() << "cannot mount a small tmpfs";
+	fDir.Write("from/big", Random(4 << 20));
+	fDir.Write("from/tree/big", Random(4 << 20, 2));
+	fDir.Write("from/small", "small");
+	Copy(from, "big", into);
+	Copy(from, "tree", into);
+	Copy(from, "small", into);
+	EXPECT_EQ(Tree(into), (std::vector<std::string>{"small", "tree"}));
+	EXPECT_EQ(Slurp(into + "/small"), "small");
+}
+
+TEST_F(CopyFaults, TheFileSizeLimitLeavesNoPartialCopy)
+{
+	fDir.Write("from/big", Random(1 << 20));
+	fDir.Write("from/small", "small");
+	pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		signal(SIGXFSZ, SIG_IGN);
+		struct rlimit limit = {100000, 100000};
+		setrlimit(RLIMIT_FSIZE, &limit);
+		Copy(from, "big", into);
+		Copy(from, "small", into);
+		_exit(0);
+	}
+	int status = 0;
+	ASSERT_EQ(waitpid(child, &status, 0), child);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+	EXPECT_EQ(Tree(into), (std::vector<std::string>{"small"}));
+}
+
+// Copying as an ordinary user: what it cannot read is left out, an
+// unreadable directory comes over empty, the rest comes over; the owner
+// cannot be given away, so the set-user-ID and set-group-ID bits stay
+// behind.
+TEST_F(CopyEngine, AnOrdinaryUserCopiesWhatItMayRead)
+{
+	fDir.Write("from/top/secret", "secret");
+	fDir.Write("from/top/open", "open");
+	fDir.Write("from/top/locked/inner", "inner");
+	fDir.Write("from/top/setid", "setid");
+	ASSERT_EQ(chmod(fDir.Path("from/top/secret").c_str(), 0600), 0);
+	ASSERT_EQ(chmod(fDir.Path("from/top/locked").c_str(), 0711), 0);
+	ASSERT_EQ(chmod(fDir.Path("from/top/setid").c_str(), 06755), 0);
+	ASSERT_EQ(chmod(fDir.Path().c_str(), 0755), 0);
+	ASSERT_EQ(chmod(into.c_str(), 0777), 0);
+	bool other = AsOtherUser([&] { Copy(from, "top", into); });
+	if (!other)
+		GTEST_SKIP() << "cannot take another file-system user id";
+	EXPECT_EQ(Tree(into), (std::vector<std::string>{"top", "top/locked", "top/open", "top/setid"}));
+	EXPECT_EQ(Slurp(into + "/top/open"), "open");
+	struct stat st = Stat(into + "/top/setid");
+	EXPECT_EQ(st.st_uid, 65534u);
+	EXPECT_EQ(st.st_mode & 07777, 0755u);
+}
+
+// While the copy runs, a thread keeps swapping a directory of the tree for
+// a link to a directory outside it: the copy never reads outside the tree.
+TEST_F(CopyEngine, ALinkSwappedInForADirectoryIsNeverFollowed)
+{
+	fDir.Write("outside/secret", "secret");
+	for (int i = 0; i < 50; i++)
+		fDir.Write("from/top/d/f" + std::to_string(i), "x");
+	std::string real = fDir.Path("from/top/d");
+	std::string aside = fDir.Path("from/top/d.aside");
+	std::atomic<bool> stop{false};
+	std::thread swapper([&] {
+		while (!stop) {
+			rename(real.c_str(), aside.c_str());
+			symlink(fDir.Path("outside").c_str(), real.c_str());
+			unlink(real.c_str());
+			rename(aside.c_str(), real.c_str());
+		}
+	});
+	for (int round = 0; round < 200; round++) {
+		std::string target = fDir.MakeDir("into/" + std::to_string(round));
+		Copy(fDir.Path("from"), "top", target);
+	}
+	stop = true;
+	swapper.join();
+	for (const std::string& name : Tree(into))
+		ASSERT_EQ(name.find("secret"), std::string::npos) << name;
+	EXPECT_EQ(Tree(fDir.Path("outside")), (std::vector<std::string>{"secret"}));
+}
+
+// The copy stays owner-only until it is complete: whoever looks at it while
+// it is written never sees the final bits on a file that is not whole.
+TEST_F(CopyEngine, APartialCopyIsNeverOpenToOthers)
+{
+	const size_t size = 64 << 20;
+	std::string path = fDir.Write("from/big", Random(size));
+	ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+	std::atomic<bool> done{false};
+	std::thread copier([&] {
+		Copy(from, "big", into);
+		done = true;
+	});
+	std::string copy = into + "/big";
+	int looks = 0;
+	while (!done) {
+		struct stat st;
+		if (lstat(copy.c_str(), &st) != 0)
+			continue;
+		looks++;
+		if ((st.st_mode & 07777) != 0600) {
+			ASSERT_EQ(st.st_size, (off_t)size) << "final bits on a partial copy";
+		}
+	}
+	copier.join();
+	EXPECT_EQ(Stat(copy).st_mode & 07777, 0644u);
+	EXPECT_EQ(Stat(copy).st_size, (off_t)size);
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// The delete engine on real trees: what goes, what stays (links' targets,
+// devices, FIFOs, sockets, what an ordinary user may not remove), and how
+// it ends when a link is swapped in while it runs or the tree is deep.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+
+#include <atomic>
+#include <filesystem>
+
+#include "EngineTestSupport.h"
+
+using namespace engine_test;
+
+namespace {
+
+class DeleteEngine : public ::testing::Test {
+protected:
+	TempDir fDir;
+};
+
+// Files and links go (a link to a directory as a link: its target stays);
+// an empty directory goes without a question; an entry that is gone
+// already changes nothing.
+TEST_F(DeleteEngine, FilesLinksAndEmptyDirectoriesGoWithoutAQuestion)
+{
+	fDir.Write("file", "x");
+	fDir.Write("target/keep", "keep");
+	ASSERT_EQ(symlink("target", fDir.Path("link").c_str()), 0);
+	ASSERT_EQ(symlink("nowhere", fDir.Path("dangling").c_str()), 0);
+	fDir.MakeDir("empty");
+	int asked = 0;
+	for (const char* name : {"file", "link", "dangling", "empty", "never-was"})
+		Delete(fDir.Path(), name, true, false, &asked);
+	EXPECT_EQ(asked, 0);
+	EXPECT_EQ(Tree(fDir.Path()), (std::vector<std::string>{"target", "target/keep"}));
+}
+
+// A directory with entries is asked about once when asking: "Cancel" keeps
+// all of it, "Okay" removes it with nested directories, unasked. Without
+// asking it goes at once.
+TEST_F(DeleteEngine, ADirectoryWithEntriesGoesOnlyWhenConfirmed)
+{
+	fDir.Write("tree/a", "a");
+	fDir.Write("tree/sub/b", "b");
+	fDir.Write("tree/sub/deeper/c", "c");
+	std::vector<std::string> before = Tree(fDir.Path());
+	int asked = 0;
+	Delete(fDir.Path(), "tree", true, false, &asked);
+	EXPECT_EQ(asked, 1);
+	EXPECT_EQ(Tree(fDir.Path()), before);
+	Delete(fDir.Path(), "tree", true, true, &asked);
+	EXPECT_EQ(asked, 2);
+	EXPECT_FALSE(Exists(fDir.Path("tree")));
+
+	fDir.Write("other/sub/x", "x");
+	Delete(fDir.Path(), "other", false, false, &asked);
+	EXPECT_EQ(asked, 2);
+	EXPECT_FALSE(Exists(fDir.Path("other")));
+}
+
+// Devices, FIFOs and sockets stay, selected or inside a tree, and the
+// directories that hold them stay with them; everything else goes.
+TEST_F(DeleteEngine, SpecialFilesStay)
+{
+	fDir.Write("tree/file", "x");
+	fDir.Write("tree/clean/file", "x");
+	ASSERT_EQ(mkfifo(fDir.Path("tree/fifo").c_str(), 0644), 0);
+	ASSERT_EQ(mkfifo(fDir.Path("fifo").c_str(), 0644), 0);
+	bool devices = mknod(fDir.Path("tree/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+	int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+	struct sockaddr_un address = {};
+	address.sun_family = AF_UNIX;
+	std::string socketPath = fDir.Path("tree/socket");
+	ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+	strcpy(address.sun_path, socketPath.c_str());
+	ASSERT_EQ(bind(sock, (struct sockaddr*)&address, sizeof(address)), 0);
+	close(sock);
+
+	Delete(fDir.Path(), "tree");
+	Delete(fDir.Path(), "fifo");
+	std::vector<std::string> left = {"fifo", "tree", "tree/fifo", "tree/socket"};
+	if (devices)
+		left.insert(left.begin() + 3, "tree/null");
+	EXPECT_EQ(Tree(fDir.Path()), left);
+}
+
+// As an ordinary user: what it may not remove stays, the rest goes.
+TEST_F(DeleteEngine, AnOrdinaryUserRemovesWhatItMay)
+{
+	fDir.Write("tree/mine/a", "a");
+	fDir.Write("tree/locked/b", "b");
+	fDir.Write("tree/unreadable/c", "c");
+	ASSERT_EQ(chmod(fDir.Path().c_str(), 0755), 0);
+	ASSERT_EQ(chmod(fDir.Path("tree").c_str(), 0777), 0);
+	ASSERT_EQ(chmod(fDir.Path("tree/mine").c_str(), 0777), 0);
+	ASSERT_EQ(chmod(fDir.Path("tree/locked").c_str(), 0755), 0);
+	ASSERT_EQ(chmod(fDir.Path("tree/unreadable").c_str(), 0333), 0);
+	if (!AsOtherUser([&] { Delete(fDir.Path(), "tree"); }))
+		GTEST_SKIP() << "cannot take another file-system user id";
+	EXPECT_EQ(Tree(fDir.Path()), (std::vector<std::string>{"tree", "tree/locked",
+									 "tree/locked/b", "tree/unreadable", "tree/unreadable/c"}));
+}
+
+// While the delete runs, a thread keeps swapping a directory of the tree
+// for a link to a directory outside it: nothing outside is touched, and
+// what is inside goes.
+TEST_F(DeleteEngine, ALinkSwappedInForADirectoryIsNeverFollowed)
+{
+	for (int i = 0; i < 20; i++)
+		fDir.Write("outside/keep" + std::to_string(i), "keep");
+	std::vector<std::string> outside = Tree(fDir.Path("outside"));
+	for (int round = 0; round < 100; round++) {
+		std::string top = "tree" + std::to_string(round);
+		for (int i = 0; i < 20; i++)
+			fDir.Write(top + "/d/f" + std::to_string(i), "x");
+		std::string real = fDir.Path(top + "/d");
+		std::string aside = fDir.Path(top + "/d.aside");
+		std::atomic<bool> stop{false};
+		std::thread swapper([&] {
+			while (!stop) {
+				rename(real.c_str(), aside.c_str());
+				symlink(fDir.Path("outside").c_str(), real.c_str());
+				unlink(real.c_str());
+				rename(aside.c_str(), real.c_str());
+			}
+		});
+		Delete(fDir.Path(), top);
+		stop = true;
+		swapper.join();
+		ASSERT_EQ(Tree(fDir.Path("outside")), outside) << "round " << round;
+	}
+}
+
+// 1,000 levels deep, with paths far longer than the platform takes and few
+// descriptors to spare: everything goes, no descriptor is left open.
+TEST_F(DeleteEngine, AThousandLevelsGoWithFewDescriptors)
+{
+	std::string name(200, 'd');
+	{
+		Dir top(fDir.Path());
+		int fd = fcntl(top.fd, F_DUPFD_CLOEXEC, 0);
+		for (int i = 0; i < 1000; i++) {
+			ASSERT_EQ(mkdirat(fd, name.c_str(), 0755), 0);
+			int inner = openat(fd, name.c_str(), O_PATH | O_DIRECTORY);
+			close(fd);
+			fd = inner;
+			close(openat(fd, "f", O_WRONLY | O_CREAT, 0644));
+		}
+		close(fd);
+	}
+	struct rlimit old;
+	getrlimit(RLIMIT_NOFILE, &old);
+	struct rlimit few = {256, old.rlim_max};
+	setrlimit(RLIMIT_NOFILE, &few);
+	int before = OpenDescriptors();
+	Delete(fDir.Path(), name);
+	int after = OpenDescriptors();
+	setrlimit(RLIMIT_NOFILE, &old);
+	EXPECT_EQ(after, before);
+	EXPECT_TRUE(Tree(fDir.Path()).empty());
+}
+
+// Odd names go like any other.
+TEST_F(DeleteEngine, LongAndNonUtf8NamesGo)
+{
+	const std::string names[] = {std::string(255, 'n'), "caf\xe9", "\xff\xfe", "line\nbreak"};
+	for (const std::string& name : names)
+		fDir.Write("tree/" + name + "/" + name, "x");
+	for (const std::string& name : names)
+		fDir.Write(name, "x");
+	for (const std::string& name : names)
+		Delete(fDir.Path(), name);
+	Delete(fDir.Path(), "tree");
+	EXPECT_TRUE(Tree(fDir.Path()).empty());
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// Helpers for the engine tests: real files in a TempDir, their bytes,
+// attributes and status, and the engines run on descriptors of real
+// directories.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <Node.h>
+
+#include "TempDir.h"
+#include "VantoCopyEngine.h"
+#include "VantoDeleteEngine.h"
+
+namespace engine_test {
+
+inline std::string Random(size_t size, unsigned seed = 1)
+{
+	std::mt19937 gen(seed);
+	std::string bytes(size, '\0');
+	for (char& c : bytes)
+		c = (char)gen();
+	return bytes;
+}
+
+inline std::string Slurp(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::stringstream all;
+	all << in.rdbuf();
+	return all.str();
+}
+
+inline bool Exists(const std::string& path)
+{
+	struct stat st;
+	return lstat(path.c_str(), &st) == 0;
+}
+
+inline struct stat Stat(const std::string& path)
+{
+	struct stat st = {};
+	lstat(path.c_str(), &st);
+	return st;
+}
+
+// A descriptor of the directory at path, as the panes' directory objects give.
+class Dir {
+public:
+	explicit Dir(const std::string& path) : fd(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+	~Dir()
+	{
+		if (fd >= 0)
+			close(fd);
+	}
+	const int fd;
+};
+
+inline void Copy(const std::string& from, const std::string& name, const std::string& into)
+{
+	Dir source(from), target(into);
+	VantoCopyEngine(NULL).Copy(source.fd, name.c_str(), target.fd);
+}
+
+// Answers the question with answer and counts how often it was asked.
+inline void Delete(const std::string& in, const std::string& name, bool ask = false,
+	bool answer = true, int* asked = NULL)
+{
+	Dir dir(in);
+	VantoDeleteEngine engine(NULL, [=] {
+		if (asked != NULL)
+			(*asked)++;
+		return answer;
+	});
+	engine.Delete(dir.fd, name.c_str(), 1000, ask, 0);
+}
+
+// Attributes as the kit reads them: name to (type, value).
+inline std::map<std::string, std::pair<type_code, std::string>> Attributes(const std::string& path)
+{
+	std::map<std::string, std::pair<type_code, std::string>> attributes;
+	BNode node(path.c_str());
+	char name[B_ATTR_NAME_LENGTH];
+	node.RewindAttrs();
+	while (node.GetNextAttrName(name) == B_OK) {
+		attr_info info;
+		if (node.GetAttrInfo(name, &info) != B_OK)
+			continue;
+		std::string value(info.size, '\0');
+		node.ReadAttr(name, info.type, 0, value.data(), value.size());
+		attributes[name] = {info.type, value};
+	}
+	return attributes;
+}
+
+// Runs fn on a thread whose file-system identity is an ordinary user (root
+// ignores permissions). False when that identity cannot be taken.
+inline bool AsOtherUser(const std::function<void()>& fn, uid_t user = 65534)
+{
+	bool other = false;
+	std::thread([&] {
+		setfsuid(user);
+		setfsgid(user);
+		other = (uid_t)setfsuid((uid_t)-1) == user;
+		if (other)
+			fn();
+	}).join();
+	return other;
+}
+
+// The names in a directory tree, relative to its top, sorted: what a copy
+// or a delete left.
+inline std::vector<std::string> Tree(const std::string& top)
+{
+	std::vector<std::string> names;
+	std::error_code ec;
+	for (auto it = std::filesystem::recursive_directory_iterator(top, ec);
+		 it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+		names.push_back(std::filesystem::relative(it->path(), top).string());
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+inline int OpenDescriptors()
+{
+	int count = 0;
+	std::error_code ec;
+	for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec);
+		 it != std::filesystem::directory_iterator(); it.increment(ec))
+		count++;
+	return count;
+}
+
+}  // namespace engine_test
