@@ -5,6 +5,10 @@
 //
 // One application per process: ctest runs every test case in a process of
 // its own. Header-only, for the test folders of the application.
+//
+// Vanto opens its about window at start, floating over the middle of the
+// main window; the harness waits for it and closes it, so that clicks and
+// keys reach the main window, unless asked to keep it.
 #pragma once
 
 #include <stdio.h>
@@ -18,6 +22,7 @@
 
 #include <Application.h>
 #include <ColumnListView.h>
+#include <Messenger.h>
 #include <OS.h>
 #include <TestDisplay.h>
 #include <TextControl.h>
@@ -49,9 +54,64 @@ struct RowText {
 	std::string date;
 };
 
+const char kAboutTitle[] = "Vanto - About Window";
+
+// A messenger to the frontmost shown window with this title (invalid when
+// there is none). Windows that quit themselves are reached only this way.
+inline BMessenger WindowMessenger(const char* title)
+{
+	kit_test::WindowInfo info;
+	if (!kit_test::FindWindow(title, &info))
+		return BMessenger();
+	// Looked up by address in the looper registry: a window gone by now
+	// gives an invalid messenger.
+	return BMessenger(NULL, info.window);
+}
+
+// Runs f with the window behind messenger locked (alive while locked);
+// false when it has gone.
+inline bool WithLockedWindow(const BMessenger& messenger, const std::function<void(BWindow*)>& f)
+{
+	if (!messenger.LockTarget())
+		return false;
+	BLooper* looper = NULL;
+	messenger.Target(&looper);
+	BWindow* window = dynamic_cast<BWindow*>(looper);
+	if (window != NULL)
+		f(window);
+	looper->Unlock();
+	return window != NULL;
+}
+
+// The shown windows with this title, front to back.
+inline std::vector<kit_test::WindowInfo> WindowsTitled(const char* title)
+{
+	std::vector<kit_test::WindowInfo> found;
+	for (const kit_test::WindowInfo& info : kit_test::Windows()) {
+		if (info.title == title)
+			found.push_back(info);
+	}
+	return found;
+}
+
+// Asks the frontmost window with this title to quit and waits until it has
+// gone from the screen.
+inline bool CloseWindow(const char* title)
+{
+	kit_test::WindowInfo info;
+	if (!kit_test::FindWindow(title, &info))
+		return false;
+	int32 before = (int32)WindowsTitled(title).size();
+	BMessenger(NULL, info.window).SendMessage(B_QUIT_REQUESTED);
+	return WaitFor([&] { return (int32)WindowsTitled(title).size() < before; })
+		&& kit_test::WaitForIdle();
+}
+
 class VantoHarness {
 public:
-	VantoHarness(int32 width = 1024, int32 height = 768)
+	enum AboutAtStart { kCloseAbout, kKeepAbout };
+
+	VantoHarness(int32 width = 1024, int32 height = 768, AboutAtStart about = kCloseAbout)
 	{
 		fUsable = kit_test::UseHeadless(width, height);
 		if (!fUsable)
@@ -65,7 +125,10 @@ public:
 		});
 		fStarted = WaitFor([this] { return fApp != NULL && FileWindow2 != NULL; })
 			&& kit_test::WaitForWindow("Vanto")
-			&& WaitFor([this] { return Listed(FileWindow) && Listed(FileWindow2); });
+			&& WaitFor([this] { return Listed(FileWindow) && Listed(FileWindow2); })
+			&& kit_test::WaitForWindow(kAboutTitle);
+		if (fStarted && about == kCloseAbout)
+			fStarted = CloseWindow(kAboutTitle);
 	}
 
 	~VantoHarness()
