@@ -1,7 +1,8 @@
 // An application file whose large icon cannot be read: the about window
-// shows only its two bands. Each case copies this test program, spoils the
-// resources appended to the copy, and runs the copy as a child that opens
-// Vanto and reads the about window's pixels.
+// shows only its two bands. Each case copies this test program with its
+// resources spoilt (left off, compiled by the resource compiler from a
+// spoilt description, or damaged in place), and runs the copy as a child
+// that opens Vanto and reads the about window's pixels.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include <ResourceFormat.h>
 #include <TestDisplay.h>
 
 #include "AboutPixels.h"
@@ -27,7 +27,6 @@
 extern char** environ;
 
 using namespace vanto_test;
-using kit_private::ResourceEntry;
 
 namespace {
 
@@ -73,55 +72,82 @@ std::string read_file(const std::string& path)
 	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// This program split into the executable and its resources.
-bool split_self(std::string* program, std::vector<ResourceEntry>* entries, std::string* container)
+uint32 little_endian(const char* p)
 {
-	std::string self = read_file("/proc/self/exe");
-	size_t trailer = kit_private::kResourceTrailerSize;
-	if (self.size() < trailer
-		|| self.compare(self.size() - 8, 8, kit_private::kResourceTrailerMagic, 8) != 0)
-		return false;
-	uint32 size = kit_private::resource_get32(self.data() + self.size() - trailer);
-	if (size > self.size() - trailer)
-		return false;
-	size_t start = self.size() - trailer - size;
-	*program = self.substr(0, start);
-	*container = self.substr(start);
-	return kit_private::parse_resources(self.data() + start, size, entries) == B_OK;
+	const uint8* u = (const uint8*)p;
+	return (uint32)u[0] | (uint32)u[1] << 8 | (uint32)u[2] << 16 | (uint32)u[3] << 24;
 }
 
-bool is_large_icon(const ResourceEntry& e)
+// This program split into the executable and the resource container
+// appended to it. The container ends in a 16-byte trailer: its size, a
+// checksum and "VRSCEND\0".
+bool split_self(std::string* program, std::string* container)
 {
-	return e.type == 'ICON' && e.name == "BEOS:L:STD_ICON";
+	std::string self = read_file("/proc/self/exe");
+	const size_t trailer = 16;
+	if (self.size() < trailer || self.compare(self.size() - 8, 8, std::string("VRSCEND\0", 8)) != 0)
+		return false;
+	uint32 size = little_endian(self.data() + self.size() - trailer);
+	if (size > self.size() - trailer)
+		return false;
+	*program = self.substr(0, self.size() - trailer - size);
+	*container = self.substr(self.size() - trailer - size);
+	return true;
+}
+
+// Vanto's resource description with its large icon passed through edit,
+// compiled by the build's resource compiler.
+std::string compile(const TempDir& dir, std::string (*edit)(const std::string& rdef))
+{
+	std::string rdef = read_file(std::string(TEST_SOURCE_DIR) + "/resources/Vanto.rdef");
+	std::string source = dir.Write("spoilt.rdef", edit(rdef));
+	std::string output = dir.Path() + "/spoilt.rsrc";
+	std::string command = std::string(TEST_BINARY_DIR) + "/tools/rescomp '" + source + "' '"
+		+ output + "'";
+	if (system(command.c_str()) != 0)
+		return "";
+	return read_file(output);
+}
+
+const char kLargeIcon[] = "resource 'ICON' 101 \"BEOS:L:STD_ICON\" pixels 32 32 {\n";
+
+// The large icon's resource: from its first line to the line after its rows.
+void find_large_icon(const std::string& rdef, size_t* start, size_t* end)
+{
+	*start = rdef.find(kLargeIcon);
+	*end = *start == std::string::npos ? *start : rdef.find("\n}\n", *start);
 }
 
 struct Spoil {
 	const char* name;
-	// Makes the resources to append from the good ones ("" for none).
-	std::string (*make)(const std::vector<ResourceEntry>& entries, const std::string& container);
+	// The resources to append, made from the good container.
+	std::string (*make)(const TempDir& dir, const std::string& container);
 };
 
 const Spoil kSpoils[] = {
-	{"NoResources", [](const std::vector<ResourceEntry>&, const std::string&) {
-		return std::string();
+	{"NoResources", [](const TempDir&, const std::string&) { return std::string(); }},
+	{"NoLargeIcon", [](const TempDir& dir, const std::string&) {
+		return compile(dir, [](const std::string& rdef) {
+			size_t start, end;
+			find_large_icon(rdef, &start, &end);
+			return end == std::string::npos ? rdef : rdef.substr(0, start) + rdef.substr(end + 3);
+		});
 	}},
-	{"NoLargeIcon", [](const std::vector<ResourceEntry>& entries, const std::string&) {
-		std::vector<ResourceEntry> kept;
-		for (const ResourceEntry& e : entries) {
-			if (!is_large_icon(e))
-				kept.push_back(e);
-		}
-		return kit_private::write_resources(kept);
+	{"LargeIconCutShort", [](const TempDir& dir, const std::string&) {
+		// 32 by 31 pixels: a row short of the icon's size.
+		return compile(dir, [](const std::string& rdef) {
+			size_t start, end;
+			find_large_icon(rdef, &start, &end);
+			if (end == std::string::npos)
+				return rdef;
+			size_t lastRow = rdef.rfind('\n', end - 1);
+			std::string cut = rdef.substr(0, lastRow) + rdef.substr(end);
+			size_t size = cut.find("pixels 32 32", start);
+			return cut.replace(size, 12, "pixels 32 31");
+		});
 	}},
-	{"LargeIconCutShort", [](const std::vector<ResourceEntry>& entries, const std::string&) {
-		std::vector<ResourceEntry> cut = entries;
-		for (ResourceEntry& e : cut) {
-			if (is_large_icon(e))
-				e.data.resize(1000);
-		}
-		return kit_private::write_resources(cut);
-	}},
-	{"DamagedContainer", [](const std::vector<ResourceEntry>&, const std::string& container) {
+	{"DamagedContainer", [](const TempDir&, const std::string& container) {
+		// One byte of the icon's pixels changed: the checksum no longer fits.
 		std::string damaged = container;
 		size_t icon = damaged.find("BEOS:L:STD_ICON");
 		if (icon != std::string::npos)
@@ -137,14 +163,15 @@ TEST_P(SpoiltIcon, TheAboutWindowShowsOnlyTheBands)
 	if (in_child())
 		GTEST_SKIP();
 	std::string program, container;
-	std::vector<ResourceEntry> entries;
-	ASSERT_TRUE(split_self(&program, &entries, &container))
-		<< "this test program carries no resources";
-	ASSERT_TRUE(std::any_of(entries.begin(), entries.end(), is_large_icon));
-	std::string spoilt = GetParam().make(entries, container);
-	ASSERT_NE(spoilt, container);
-
+	ASSERT_TRUE(split_self(&program, &container)) << "this test program carries no resources";
+	ASSERT_NE(container.find("BEOS:L:STD_ICON"), std::string::npos);
 	TempDir dir;
+	std::string spoilt = GetParam().make(dir, container);
+	ASSERT_NE(spoilt, container);
+	if (std::string(GetParam().name) != "NoResources") {
+		ASSERT_FALSE(spoilt.empty()) << "the resource compiler failed";
+	}
+
 	std::string copy = dir.Write("vanto-test", program + spoilt);
 	ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
 
