@@ -1,6 +1,8 @@
 // The application: owns the process's message loop and the main window.
 #pragma once
 
+#include <stddef.h>
+
 #include <Application.h>
 
 class VantoWindow;
@@ -9,7 +11,8 @@ extern const char* const kVantoSignature;
 
 class VantoApplication : public BApplication {
 public:
-	VantoApplication();
+	// The panes start in leftStart and rightStart (NULL: the boot volume's root).
+	explicit VantoApplication(const char* leftStart = NULL, const char* rightStart = NULL);
 	virtual ~VantoApplication();
 
 	virtual void MessageReceived(BMessage* message);

@@ -10,7 +10,7 @@
 
 const char* const kVantoSignature = "application/x-vnd.Vanto";
 
-VantoApplication::VantoApplication()
+VantoApplication::VantoApplication(const char* leftStart, const char* rightStart)
 	:
 	BApplication(kVantoSignature),
 	mainWindow(NULL)
@@ -18,7 +18,7 @@ VantoApplication::VantoApplication()
 	BRect screen = BScreen(B_MAIN_SCREEN_ID).Frame();
 	screen.PrintToStream();
 	BRect frame(5, 24, screen.right - 5, screen.bottom - 5);
-	mainWindow = new VantoWindow(frame);
+	mainWindow = new VantoWindow(frame, leftStart, rightStart);
 	mainWindow->Show();
 }
 

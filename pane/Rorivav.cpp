@@ -651,10 +651,12 @@ void Rorivav::_EmptyList()
 	_UnlockList();
 }
 
-void Rorivav::Init()
+void Rorivav::Init(const char* start)
 {
 	roster->GetBootVolume(volume);
 	volume->GetRootDirectory(directory);
+	if (start != NULL && directory->SetTo(start) != B_OK)
+		printf("Rorivav: %s does not open, the root instead\n", TraceName(start).c_str());
 	_StartListing();
 	WatchThis();
 }

@@ -62,7 +62,9 @@ public:
 	virtual void MessageReceived(BMessage* message);
 
 	// Listing.
-	void Init();
+	// The first listing: of start, or of the boot volume's root when start
+	// is NULL or does not open.
+	void Init(const char* start = NULL);
 	void GetEntry();
 	void UpdateFileList();
 	static status_t TESTING(void* pane);

@@ -43,7 +43,7 @@ static BRect screen_frame()
 	return BScreen(B_MAIN_SCREEN_ID).Frame();
 }
 
-VantoWindow::VantoWindow(BRect frame)
+VantoWindow::VantoWindow(BRect frame, const char* leftStart, const char* rightStart)
 	:
 	BWindow(frame, "Vanto", B_TITLED_WINDOW, B_NOT_RESIZABLE, B_CURRENT_WORKSPACE),
 	activePane(1),
@@ -93,11 +93,11 @@ VantoWindow::VantoWindow(BRect frame)
 	// so that the listing's hand-over always finds the window's lock.
 	Lock();
 	AddChild(leftContainer);
-	FileWindow->Init();
+	FileWindow->Init(leftStart);
 	Unlock();
 	Lock();
 	AddChild(rightContainer);
-	FileWindow2->Init();
+	FileWindow2->Init(rightStart);
 	Unlock();
 
 	AddChild(leftPathField);

@@ -33,7 +33,9 @@ extern Rorivav* FileWindow2;   // right
 
 class VantoWindow : public BWindow {
 public:
-	explicit VantoWindow(BRect frame);
+	// The panes start in leftStart and rightStart (NULL: the boot volume's root).
+	explicit VantoWindow(BRect frame, const char* leftStart = NULL,
+		const char* rightStart = NULL);
 	virtual ~VantoWindow();
 
 	virtual void MessageReceived(BMessage* message);

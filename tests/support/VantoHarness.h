@@ -113,22 +113,12 @@ public:
 
 	VantoHarness(int32 width = 1024, int32 height = 768, AboutAtStart about = kCloseAbout)
 	{
-		fUsable = kit_test::UseHeadless(width, height);
-		if (!fUsable)
-			return;
-		fThread = std::thread([this] {
-			VantoApplication* app = new VantoApplication;
-			fApp = app;
-			app->Run();
-			fApp = NULL;
-			delete app;
-		});
-		fStarted = WaitFor([this] { return fApp != NULL && FileWindow2 != NULL; })
-			&& kit_test::WaitForWindow("Vanto")
-			&& WaitFor([this] { return Listed(FileWindow) && Listed(FileWindow2); })
-			&& kit_test::WaitForWindow(kAboutTitle);
-		if (fStarted && about == kCloseAbout)
-			fStarted = CloseWindow(kAboutTitle);
+		_Start(width, height, about, NULL, NULL);
+	}
+	// Started as `Vanto leftStart rightStart` (NULL: no such argument).
+	VantoHarness(const char* leftStart, const char* rightStart)
+	{
+		_Start(1024, 768, kCloseAbout, leftStart, rightStart);
 	}
 
 	~VantoHarness()
@@ -331,6 +321,30 @@ public:
 	}
 
 private:
+	void _Start(int32 width, int32 height, AboutAtStart about, const char* leftStart,
+		const char* rightStart)
+	{
+		fUsable = kit_test::UseHeadless(width, height);
+		if (!fUsable)
+			return;
+		std::string left = leftStart != NULL ? leftStart : "";
+		std::string right = rightStart != NULL ? rightStart : "";
+		fThread = std::thread([this, left, right] {
+			VantoApplication* app = new VantoApplication(left.empty() ? NULL : left.c_str(),
+				right.empty() ? NULL : right.c_str());
+			fApp = app;
+			app->Run();
+			fApp = NULL;
+			delete app;
+		});
+		fStarted = WaitFor([this] { return fApp != NULL && FileWindow2 != NULL; })
+			&& kit_test::WaitForWindow("Vanto")
+			&& WaitFor([this] { return Listed(FileWindow) && Listed(FileWindow2); })
+			&& kit_test::WaitForWindow(kAboutTitle);
+		if (fStarted && about == kCloseAbout)
+			fStarted = CloseWindow(kAboutTitle);
+	}
+
 	bool fUsable = false;
 	bool fStarted = false;
 	std::thread fThread;
