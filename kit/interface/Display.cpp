@@ -10,6 +10,7 @@
 
 #include "Message.h"
 #include "OS.h"
+#include "TraceOutput.h"
 #include "Window.h"
 
 namespace kit_private {
@@ -63,6 +64,7 @@ Display* Display::_Create()
 	fprintf(stderr, "%s: no display (set DISPLAY, or KIT_DISPLAY=headless)\n",
 		program_invocation_short_name);
 	fflush(stderr);
+	stop_trace_output();   // the trace lines written so far still go out
 	_exit(1);
 }
 
