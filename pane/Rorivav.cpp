@@ -1006,8 +1006,10 @@ bool Rorivav::_ToNearestAncestor()
 
 void Rorivav::GetDirectory(entry_ref ref)
 {
-	if (directory->SetTo(&ref) != B_OK) {
-		printf("#### Entry Ref is an FILE !!! ####\n");
+	status_t status = directory->SetTo(&ref);
+	if (status != B_OK) {
+		printf("GetDirectory: %s does not open: %s\n", TraceName(ref.name).c_str(),
+			strerror(-status));
 		return;
 	}
 	printf("#### New Directory Set OK ####\n");

@@ -87,7 +87,8 @@ status_t BDirectory::_Open(int atFd, const char* path)
 {
 	if (path == nullptr || path[0] == '\0')
 		return path == nullptr ? B_BAD_VALUE : B_ENTRY_NOT_FOUND;
-	int fd = openat(atFd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	int fd = kit_private::open_retrying(
+		[&] { return openat(atFd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
 	if (fd < 0)
 		return status_from_errno();
 	DirRef handle;
@@ -395,7 +396,9 @@ status_t BDirectory::CreateFile(const char* path, BFile* file, bool failIfExists
 	if (leaf == ".")
 		return B_IS_A_DIRECTORY;
 	uint32 mode = B_READ_WRITE | B_CREATE_FILE | (failIfExists ? B_FAIL_IF_EXISTS : B_ERASE_FILE);
-	int fd = openat(parent->fd, leaf.c_str(), (int)mode | O_CLOEXEC | O_NOCTTY, 0666);
+	// Out of descriptors, the open fails before anything is created.
+	int fd = kit_private::open_retrying(
+		[&] { return openat(parent->fd, leaf.c_str(), (int)mode | O_CLOEXEC | O_NOCTTY, 0666); });
 	if (fd < 0)
 		return status_from_errno();
 	if (file != nullptr)

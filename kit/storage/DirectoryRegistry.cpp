@@ -2,11 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -23,8 +25,17 @@ namespace kit_private {
 namespace {
 
 // Handles kept open although nobody holds them: enough for the directories a
-// user moves between, few enough to leave the process its descriptors.
+// user moves between, few enough to leave the process its descriptors (an
+// eighth of its limit, which may be as low as 64).
 const size_t kRecentHandles = 128;
+
+size_t recent_capacity()
+{
+	struct rlimit limit;
+	if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+		return kRecentHandles;
+	return std::clamp<size_t>(limit.rlim_cur / 8, 2, kRecentHandles);
+}
 // Remembered paths of closed handles.
 const size_t kRememberedPaths = 16384;
 
@@ -97,7 +108,8 @@ public:
 		fRecent.push_front(handle);
 		record.recent = fRecent.begin();
 		record.inRecent = true;
-		while (fRecent.size() > kRecentHandles) {
+		size_t capacity = recent_capacity();
+		while (fRecent.size() > capacity) {
 			DirRef oldest = fRecent.back();
 			fRecent.pop_back();
 			auto it = fRecords.find(NodeKey{oldest->device, oldest->node});
@@ -164,13 +176,18 @@ public:
 		record.birth = birth;
 	}
 
-	void DropRecent()
+	// Returns how many handles only the cache held.
+	size_t DropRecent()
 	{
 		std::list<DirRef> dropped;
 		std::lock_guard<std::mutex> guard(fLock);
 		for (auto& [key, record] : fRecords)
 			record.inRecent = false;
 		dropped.swap(fRecent);
+		size_t alone = 0;
+		for (const DirRef& handle : dropped)
+			alone += handle.use_count() == 1;
+		return alone;
 	}
 
 	void Forget(const NodeKey& key, const std::string& stalePath)
@@ -308,11 +325,16 @@ void drop_cached_dir_handles()
 	registry().DropRecent();
 }
 
+size_t release_cached_dir_handles()
+{
+	return registry().DropRecent();
+}
+
 status_t open_dir_handle(int atFd, const char* path, DirRef* out)
 {
 	if (path == nullptr || path[0] == '\0')
 		return B_ENTRY_NOT_FOUND;
-	int fd = openat(atFd, path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+	int fd = open_retrying([&] { return openat(atFd, path, O_PATH | O_DIRECTORY | O_CLOEXEC); });
 	if (fd < 0)
 		return status_from_errno();
 	return adopt_path_fd(fd, out);
@@ -333,7 +355,7 @@ status_t dir_handle_for_fd(int fd, DirRef* out)
 		*out = live;
 		return B_OK;
 	}
-	int pathFd = openat(fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+	int pathFd = open_retrying([&] { return openat(fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC); });
 	if (pathFd < 0)
 		return status_from_errno();
 	return adopt_path_fd(pathFd, out);
@@ -350,7 +372,8 @@ status_t find_dir_handle(dev_t device, ino_t node, DirRef* out)
 		return B_OK;
 	}
 	if (!remembered.empty()) {
-		int fd = open(remembered.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+		int fd = open_retrying(
+			[&] { return open(remembered.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
 		dev_t foundDevice;
 		ino_t foundNode;
 		if (fd >= 0 && stat_fd(fd, &foundDevice, &foundNode, nullptr) == B_OK
@@ -365,7 +388,8 @@ status_t find_dir_handle(dev_t device, ino_t node, DirRef* out)
 	for (const MountEntry& mount : read_mount_table()) {
 		if (mount.device != device)
 			continue;
-		int fd = open(mount.mountPoint.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+		int fd = open_retrying(
+			[&] { return open(mount.mountPoint.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
 		dev_t foundDevice;
 		ino_t foundNode;
 		if (fd >= 0 && stat_fd(fd, &foundDevice, &foundNode, nullptr) == B_OK
@@ -423,7 +447,8 @@ status_t entry_of_directory(const DirRef& dir, DirRef* parent, std::string* name
 			return B_OK;
 		}
 	}
-	int listingFd = openat(up->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	int listingFd =
+		open_retrying([&] { return openat(up->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
 	DIR* listing = listingFd >= 0 ? fdopendir(listingFd) : nullptr;
 	if (listing == nullptr) {
 		if (listingFd >= 0)

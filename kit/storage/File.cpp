@@ -61,7 +61,9 @@ status_t BFile::_Open(const DirRef& parent, const std::string& name, uint32 open
 	int flags = (int)openMode & (O_ACCMODE | O_CREAT | O_EXCL | O_TRUNC | O_APPEND);
 	// Non-blocking, so that a FIFO or a device never hangs the open; regular
 	// files get blocking reads back below.
-	int fd = openat(parent->fd, name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+	int fd = kit_private::open_retrying([&] {
+		return openat(parent->fd, name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+	});
 	status_t status = fd >= 0 ? B_OK : status_from_errno();
 	struct stat st;
 	if (status == B_OK && fstat(fd, &st) != 0)

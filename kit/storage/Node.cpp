@@ -208,7 +208,8 @@ void BNode::_Adopt(int fd, bool isPath, const DirRef& parent, const std::string&
 
 status_t BNode::_OpenPath(const DirRef& parent, const std::string& name)
 {
-	int fd = openat(parent->fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+	int fd = kit_private::open_retrying(
+		[&] { return openat(parent->fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); });
 	if (fd < 0) {
 		status_t status = status_from_errno();
 		_Close();

@@ -5,12 +5,14 @@
 // O_PATH descriptor of the directory with its device and node. Entries name
 // their directory by handle, so a rename of a parent never moves an entry.
 // The registry maps (device, node) to the live handle, keeps the most
-// recently used handles open in a bounded cache, and remembers the last
+// recently used handles open in a cache sized to the process's descriptor
+// limit (an eighth of it, at most 128), and remembers the last
 // known path of handles it had to close. A remembered path is only used
 // after its device and node have been checked again, so a directory that was
 // renamed or replaced never lets a ref land on whatever now has its old path.
 #pragma once
 
+#include <cerrno>
 #include <memory>
 #include <string>
 
@@ -76,6 +78,22 @@ void stat_from_statx(const struct statx& sx, struct stat* st);
 // For tests: lets go of the handles kept open for reuse, as the cache does
 // with its oldest ones; handles still in use stay.
 void drop_cached_dir_handles();
+
+// Lets go of the cached handles; returns how many were held by the cache
+// alone (and so closed).
+size_t release_cached_dir_handles();
+
+// open() is a call that returns a descriptor, or -1 with errno set. When the
+// process or the system has no descriptor left (EMFILE, ENFILE), the cache
+// gives its handles back and the call is tried once more.
+template <typename Open>
+int open_retrying(Open open)
+{
+	int fd = open();
+	if (fd < 0 && (errno == EMFILE || errno == ENFILE) && release_cached_dir_handles() > 0)
+		fd = open();
+	return fd;
+}
 
 // A device number made from the 32 bits node-monitor notices carry.
 inline dev_t device_from_int32(int32 device) { return (dev_t)(uint32)device; }
