@@ -439,6 +439,119 @@ TEST(NodeMonitorTest, AFullTargetQueueEndsInAnOverflowNotice)
 	ASSERT_TRUE(busy->WaitFor(is(B_ENTRY_CREATED, "later")));
 }
 
+int inotify_watches()
+{
+	int watches = 0;
+	for (const auto& fdEntry : std::filesystem::directory_iterator("/proc/self/fdinfo")) {
+		std::ifstream fdinfo(fdEntry.path());
+		std::string line;
+		while (std::getline(fdinfo, line))
+			watches += line.compare(0, 8, "inotify ") == 0;
+	}
+	return watches;
+}
+
+// A burst of creations, each entry watched as a pane does, uses no watch
+// of the system's beyond the directory's own; the entries are served.
+TEST(NodeMonitorTest, EntriesWatchedOneByOneCostNoSystemWatches)
+{
+	TempDir tmp;
+	Target target(10000);
+	watch_directory(tmp.Path(), B_WATCH_DIRECTORY, target.looper);
+	int before = inotify_watches();
+	const int count = 2000;
+	for (int i = 0; i < count; i++)
+		tmp.Write("f" + std::to_string(i), "");
+	std::vector<node_ref> entries;
+	for (int i = 0; i < count; i++) {
+		Notice n;
+		std::string name = "f" + std::to_string(i);
+		ASSERT_TRUE(target->WaitFor(is(B_ENTRY_CREATED, name), &n)) << name;
+		entries.push_back(node_ref((dev_t)(uint32)n.device, n.node));
+		ASSERT_EQ(watch_node(&entries.back(), B_WATCH_NAME | B_WATCH_STAT | B_WATCH_ATTR,
+			target.looper), B_OK) << name;
+	}
+	EXPECT_EQ(inotify_watches(), before);
+	// And they are watched: a write to the last one is told.
+	std::ofstream(tmp.Path("f" + std::to_string(count - 1))) << "x";
+	ASSERT_TRUE(target->WaitFor([&](const Notice& n) {
+		return n.opcode == B_STAT_CHANGED && n.node == (int64)entries.back().node;
+	}));
+	// An entry listed before the watch began is found by reading the directory.
+	Target late;
+	tmp.MakeDir("sub");
+	tmp.Write("sub/old", "");
+	watch_directory(tmp.Path("sub"), B_WATCH_DIRECTORY, late.looper);
+	node_ref old = node_of(tmp.Path("sub/old"));
+	ASSERT_EQ(watch_node(&old, B_WATCH_STAT, late.looper), B_OK);
+	ASSERT_EQ(chmod(tmp.Path("sub/old").c_str(), 0600), 0);
+	EXPECT_TRUE(late->WaitFor(is(B_STAT_CHANGED)));
+	for (const node_ref& entry : entries)
+		watch_node(&entry, B_STOP_WATCHING, target.looper);
+}
+
+bool monitor_thread_runs()
+{
+	for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+		std::ifstream comm(task.path() / "comm");
+		std::string name;
+		std::getline(comm, name);
+		if (name == "node_monitor")
+			return true;
+	}
+	return false;
+}
+
+// Runs this test program again as a child with flag set in its environment,
+// only the test named filter; its exit status, or -1.
+int run_self(const std::string& filter, const std::string& flag)
+{
+	std::string option = "--gtest_filter=" + filter;
+	char* args[] = {(char*)"/proc/self/exe", option.data(), nullptr};
+	std::vector<char*> env;
+	for (char** e = environ; *e != nullptr; e++)
+		env.push_back(*e);
+	std::string assignment = flag + "=1";
+	env.push_back(assignment.data());
+	env.push_back(nullptr);
+	pid_t child;
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+	int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, args, env.data());
+	posix_spawn_file_actions_destroy(&actions);
+	if (spawned != 0)
+		return -1;
+	int status = 0;
+	if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+		return -1;
+	return WEXITSTATUS(status);
+}
+
+// The monitor's thread is stopped and joined as the process exits, before
+// the handlers registered ahead of it run (and so before the process's
+// static objects go), even while it has notices to deliver.
+TEST(NodeMonitorTest, ItsThreadEndsBeforeTheProcessDoes)
+{
+	if (getenv("VANTO_MONITOR_EXIT_CHILD") != nullptr) {
+		atexit([] {
+			if (monitor_thread_runs())
+				_exit(3);
+		});
+		TempDir tmp;
+		Target target(4);   // a small queue: notices wait in the monitor
+		watch_directory(tmp.Path(), B_WATCH_DIRECTORY, target.looper);
+		ASSERT_TRUE(monitor_thread_runs());
+		target.looper->Lock();
+		for (int i = 0; i < 200; i++)
+			tmp.Write("f" + std::to_string(i), "");
+		target.looper->Unlock();
+		std::exit(0);
+	}
+	EXPECT_EQ(run_self("NodeMonitorTest.ItsThreadEndsBeforeTheProcessDoes",
+		"VANTO_MONITOR_EXIT_CHILD"), 0);
+}
+
 // Running out of inotify watches makes watch_node fail. The limit is
 // lowered in a user namespace of a child process, so nothing else on the
 // machine is affected; the child is this test program again.
@@ -462,6 +575,15 @@ TEST(NodeMonitorTest, RunningOutOfWatchesIsAnError)
 			last = watch_node(&node, B_WATCH_DIRECTORY, target.looper);
 		}
 		EXPECT_EQ(last, B_NO_SPACE_FOR_WATCH);
+		// Entries of a watched directory still get their watches: they cost
+		// the system none.
+		tmp.Write("d0/entry", "");
+		Notice created;
+		ASSERT_TRUE(target->WaitFor(is(B_ENTRY_CREATED, "entry"), &created));
+		node_ref entry((dev_t)(uint32)created.device, created.node);
+		EXPECT_EQ(watch_node(&entry, B_WATCH_NAME | B_WATCH_STAT, target.looper), B_OK);
+		std::ofstream(tmp.Path("d0/entry")) << "more";
+		EXPECT_TRUE(target->WaitFor(is(B_STAT_CHANGED)));
 		return;
 	}
 	std::string filter = "--gtest_filter=NodeMonitorTest.RunningOutOfWatchesIsAnError";
