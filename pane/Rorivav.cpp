@@ -388,6 +388,12 @@ void Rorivav::AddEntry(BMessage* message)
 		printf("AddEntry: %s is gone already\n", TraceName(name).c_str());
 		return;
 	}
+	// Another entry under that name now (a directory left behind may have
+	// had the number of the one shown): not this notice's.
+	if (node >= 0 && sx.stx_ino != (uint64)node) {
+		printf("AddEntry: %s is another entry now\n", TraceName(name).c_str());
+		return;
+	}
 	char sizeText[64];
 	char dateText[32];
 	date_text(creation_time_of(sx), dateText, sizeof(dateText));
@@ -441,6 +447,9 @@ void Rorivav::_EntryRemoved(BMessage* message)
 	const char* name = NULL;
 	message->FindInt64("node", &node);
 	message->FindString("name", &name);
+	// A row whose entry is still there stays: the notice is of another
+	// entry of that name, or of a directory left behind.
+	ino_t present = name != NULL ? _NodeOnDisk(name) : (ino_t)-1;
 	if (!_LockList())
 		return;
 	// The row of that name and node; else, as a rename leaves the old name
@@ -468,6 +477,8 @@ void Rorivav::_EntryRemoved(BMessage* message)
 			}
 		}
 	}
+	if (doomed != NULL && present != (ino_t)-1 && doomed->EntryNode() == present)
+		doomed = NULL;
 	if (doomed != NULL) {
 		fRows->index.Remove(doomed);
 		if (fRows->doomed.empty())
@@ -498,6 +509,21 @@ void Rorivav::_RowsLeaving(void* cookie, BListItem* const* rows, int32 count, in
 		live->index.Remove((DemoItem*)rows[i]);
 		live->doomed.erase((DemoItem*)rows[i]);
 	}
+}
+
+// The node of the shown directory's entry name, or -1 when there is none.
+ino_t Rorivav::_NodeOnDisk(const char* name)
+{
+	BDirectory dir;
+	{
+		std::lock_guard<std::mutex> guard(fLiveLock);
+		dir = fShownDirectory;
+	}
+	BEntry entry;
+	struct statx sx;
+	if (dir.FindEntry(name, &entry) != B_OK || entry.GetStatx(&sx, false) != B_OK)
+		return (ino_t)-1;
+	return (ino_t)sx.stx_ino;
 }
 
 // Takes the gathered rows out of the list in one pass (list locked).
@@ -938,6 +964,7 @@ void Rorivav::WatchThis()
 	watch_node(&watchedNode, B_WATCH_DIRECTORY, this);
 	std::lock_guard<std::mutex> guard(fLiveLock);
 	fShownNode = watchedNode;
+	fShownDirectory = *directory;
 }
 
 void Rorivav::StopWatchThis()

@@ -151,6 +151,7 @@ private:
 	void _ReplayHeld();
 	bool _ForShownDirectory(BMessage* message);
 	void _EntryRemoved(BMessage* message);
+	ino_t _NodeOnDisk(const char* name);
 	void _StatChanged(BMessage* message);
 	void _Sweep();
 	void _SweepLater();
@@ -181,4 +182,5 @@ private:
 	std::mutex fLiveLock;
 	std::vector<BMessage*> fHeld;
 	node_ref fShownNode;
+	BDirectory fShownDirectory;
 };

@@ -96,6 +96,7 @@ public:
 	status_t WatchNode(const node_ref& node, uint32 flags, const BMessenger& target);
 	status_t StopAll(const BMessenger& target);
 	void Suspend(bool suspended);
+	bool Idle();
 	void Stop();
 
 private:
@@ -128,6 +129,7 @@ private:
 
 	// The monitor thread's own.
 	std::vector<Outbox> fOutboxes;
+	std::atomic<bool> fDelivering{false};   // fOutboxes holds something
 };
 
 void stop_monitor_at_exit()
@@ -417,6 +419,12 @@ status_t Monitor::StopAll(const BMessenger& target)
 	return B_OK;
 }
 
+bool Monitor::Idle()
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	return fHandoff.empty() && fHandoffOverflowed.empty() && !fDelivering;
+}
+
 void Monitor::Suspend(bool suspended)
 {
 	fSuspended = suspended;
@@ -571,12 +579,15 @@ void Monitor::Run()
 			DrainLocked();
 			out.swap(fHandoff);
 			overflowed.swap(fHandoffOverflowed);
+			if (!out.empty() || !overflowed.empty())
+				fDelivering = true;
 		}
 		for (MonitorNotice& o : out)
 			Queue(o.target, std::move(o.message));
 		for (const BMessenger& target : overflowed)
 			OutboxFor(target).lost = true;
 		Flush();
+		fDelivering = !fOutboxes.empty();
 	}
 }
 
@@ -626,6 +637,11 @@ namespace kit_private {
 void node_monitor_suspend(bool suspended)
 {
 	Monitor::Get().Suspend(suspended);
+}
+
+bool node_monitor_idle()
+{
+	return Monitor::Get().Idle();
 }
 
 }  // namespace kit_private

@@ -77,4 +77,7 @@ namespace kit_private {
 // For tests: while suspended, the monitor reads no events, so that the
 // kernel's queue fills up as it would behind a busy system.
 void node_monitor_suspend(bool suspended);
+// For tests: true when every notice made so far has been delivered (or
+// given up for an overflow notice that has been delivered).
+bool node_monitor_idle();
 }  // namespace kit_private

@@ -146,12 +146,21 @@ TEST_F(LiveUpdates, SizeAndIconFollowFromTheSixthStatNotice)
 {
 	fDir.Write("grows", "");
 	ASSERT_TRUE(WaitUntil([&] { return Row("grows").size == "0"; }));
-	Settle();
-	// The monitor reads nothing meanwhile: the notices are these alone.
+	// From here the monitor reads nothing: the notices are the made-up
+	// ones alone, and a creation notice starts their count.
 	kit_private::node_monitor_suspend(true);
+	struct Resume {
+		~Resume() { kit_private::node_monitor_suspend(false); }
+	} resume;
+	ASSERT_TRUE(WaitUntil(kit_private::node_monitor_idle));
+	Settle();
+	fDir.Write("start", "");
+	Post(B_ENTRY_CREATED, node_of(fDir.Path("start")), "start");
+	Settle();
+	ASSERT_EQ(FileWindow->statCount, 0);
+
 	std::ofstream(fDir.Path("grows"), std::ios::app) << "1234567";
 	ino_t node = node_of(fDir.Path("grows"));
-	ASSERT_EQ(FileWindow->statCount, 0);
 	for (int32 i = 0; i < 5; i++)
 		Post(B_STAT_CHANGED, node);
 	Settle();
@@ -164,19 +173,19 @@ TEST_F(LiveUpdates, SizeAndIconFollowFromTheSixthStatNotice)
 	Post(B_STAT_CHANGED, node_of(fDir.Path("listed")));
 	Settle();
 	EXPECT_EQ(Row("listed").size, "6");
+
 	// A new creation starts the count again.
-	kit_private::node_monitor_suspend(false);
 	fDir.Write("other", "");
-	ASSERT_TRUE(WaitUntil([&] { return Row("other").size == "0"; }));
-	Settle();
-	kit_private::node_monitor_suspend(true);
-	int32 count = FileWindow->statCount;
+	Post(B_ENTRY_CREATED, node_of(fDir.Path("other")), "other");
 	std::ofstream(fDir.Path("grows"), std::ios::app) << "89";
-	for (int32 i = count; i < 5; i++)
+	for (int32 i = 0; i < 5; i++)
 		Post(B_STAT_CHANGED, node);
 	Settle();
+	EXPECT_EQ(Row("other").size, "0");
 	EXPECT_EQ(Row("grows").size, "7");
-	kit_private::node_monitor_suspend(false);
+	Post(B_STAT_CHANGED, node);
+	Settle();
+	EXPECT_EQ(Row("grows").size, "9");
 }
 
 // Notices lost in the kit end in a new listing, which makes the list exact.
