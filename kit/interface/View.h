@@ -273,7 +273,6 @@ private:
 	void _ParentResized(float dx, float dy);
 	bool _BeginDrawing();
 	void _EndDrawing();
-	void _ApplyPattern(const pattern& p, bool forText = false);
 	BPoint _OffsetInWindow() const;   // window coordinates of the bounds' origin
 	BRect _VisibleInWindow() const;   // the part of the view not cut by ancestors
 	void _InvalidateInWindow(BRect windowRect);
