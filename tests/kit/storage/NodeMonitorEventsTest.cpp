@@ -190,8 +190,9 @@ TEST_F(Translation, EntriesOfAWatchedDirectory)
 			const Seen& s = seen[i];
 			const Seen& e = c.expected[i];
 			EXPECT_EQ(s.opcode, e.opcode) << c.what;
-			if (e.node != kAny)
+			if (e.node != kAny) {
 				EXPECT_EQ(s.node, e.node) << c.what;
+			}
 			EXPECT_EQ(s.directory, e.directory) << c.what;
 			EXPECT_EQ(s.from, e.from) << c.what;
 			EXPECT_EQ(s.to, e.to) << c.what;
@@ -285,8 +286,9 @@ TEST(NodeMonitorEvents, ABufferCutShortYieldsItsWholeEventsOnly)
 		parse_events(bytes.data(), cut, &events);
 		size_t whole = cut >= bytes.size() ? 2 : cut >= sizeof(inotify_event) + 16 ? 1 : 0;
 		ASSERT_EQ(events.size(), whole) << cut;
-		if (whole > 0)
+		if (whole > 0) {
 			EXPECT_EQ(events[0].name, "first");
+		}
 	}
 	std::vector<MonitorEvent> events = buffer.Events();
 	ASSERT_EQ(events.size(), 2u);
