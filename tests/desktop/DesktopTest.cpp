@@ -7,6 +7,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -80,33 +82,52 @@ protected:
 		return point;
 	}
 
-	// Shows a directory in the right pane, through its field, and waits for
-	// its listing.
-	bool ShowInRightPane(const std::string& path)
+	// Shows a directory in a pane (1 left, 2 right), through its field, and
+	// waits for its listing.
+	bool ShowInPane(int32 pane, const std::string& path)
 	{
 		entry_ref ref;
 		if (get_ref_for_path(path.c_str(), &ref) != B_OK)
 			return false;
-		int32 before = FileWindow2->CompletedListings();
+		Rorivav* shown = pane == 1 ? FileWindow : FileWindow2;
+		int32 before = shown->CompletedListings();
 		Locked([&](VantoWindow* window) {
-			window->rightPathField->SetText(path.c_str());
-			FileWindow2->GetDirectory(ref);
+			(pane == 1 ? window->leftPathField : window->rightPathField)->SetText(path.c_str());
+			shown->GetDirectory(ref);
 		});
 		return WaitUntil([&] {
-			return FileWindow2->CompletedListings() > before && FileWindow2->RunningListings() == 0;
+			return shown->CompletedListings() > before && shown->RunningListings() == 0;
 		}, kTimeout, kPoll);
 	}
 
-	// A point in the Name cell of a row of the right pane, on the X screen.
-	BPoint RightRow(int32 index)
+	// A point in the Name cell of a row of a pane, on the X screen.
+	BPoint Row(int32 pane, int32 index)
 	{
 		BPoint row;
 		Locked([&](VantoWindow*) {
-			BRect frame = FileWindow2->fileList->ItemFrame(index);
-			row = FileWindow2->fileList->ConvertToScreen(
-				BPoint(frame.left + 80, frame.top + frame.Height() / 2));
+			ColumnListView* list = (pane == 1 ? FileWindow : FileWindow2)->fileList;
+			BRect frame = list->ItemFrame(index);
+			row = list->ConvertToScreen(BPoint(frame.left + 80, frame.top + frame.Height() / 2));
 		});
 		return row;
+	}
+
+	// Clicks a row through the X server and waits until the pane's record
+	// holds it alone.
+	bool SelectThroughX(int32 pane, int32 index)
+	{
+		BPoint row = Row(pane, index);
+		snooze(300000);
+		if (!XScreen::Click((int)row.x, (int)row.y))
+			return false;
+		return WaitUntil([&] {
+			int32 count = 0, active = 0;
+			Locked([&](VantoWindow* window) {
+				count = pane == 1 ? window->leftCount : window->rightCount;
+				active = window->activePane;
+			});
+			return count == 1 && active == pane;
+		}, kTimeout, kPoll);
 	}
 
 	// The centre of command button i, on the X screen.
@@ -146,10 +167,10 @@ TEST_F(Desktop, TheWindowStandsAtItsFrameAndTakesClicks)
 	for (const char* name : {"alpha.txt", "beta", "gamma.png", "delta.mp3"})
 		dir.Write(name, "data");
 	dir.MakeDir("folder");
-	ASSERT_TRUE(ShowInRightPane(dir.Path()));
+	ASSERT_TRUE(ShowInPane(2, dir.Path()));
 
 	// A click on the second row of the right pane selects it.
-	BPoint row = RightRow(2);
+	BPoint row = Row(2, 2);
 	snooze(300000);
 	EXPECT_TRUE(XScreen::Click((int)row.x, (int)row.y));
 	int32 active = 0, count = 0;
@@ -186,15 +207,8 @@ TEST_F(Desktop, TheRenameDialogRenamesThroughTheXServer)
 {
 	TempDir dir;
 	dir.Write("old-name.txt", "data");
-	ASSERT_TRUE(ShowInRightPane(dir.Path()));
-	BPoint row = RightRow(1);
-	snooze(300000);
-	ASSERT_TRUE(XScreen::Click((int)row.x, (int)row.y));
-	ASSERT_TRUE(WaitUntil([&] {
-		int32 count = 0;
-		Locked([&](VantoWindow* window) { count = window->rightCount; });
-		return count == 1;
-	}, kTimeout, kPoll));
+	ASSERT_TRUE(ShowInPane(2, dir.Path()));
+	ASSERT_TRUE(SelectThroughX(2, 1));
 
 	BPoint rename = Button(15);
 	ASSERT_TRUE(XScreen::Click((int)rename.x, (int)rename.y));
