@@ -321,6 +321,7 @@ TEST_F(Dialogs, MakeDirCreatesTheTypedDirectoryInTheShownDirectory)
 	ASSERT_TRUE(Okay(kMakeDirTitle));
 	EXPECT_TRUE(is_dir(fDir.Path("made")));
 	// Nothing re-reads the panes: the new directory comes through the watch.
+	EXPECT_TRUE(WaitFor([&] { return fVanto.IndexOfEntry(1, "made") >= 1; }));
 	EXPECT_EQ(fVanto.Completed(1), before1);
 	EXPECT_EQ(fVanto.Completed(2), before2);
 
