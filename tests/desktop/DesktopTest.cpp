@@ -237,4 +237,33 @@ TEST_F(Desktop, TheRenameDialogRenamesThroughTheXServer)
 	}, kTimeout, kPoll));
 }
 
+// "Copy" through the X server: a file selected in the left pane lands with
+// its data in the right pane's directory, and the right pane lists it.
+TEST_F(Desktop, CopyThroughTheXServerLandsInTheOtherPane)
+{
+	TempDir from, to;
+	std::string data(200000, 'c');
+	from.Write("copied.bin", data);
+	ASSERT_TRUE(ShowInPane(1, from.Path()));
+	ASSERT_TRUE(ShowInPane(2, to.Path()));
+	ASSERT_TRUE(SelectThroughX(1, 1));
+
+	int32 before = FileWindow2->CompletedListings();
+	BPoint copy = Button(1);
+	ASSERT_TRUE(XScreen::Click((int)copy.x, (int)copy.y));
+	ASSERT_TRUE(WaitUntil([&] {
+		return FileWindow2->CompletedListings() > before && FileWindow2->RunningListings() == 0;
+	}, kTimeout, kPoll));
+	std::ifstream in(to.Path("copied.bin"), std::ios::binary);
+	std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	EXPECT_EQ(got, data);
+	int32 count = -1, rows = 0;
+	Locked([&](VantoWindow* window) {
+		count = window->leftCount;
+		rows = FileWindow2->fileList->CountItems();
+	});
+	EXPECT_EQ(count, 0);
+	EXPECT_EQ(rows, 2);
+}
+
 }  // namespace

@@ -1,0 +1,477 @@
+// "Copy", "Move" and "DELETE" pressed in the headless application: rows
+// clicked in the panes, the buttons pressed, the real files looked at
+// afterwards. A copy is caught in the middle of a file by a kernel gate on
+// the reads of its source (fanotify), so what the main window does meanwhile
+// is tested without timing.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/fanotify.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <Alert.h>
+#include <Button.h>
+#include <ColumnListView.h>
+#include <StatusBar.h>
+#include <TestDisplay.h>
+
+#include "MessageCodes.h"
+#include "TempDir.h"
+#include "VantoHarness.h"
+#include "VantoStatusWindow.h"
+
+using namespace vanto_test;
+
+namespace {
+
+enum { kCopy = 1, kMove = 8, kDelete = 29 };
+
+bool exists(const std::string& path)
+{
+	struct stat st;
+	return lstat(path.c_str(), &st) == 0;
+}
+
+std::string contents(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::ostringstream out;
+	out << in.rdbuf();
+	return out.str();
+}
+
+std::vector<std::string> entries(const std::string& dir)
+{
+	std::vector<std::string> names;
+	std::error_code ec;
+	for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+		names.push_back(e.path().filename().string());
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+// Holds every read of one file in the kernel until Release (or the end of
+// the gate): a reader is then provably in the middle of that file.
+class ReadGate {
+public:
+	explicit ReadGate(const std::string& path)
+	{
+		fFd = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_LARGEFILE);
+		if (fFd >= 0
+			&& fanotify_mark(fFd, FAN_MARK_ADD, FAN_ACCESS_PERM, AT_FDCWD, path.c_str()) != 0) {
+			close(fFd);
+			fFd = -1;
+		}
+	}
+	~ReadGate() { Release(); }
+
+	bool Usable() const { return fFd >= 0; }
+
+	// Until a reader is held at the gate.
+	bool WaitHeld(int timeoutMs = 20000)
+	{
+		if (fFd < 0)
+			return false;
+		pollfd p = {fFd, POLLIN, 0};
+		if (poll(&p, 1, timeoutMs) != 1)
+			return false;
+		char buffer[4096];
+		ssize_t n = read(fFd, buffer, sizeof(buffer));
+		for (auto* m = (fanotify_event_metadata*)buffer; FAN_EVENT_OK(m, n);
+			 m = FAN_EVENT_NEXT(m, n)) {
+			if (m->fd >= 0)
+				fHeld.push_back(m->fd);
+		}
+		return !fHeld.empty();
+	}
+
+	// Lets the held reader and every later one through (closing the group
+	// answers every pending event with "allow").
+	void Release()
+	{
+		if (fFd >= 0)
+			close(fFd);
+		fFd = -1;
+		for (int fd : fHeld)
+			close(fd);
+		fHeld.clear();
+	}
+
+private:
+	int fFd = -1;
+	std::vector<int> fHeld;
+};
+
+// The names created in a directory, in the order they were created.
+class CreationOrder {
+public:
+	explicit CreationOrder(const std::string& dir)
+	{
+		fFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+		inotify_add_watch(fFd, dir.c_str(), IN_CREATE | IN_MOVED_TO);
+	}
+	~CreationOrder() { close(fFd); }
+
+	std::vector<std::string> Names()
+	{
+		char buffer[65536];
+		ssize_t n;
+		while ((n = read(fFd, buffer, sizeof(buffer))) > 0) {
+			for (char* p = buffer; p < buffer + n;) {
+				inotify_event* e = (inotify_event*)p;
+				if (e->len > 0)
+					fNames.push_back(e->name);
+				p += sizeof(inotify_event) + e->len;
+			}
+		}
+		return fNames;
+	}
+
+private:
+	int fFd;
+	std::vector<std::string> fNames;
+};
+
+class FileCommands : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(fVanto.Started());
+		for (const char* name : {"one", "two", "three", "four", "five"})
+			fLeft.Write(name, std::string("data of ") + name);
+		ASSERT_TRUE(fVanto.ShowDirectory(1, fLeft.Path()));
+		ASSERT_TRUE(fVanto.ShowDirectory(2, fRight.Path()));
+	}
+
+	// The entries of a pane's rows from index 1 on, in row order.
+	std::vector<std::string> RowOrder(int32 pane)
+	{
+		std::vector<std::string> names;
+		fVanto.Locked([&] {
+			ColumnListView* list = fVanto.Pane(pane)->fileList;
+			for (int32 i = 1; i < list->CountItems(); i++)
+				names.push_back(((DemoItem*)list->ItemAt(i))->EntryRef().name);
+		});
+		return names;
+	}
+
+	// Clicks the rows (the first alone, the others added), so that they are
+	// the pane's selection record.
+	void Select(int32 pane, const std::vector<std::string>& names)
+	{
+		for (size_t i = 0; i < names.size(); i++)
+			ASSERT_TRUE(fVanto.ClickRow(pane, names[i], i == 0 ? 0u : (uint32)B_CONTROL_KEY))
+				<< names[i];
+	}
+
+	int32 Count(int32 pane)
+	{
+		int32 count = -1;
+		fVanto.Locked([&] {
+			count = pane == 1 ? fVanto.Window()->leftCount : fVanto.Window()->rightCount;
+		});
+		return count;
+	}
+
+	int32 Active()
+	{
+		int32 active = 0;
+		fVanto.Locked([&] { active = fVanto.Window()->activePane; });
+		return active;
+	}
+
+	// The names of a pane's rows, in row order, that are in `names`.
+	std::vector<std::string> InRowOrder(int32 pane, const std::vector<std::string>& names)
+	{
+		std::vector<std::string> ordered;
+		for (const std::string& row : RowOrder(pane))
+			if (std::find(names.begin(), names.end(), row) != names.end())
+				ordered.push_back(row);
+		return ordered;
+	}
+
+	// Presses "Copy" and waits until its worker has re-listed the other pane.
+	bool CopyAndWait(int32 destination)
+	{
+		int32 before = fVanto.Completed(destination);
+		fVanto.ClickButton(kCopy);
+		return fVanto.WaitRelisted(destination, before);
+	}
+
+	VantoHarness fVanto;
+	TempDir fLeft;
+	TempDir fRight;
+};
+
+TEST_F(FileCommands, CopyTakesTheSelectedRowsInRowOrderAndSpendsTheRecord)
+{
+	std::vector<std::string> chosen = {"four", "one", "three"};
+	Select(1, chosen);
+	ASSERT_EQ(Active(), 1);
+	ASSERT_EQ(Count(1), 3);
+	CreationOrder order(fRight.Path());
+
+	ASSERT_TRUE(CopyAndWait(2));
+	EXPECT_EQ(order.Names(), InRowOrder(1, chosen));
+	for (const std::string& name : chosen)
+		EXPECT_EQ(contents(fRight.Path(name)), "data of " + name) << name;
+	EXPECT_EQ(entries(fRight.Path()), (std::vector<std::string>{"four", "one", "three"}));
+	EXPECT_EQ(Count(1), 0);
+	// The destination pane shows them after its re-listing.
+	for (const std::string& name : chosen)
+		EXPECT_GE(fVanto.IndexOfEntry(2, name), 1) << name;
+	// The source is as it was.
+	EXPECT_EQ(entries(fLeft.Path()).size(), 5u);
+
+	// Pressed again with no new selection: nothing is copied, the
+	// destination is still re-read.
+	ASSERT_EQ(unlink(fRight.Path("one").c_str()), 0);
+	ASSERT_TRUE(CopyAndWait(2));
+	EXPECT_EQ(entries(fRight.Path()), (std::vector<std::string>{"four", "three"}));
+	EXPECT_LT(fVanto.IndexOfEntry(2, "one"), 0);
+}
+
+// A row whose entry has gone from the disk, and a row taken out of the list,
+// are skipped and counted down; a row that moved up because a row before it
+// went is still found, and the row now at its old index is left alone.
+TEST_F(FileCommands, CopySkipsRowsThatAreGoneAndFindsRowsThatMoved)
+{
+	std::vector<std::string> rows = RowOrder(1);
+	std::string kept = rows[0], gone = rows[1], dropped = rows[2], shifted = rows[3];
+	Select(1, {kept, gone, dropped, shifted});
+	ASSERT_EQ(unlink(fLeft.Path(gone).c_str()), 0);
+	fVanto.Locked([&] { FileWindow->fileList->RemoveItem(fVanto.IndexOfEntry(1, dropped)); });
+
+	ASSERT_TRUE(CopyAndWait(2));
+	std::vector<std::string> expected = {kept, shifted};
+	std::sort(expected.begin(), expected.end());
+	EXPECT_EQ(entries(fRight.Path()), expected);
+	EXPECT_EQ(Count(1), 0);
+}
+
+// The copy worker is held in the middle of a file: the main window redraws
+// and handles clicks meanwhile, and the entries that follow go to the
+// directory the other pane shows by then.
+TEST_F(FileCommands, TheWindowStaysResponsiveAndTheCopyFollowsTheDestinationPane)
+{
+	std::vector<std::string> rows = RowOrder(1);
+	std::string large = rows[0], after = rows[1];
+	fLeft.Write(large, std::string(8 << 20, 'L'));
+	TempDir moved;
+	ReadGate gate(fLeft.Path(large));
+	if (!gate.Usable())
+		GTEST_SKIP() << "fanotify permission events need CAP_SYS_ADMIN";
+	Select(1, {large, after});
+
+	fVanto.ClickButton(kCopy);
+	ASSERT_TRUE(gate.WaitHeld());
+
+	// A click in the other pane: selected, drawn selected, and that pane
+	// is active now (the copy keeps its own source).
+	BPoint row = fVanto.RowPoint(2, 0);
+	kit_test::Click(row.x, row.y);
+	ASSERT_TRUE(kit_test::WaitForIdle());
+	EXPECT_EQ(Active(), 2);
+	EXPECT_EQ(Count(2), 1);
+	EXPECT_EQ(kit_test::PixelAt((int32)row.x + 200, (int32)row.y), Blue);
+	// The other pane moves while the first file is still being copied.
+	ASSERT_TRUE(fVanto.ShowDirectory(2, moved.Path()));
+	EXPECT_EQ(Count(1), 2);
+
+	int32 before = fVanto.Completed(2);
+	gate.Release();
+	ASSERT_TRUE(fVanto.WaitRelisted(2, before));
+	EXPECT_EQ(contents(fRight.Path(large)), std::string(8 << 20, 'L'));
+	EXPECT_EQ(entries(fRight.Path()), std::vector<std::string>{large});
+	EXPECT_EQ(entries(moved.Path()), std::vector<std::string>{after});
+	EXPECT_EQ(Count(1), 0);
+	EXPECT_GE(fVanto.IndexOfEntry(2, after), 1);
+}
+
+// "Copy" pressed again while a copy runs: both count down the same record,
+// each entry is copied once, and neither reads past the record's end; nor
+// does a copy whose record a shorter selection replaced meanwhile.
+TEST_F(FileCommands, CopiesThatShareOrLoseTheirRecordStopAtItsEnd)
+{
+	std::vector<std::string> rows = RowOrder(1);
+	{
+		std::string large = rows[0];
+		fLeft.Write(large, std::string(1 << 20, 'x'));
+		ReadGate gate(fLeft.Path(large));
+		if (!gate.Usable())
+			GTEST_SKIP() << "fanotify permission events need CAP_SYS_ADMIN";
+		Select(1, {rows[0], rows[1], rows[2]});
+		fVanto.ClickButton(kCopy);
+		ASSERT_TRUE(gate.WaitHeld());
+		// The second worker copies the others (the first's file exists by
+		// now, so its copy of that one creates nothing).
+		int32 before = fVanto.Completed(2);
+		fVanto.ClickButton(kCopy);
+		ASSERT_TRUE(fVanto.WaitRelisted(2, before));
+		EXPECT_EQ(Count(1), 0);
+		EXPECT_TRUE(exists(fRight.Path(rows[1])));
+		EXPECT_TRUE(exists(fRight.Path(rows[2])));
+		before = fVanto.Completed(2);
+		gate.Release();
+		ASSERT_TRUE(fVanto.WaitRelisted(2, before));
+		EXPECT_EQ(contents(fRight.Path(large)), std::string(1 << 20, 'x'));
+		std::vector<std::string> all = {rows[0], rows[1], rows[2]};
+		std::sort(all.begin(), all.end());
+		EXPECT_EQ(entries(fRight.Path()), all);
+		EXPECT_EQ(Count(1), 0);
+	}
+
+	// A copy held at its third row of four while a selection of two rows
+	// replaces the record: it goes on from its own position, which is past
+	// the new record's end, so it stops.
+	TempDir second;
+	ASSERT_TRUE(fVanto.ShowDirectory(2, second.Path()));
+	rows = RowOrder(1);
+	std::string held = rows[2];
+	ReadGate gate(fLeft.Path(held));
+	Select(1, {rows[0], rows[1], rows[2], rows[3]});
+	fVanto.ClickButton(kCopy);
+	ASSERT_TRUE(gate.WaitHeld());
+	Select(1, {rows[3], rows[4]});
+	ASSERT_EQ(Count(1), 2);
+	int32 before = fVanto.Completed(2);
+	gate.Release();
+	ASSERT_TRUE(fVanto.WaitRelisted(2, before));
+	std::vector<std::string> expected = {rows[0], rows[1], rows[2]};
+	std::sort(expected.begin(), expected.end());
+	EXPECT_EQ(entries(second.Path()), expected);
+	EXPECT_EQ(Count(1), 0);
+}
+
+TEST_F(FileCommands, MoveTakesTheRightPanesRowsIntoTheLeftPanesDirectory)
+{
+	fRight.Write("r1", "first");
+	fRight.Write("r2", "second");
+	fRight.Write("one", "a name the left pane has");
+	ASSERT_TRUE(fVanto.ShowDirectory(2, fRight.Path()));
+	Select(2, {"r1", "one", "r2"});
+	ASSERT_EQ(Active(), 2);
+
+	int32 before1 = fVanto.Completed(1), before2 = fVanto.Completed(2);
+	fVanto.ClickButton(kMove);
+	ASSERT_TRUE(fVanto.WaitRelisted(1, before1));
+	ASSERT_TRUE(fVanto.WaitRelisted(2, before2));
+	EXPECT_EQ(contents(fLeft.Path("r1")), "first");
+	EXPECT_EQ(contents(fLeft.Path("r2")), "second");
+	// Onto an existing name: both stay as they were.
+	EXPECT_EQ(contents(fLeft.Path("one")), "data of one");
+	EXPECT_EQ(contents(fRight.Path("one")), "a name the left pane has");
+	EXPECT_EQ(entries(fRight.Path()), std::vector<std::string>{"one"});
+	EXPECT_EQ(Count(2), 0);
+	EXPECT_GE(fVanto.IndexOfEntry(1, "r1"), 1);
+	EXPECT_LT(fVanto.IndexOfEntry(2, "r1"), 0);
+}
+
+TEST_F(FileCommands, MoveToAnotherVolumeLeavesTheEntryWhereItWas)
+{
+	TempDir mountPoint;
+	if (mount("vanto-test", mountPoint.Path().c_str(), "tmpfs", 0, "size=1m") != 0)
+		GTEST_SKIP() << "mounting a tmpfs needs root";
+	ASSERT_TRUE(fVanto.ShowDirectory(2, mountPoint.Path()));
+	Select(1, {"two"});
+	int32 before1 = fVanto.Completed(1), before2 = fVanto.Completed(2);
+	fVanto.ClickButton(kMove);
+	bool relisted = fVanto.WaitRelisted(1, before1) && fVanto.WaitRelisted(2, before2);
+	std::vector<std::string> there = entries(mountPoint.Path());
+	// Let the pane leave the mount before it goes.
+	EXPECT_TRUE(fVanto.ShowDirectory(2, fRight.Path()));
+	umount2(mountPoint.Path().c_str(), MNT_DETACH);
+	ASSERT_TRUE(relisted);
+	EXPECT_TRUE(there.empty());
+	EXPECT_EQ(contents(fLeft.Path("two")), "data of two");
+	EXPECT_EQ(Count(1), 0);
+}
+
+// Non-empty directories make the delete engine ask, and while its alert is up
+// the progress window shows the maximum the command passed for that row:
+// counting down in the right pane, always 1000 in the left. Each answer is
+// "Okay" (clicked), so each directory goes.
+TEST_F(FileCommands, DeleteUsesOnlyTheActivePanesRecordWithItsProgressMaximums)
+{
+	for (const char* name : {"d1", "d2", "d3", "d4"}) {
+		fRight.Write(std::string(name) + "/inside", "x");
+		fLeft.Write(std::string(name) + "/inside", "x");
+	}
+	ASSERT_TRUE(fVanto.ShowDirectory(1, fLeft.Path()));
+	ASSERT_TRUE(fVanto.ShowDirectory(2, fRight.Path()));
+
+	struct Case {
+		int32 pane;
+		std::vector<float> maximums;
+	} cases[] = {{2, {4, 3, 2, 1}}, {1, {1000, 1000, 1000, 1000}}};
+	// The left pane's record is made first, so that deleting in the right
+	// pane is shown to leave it alone.
+	Select(1, {"d1", "d2", "d3", "d4"});
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.pane);
+		const TempDir& dir = c.pane == 1 ? fLeft : fRight;
+		if (c.pane == 2)
+			Select(2, {"d1", "d2", "d3", "d4"});
+		else
+			Select(1, {"d1", "d2", "d3", "d4"});
+		ASSERT_EQ(Active(), c.pane);
+		int32 other = c.pane == 1 ? 2 : 1;
+		int32 otherCount = Count(other);
+		size_t files = entries(dir.Path()).size() - 4;
+
+		int32 before = fVanto.Completed(c.pane);
+		fVanto.ClickButton(kDelete);
+		std::vector<float> seen;
+		for (size_t i = 0; i < c.maximums.size(); i++) {
+			kit_test::WindowInfo alert;
+			// The main window waits in the alert: the display is not idle.
+			ASSERT_TRUE(kit_test::WaitForWindow("Delete", 20000000, &alert));
+			VantoStatusWindow* progress = fVanto.Pane(c.pane)->statusWindow;
+			float maximum = -1;
+			if (progress->Lock()) {
+				maximum = progress->statusBar->MaxValue();
+				progress->Unlock();
+			}
+			seen.push_back(maximum);
+			BPoint okay;
+			BAlert* window = (BAlert*)alert.window;
+			ASSERT_TRUE(window->Lock());
+			BButton* button = window->ButtonAt(0);
+			BRect frame = button->Bounds();
+			okay = button->ConvertToScreen(BPoint(frame.Width() / 2, frame.Height() / 2));
+			window->Unlock();
+			kit_test::Click(okay.x, okay.y);
+			// The next directory's alert has the same title.
+			ASSERT_TRUE(WaitFor([&] {
+				for (const kit_test::WindowInfo& shown : kit_test::Windows())
+					if (shown.id == alert.id)
+						return false;
+				return true;
+			}));
+		}
+		ASSERT_TRUE(fVanto.WaitRelisted(c.pane, before));
+		EXPECT_EQ(seen, c.maximums);
+		EXPECT_EQ(Count(c.pane), 0);
+		EXPECT_EQ(Count(other), otherCount);
+		EXPECT_EQ(entries(dir.Path()).size(), files);   // the files were not selected
+		EXPECT_FALSE(exists(dir.Path("d1")));
+		// The other pane's directories are all there.
+		const TempDir& otherDir = c.pane == 1 ? fRight : fLeft;
+		if (c.pane == 2) {
+			EXPECT_TRUE(exists(otherDir.Path("d4/inside")));
+		}
+	}
+}
+
+}  // namespace
