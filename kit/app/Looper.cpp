@@ -677,6 +677,6 @@ void BLooper::operator delete(void* pointer, size_t size)
 	}
 	if (released.first != nullptr) {
 		ASAN_UNPOISON_MEMORY_REGION(released.first, released.second);
-		::operator delete(released.first, released.second);
+		::operator delete(released.first);
 	}
 }
