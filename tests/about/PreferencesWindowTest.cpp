@@ -3,6 +3,8 @@
 // the box with the buttons.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -133,6 +135,9 @@ protected:
 		ASSERT_TRUE(fVanto->Started());
 		ASSERT_TRUE(open_preferences());
 		ASSERT_TRUE(kit_test::FindWindow(kPrefsTitle, &fInfo));
+		std::string dir = std::string(TEST_BINARY_DIR) + "/screenshots";
+		mkdir(dir.c_str(), 0755);
+		kit_test::SaveWindowPNG(fInfo.window, (dir + "/preferences.png").c_str());
 	}
 
 	rgb_color Pixel(int32 x, int32 y) const { return kit_test::WindowPixel(fInfo.id, x, y); }

@@ -14,7 +14,9 @@
 
 #include <Application.h>
 #include <ColumnListView.h>
+#include <Messenger.h>
 #include <OS.h>
+#include <TestDisplay.h>
 #include <TextControl.h>
 
 #include "HelloColumn.h"
@@ -32,6 +34,10 @@ namespace {
 // and look every 10 ms so as not to crowd the X server.
 const bigtime_t kTimeout = 20000000, kPoll = 10000;
 
+const char kAboutTitle[] = "Vanto - About Window";
+
+// Vanto opens its about window at start, floating over the middle of the
+// main window: the tests of the main window close it first.
 class Desktop : public ::testing::Test {
 protected:
 	void SetUp() override
@@ -54,6 +60,16 @@ protected:
 		}, kTimeout, kPoll));
 		ASSERT_TRUE(WaitUntil([&] { return fScreen.FindWindow("Vanto", &fX, &fY, &fW, &fH); },
 			kTimeout, kPoll));
+		int x, y;
+		ASSERT_TRUE(WaitUntil([&] { return fScreen.FindWindow(kAboutTitle, &x, &y); },
+			kTimeout, kPoll));
+		if (!fKeepAbout) {
+			kit_test::WindowInfo about;
+			ASSERT_TRUE(kit_test::FindWindow(kAboutTitle, &about));
+			BMessenger(NULL, about.window).SendMessage(B_QUIT_REQUESTED);
+			ASSERT_TRUE(WaitUntil([&] { return !fScreen.FindWindow(kAboutTitle, &x, &y); },
+				kTimeout, kPoll));
+		}
 	}
 	void TearDown() override
 	{
@@ -149,6 +165,7 @@ protected:
 		return dirName + "/" + name;
 	}
 
+	bool fKeepAbout = false;
 	XScreen fScreen;
 	std::thread fThread;
 	std::atomic<VantoApplication*> fApp{NULL};
@@ -264,6 +281,49 @@ TEST_F(Desktop, CopyThroughTheXServerLandsInTheOtherPane)
 	});
 	EXPECT_EQ(count, 0);
 	EXPECT_EQ(rows, 2);
+}
+
+// Vanto as it starts: the about window stands in the middle of the screen
+// over the main window, showing its bands, icon, picture and text through
+// the X server (screenshots: build/screenshots/start.png, about.png).
+class DesktopAtStart : public Desktop {
+protected:
+	DesktopAtStart() { fKeepAbout = true; }
+};
+
+TEST_F(DesktopAtStart, TheAboutWindowStandsOverTheMainWindow)
+{
+	int x = 0, y = 0, w = 0, h = 0;
+	ASSERT_TRUE(fScreen.FindWindow(kAboutTitle, &x, &y, &w, &h));
+	if (!fScreen.HasWindowManager()) {
+		EXPECT_EQ(x, 311);
+		EXPECT_EQ(y, 283);
+	}
+	EXPECT_EQ(w, 391);
+	EXPECT_EQ(h, 191);
+	// The bands blended over the view's white, the picture's frame at its
+	// left edge, and the icon's outline.
+	struct Point {
+		int x, y;
+		rgb_color colour;
+	};
+	const Point points[] = {
+		{20, 100, make_color(232, 223, 128)},
+		{200, 188, make_color(232, 240, 128)},
+		{20, 170, make_color(220, 215, 64)},
+		{80, 60, make_color(208, 190, 0)},
+		{35, 16, make_color(32, 32, 32)},
+	};
+	for (const Point& p : points) {
+		EXPECT_TRUE(WaitUntil([&] {
+			rgb_color c = fScreen.Pixel(x + p.x, y + p.y);
+			return abs(c.red - p.colour.red) <= 2 && abs(c.green - p.colour.green) <= 2
+				&& abs(c.blue - p.colour.blue) <= 2;
+		}, kTimeout, kPoll)) << p.x << "," << p.y;
+	}
+	snooze(500000);   // the last frame reaches the X server
+	EXPECT_TRUE(fScreen.SavePNG(Screenshot("start.png")));
+	EXPECT_TRUE(fScreen.SavePNG(x, y, w, h, Screenshot("about.png")));
 }
 
 }  // namespace
