@@ -20,11 +20,23 @@
 
 class XScreen {
 public:
-	XScreen() : fDisplay(XOpenDisplay(NULL)) {}
+	XScreen() : fDisplay(XOpenDisplay(NULL))
+	{
+		// A window can go while the tree is walked (a window closing, the
+		// desktop library's short-lived windows): such errors on this
+		// connection only mean "not that window". Xlib's default handler
+		// would end the process.
+		Handlers& h = handlers();
+		h.ours = fDisplay;
+		XErrorHandler previous = XSetErrorHandler(&XScreen::_OnError);
+		if (previous != &XScreen::_OnError)
+			h.previous = previous;
+	}
 	~XScreen()
 	{
 		if (fDisplay != NULL)
 			XCloseDisplay(fDisplay);
+		handlers().ours = NULL;
 	}
 	XScreen(const XScreen&) = delete;
 	XScreen& operator=(const XScreen&) = delete;
@@ -125,6 +137,25 @@ public:
 	}
 
 private:
+	struct Handlers {
+		Display* ours = NULL;
+		XErrorHandler previous = NULL;
+	};
+
+	static Handlers& handlers()
+	{
+		static Handlers h;
+		return h;
+	}
+
+	static int _OnError(Display* display, XErrorEvent* error)
+	{
+		Handlers& h = handlers();
+		if (display == h.ours || h.previous == NULL)
+			return 0;
+		return h.previous(display, error);
+	}
+
 	bool _Find(::Window window, const char* title, int* x, int* y, int* width, int* height)
 	{
 		XTextProperty name;
