@@ -7,49 +7,64 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 
-VantoDirListing::VantoDirListing() : fPos(0)
+VantoDirListing::VantoDirListing() : fBlock(0), fPos(0)
 {
 }
 
 status_t VantoDirListing::Read(int fd)
 {
-	fNames.clear();
+	fBlocks.clear();
+	fBlock = 0;
 	fPos = 0;
 	if (lseek(fd, 0, SEEK_SET) < 0)
 		return status_from_errno();
 	alignas(8) char buffer[32768];
+	std::string packed;
 	for (;;) {
 		ssize_t got = getdents64(fd, buffer, sizeof(buffer));
 		if (got < 0) {
 			if (errno == EINTR)
 				continue;
 			status_t status = status_from_errno();
-			fNames.clear();
+			fBlocks.clear();
 			return status;
 		}
 		if (got == 0)
 			break;
+		packed.clear();
 		for (ssize_t at = 0; at < got;) {
 			const struct dirent64* entry = (const struct dirent64*)(buffer + at);
 			at += entry->d_reclen;
 			const char* name = entry->d_name;
 			if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
 				continue;
-			fNames.push_back((char)entry->d_type);
-			fNames.append(name, strlen(name) + 1);
+			packed.push_back((char)entry->d_type);
+			packed.append(name, strlen(name) + 1);
 		}
+		if (packed.empty())
+			continue;
+		Block block = {std::unique_ptr<char[]>(new char[packed.size()]), packed.size()};
+		memcpy(block.data.get(), packed.data(), packed.size());
+		fBlocks.push_back(std::move(block));
 	}
-	fNames.shrink_to_fit();
+	fBlocks.shrink_to_fit();
 	return B_OK;
 }
 
 bool VantoDirListing::Next(const char** name, unsigned char* type)
 {
-	if (fPos >= fNames.size())
+	while (fBlock < fBlocks.size() && fPos >= fBlocks[fBlock].size) {
+		fBlocks[fBlock].data.reset();   // visited: given back at once
+		fBlock++;
+		fPos = 0;
+	}
+	if (fBlock >= fBlocks.size())
 		return false;
-	*type = (unsigned char)fNames[fPos];
-	*name = fNames.data() + fPos + 1;
+	const char* at = fBlocks[fBlock].data.get() + fPos;
+	*type = (unsigned char)at[0];
+	*name = at + 1;
 	fPos += 2 + strlen(*name);
 	return true;
 }

@@ -4,7 +4,8 @@
 // block (type byte, name, NUL), no more than the listing needs.
 #pragma once
 
-#include <string>
+#include <memory>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -20,8 +21,6 @@ public:
 	// system gives none); false after the last.
 	bool Next(const char** name, unsigned char* type);
 
-	size_t Bytes() const { return fNames.capacity(); }
-
 	// Opens the directory at (dirFd, name) for reading without following a
 	// link, only if it is still the node (device, node) whose status chose
 	// it; -1 otherwise.
@@ -32,6 +31,12 @@ public:
 	static int ReopenParent(int childFd, dev_t device, ino_t node);
 
 private:
-	std::string fNames;
+	struct Block {
+		std::unique_ptr<char[]> data;
+		size_t size;
+	};
+
+	std::vector<Block> fBlocks;
+	size_t fBlock;
 	size_t fPos;
 };

@@ -1,12 +1,13 @@
 #include "VantoStatusLink.h"
 
 #include <Looper.h>
+#include <OS.h>
 
 #include "VantoStatusWindow.h"
 
 VantoStatusLink::VantoStatusLink()
 	: fGone(true), fResets(0), fMax(100), fValue(0), fShownResets(0), fShownMax(100),
-	  fShownValue(0), fDirty(false)
+	  fShownValue(0), fDirty(false), fLastPush(0)
 {
 }
 
@@ -66,6 +67,9 @@ void VantoStatusLink::_Push(bool wait)
 {
 	if (fGone || !fDirty)
 		return;
+	bigtime_t now = system_time();
+	if (!wait && now - fLastPush < kPushInterval)
+		return;
 	status_t status = wait ? (fWindow.LockTarget() ? B_OK : B_BAD_PORT_ID)
 		: fWindow.LockTargetWithTimeout(0);
 	if (status != B_OK) {
@@ -103,5 +107,6 @@ void VantoStatusLink::_Push(bool wait)
 		fShownValue = fValue;
 	}
 	fDirty = false;
+	fLastPush = now;
 	window->Unlock();
 }

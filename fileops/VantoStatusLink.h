@@ -2,16 +2,18 @@
 // quit (its "Cancel" button, its close box). Every call after the window
 // is gone does nothing.
 //
-// The engines report far more often than a window can draw, so the link
-// keeps what the bar should show and hands it to the window whenever the
-// window's lock is free at once; while the window is busy drawing, the
-// state waits for the next call. Flush() waits for the lock and hands over
-// whatever is left: an engine flushes before it returns.
+// The engines report far more often than a window can draw (a block of a
+// copy takes microseconds), so the link keeps what the bar should show and
+// hands it to the window at most every kPushInterval, and only when the
+// window's lock is free at once: an engine never waits for the window to
+// draw. Flush() waits for the lock and hands over whatever is left; an
+// engine flushes before it returns and before it asks a question.
 #pragma once
 
 #include <string>
 
 #include <Messenger.h>
+#include <SupportDefs.h>
 
 class VantoStatusWindow;
 
@@ -28,6 +30,8 @@ public:
 	void Flush();
 
 	bool IsGone() const { return fGone; }
+
+	static const bigtime_t kPushInterval = 10000;
 
 private:
 	void _Push(bool wait);
@@ -47,4 +51,5 @@ private:
 	std::string fShownText;
 	float fShownValue;
 	bool fDirty;
+	bigtime_t fLastPush;
 };
