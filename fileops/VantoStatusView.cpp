@@ -36,5 +36,5 @@ void VantoStatusView::Draw(BRect updateRect)
 	SetDrawingMode(B_OP_COPY);
 	SetHighColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	FillRegion(&background);
-	DrawOperationDecoration(this, "Vanto \xc2\xa9 1999-2026 the Vanto developers");
+	DrawOperationDecoration(this, "Vanto (C) 1999-2026 Team Vanto");
 }

@@ -1,0 +1,143 @@
+// The pane's operations on entry refs and directory objects, as the
+// commands call them: moves that never replace or cross volumes, entries
+// that vanished after they were selected, and a destination that takes no
+// attributes.
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/xattr.h>
+
+#include <ColumnListView.h>
+#include <Directory.h>
+#include <Entry.h>
+#include <Node.h>
+#include <TypeConstants.h>
+
+#include "EngineTestSupport.h"
+#include "Rorivav.h"
+
+using namespace engine_test;
+
+namespace {
+
+class PaneOperations : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		fPane = new Rorivav(BRect(0, 0, 400, 300), &fContainer, BMessage('MLFS'), BMessage('MLFI'));
+		fDir.MakeDir("from");
+		fDir.MakeDir("into");
+	}
+	void TearDown() override
+	{
+		if (!fMounted.empty())
+			umount2(fMounted.c_str(), MNT_DETACH);
+		if (fPane->Lock())
+			fPane->Quit();
+		delete (BView*)fContainer;
+	}
+	bool Mount(const std::string& path, const char* type, const char* options)
+	{
+		if (mount(type, path.c_str(), type, 0, options) != 0)
+			return false;
+		fMounted = path;
+		return true;
+	}
+
+	static entry_ref RefOf(const std::string& path)
+	{
+		entry_ref ref;
+		get_ref_for_path(path.c_str(), &ref);
+		return ref;
+	}
+
+	Rorivav* fPane = NULL;
+	BetterScrollView* fContainer = NULL;
+	TempDir fDir;
+	std::string fMounted;
+};
+
+// A move keeps the name, never replaces what is there, moves a link as the
+// link, and leaves an entry where it was when the target is another volume.
+TEST_F(PaneOperations, AMoveNeverReplacesAndNeverLeavesItsVolume)
+{
+	fDir.Write("from/file", "moved");
+	fDir.Write("from/taken", "mine");
+	fDir.Write("into/taken", "theirs");
+	fDir.Write("target/inside", "x");
+	ASSERT_EQ(symlink(fDir.Path("target").c_str(), fDir.Path("from/link").c_str()), 0);
+	BDirectory into(fDir.Path("into").c_str());
+	for (const char* name : {"file", "taken", "link"}) {
+		entry_ref ref = RefOf(fDir.Path("from/") + name);
+		fPane->MoveEntry(&ref, &into);
+	}
+	EXPECT_EQ(Slurp(fDir.Path("into/file")), "moved");
+	EXPECT_EQ(Slurp(fDir.Path("into/taken")), "theirs");
+	EXPECT_EQ(Slurp(fDir.Path("from/taken")), "mine");
+	EXPECT_TRUE(S_ISLNK(Stat(fDir.Path("into/link")).st_mode));
+	EXPECT_TRUE(Exists(fDir.Path("target/inside")));
+
+	std::string other = fDir.MakeDir("other");
+	if (!Mount(other, "tmpfs", "size=1m"))
+		GTEST_SKIP() << "cannot mount a tmpfs";
+	BDirectory otherDir(other.c_str());
+	entry_ref ref = RefOf(fDir.Path("into/file"));
+	fPane->MoveEntry(&ref, &otherDir);
+	fPane->MoveEntry(&ref, NULL);
+	EXPECT_EQ(Slurp(fDir.Path("into/file")), "moved");
+	EXPECT_TRUE(Tree(other).empty());
+}
+
+// Entries removed between selection and command: nothing happens, and the
+// name, if something else now holds it, is not touched.
+TEST_F(PaneOperations, EntriesThatVanishedChangeNothing)
+{
+	fDir.Write("from/gone", "x");
+	fDir.Write("from/dir/inner", "x");
+	entry_ref gone = RefOf(fDir.Path("from/gone"));
+	entry_ref dir = RefOf(fDir.Path("from/dir"));
+	ASSERT_EQ(unlink(fDir.Path("from/gone").c_str()), 0);
+	ASSERT_EQ(system(("rm -rf '" + fDir.Path("from/dir") + "'").c_str()), 0);
+	BDirectory into(fDir.Path("into").c_str());
+	fPane->CopyEntry(&gone, &into, 2);
+	fPane->CopyEntry(&dir, &into, 1);
+	fPane->CopyEntry(NULL, &into, 1);
+	fPane->DeleteEntry(&gone, 1000, 1, 0);
+	fPane->DeleteEntry(&dir, 1000, 1, 0);
+	EXPECT_TRUE(Tree(fDir.Path("into")).empty());
+	EXPECT_TRUE(Tree(fDir.Path("from")).empty());
+}
+
+// A destination that keeps no attributes (ramfs) still gets the data and
+// the rest: owner, group, permission bits, times.
+TEST_F(PaneOperations, ADestinationWithoutAttributesGetsDataAndMetadata)
+{
+	std::string path = fDir.Write("from/file", Random(100000));
+	{
+		BNode node(path.c_str());
+		ASSERT_EQ(node.WriteAttr("note", B_STRING_TYPE, 0, "hello", 6), 6);
+	}
+	ASSERT_EQ(chown(path.c_str(), 1234, 5678), 0);
+	ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+	struct timespec times[2] = {{1000000000, 0}, {1200000000, 0}};
+	ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+	std::string into = fDir.Path("into");
+	if (!Mount(into, "ramfs", "mode=755"))
+		GTEST_SKIP() << "cannot mount a ramfs";
+	std::string test = fDir.Write("into/probe", "");
+	if (setxattr(test.c_str(), "user.probe", "x", 1, 0) == 0)
+		GTEST_SKIP() << "this ramfs takes attributes";
+	unlink(test.c_str());
+
+	BDirectory intoDir(into.c_str());
+	entry_ref ref = RefOf(path);
+	fPane->CopyEntry(&ref, &intoDir, 1);
+	struct stat st = Stat(into + "/file");
+	EXPECT_EQ(st.st_uid, 1234u);
+	EXPECT_EQ(st.st_gid, 5678u);
+	EXPECT_EQ(st.st_mode & 07777, 0640u);
+	EXPECT_EQ(st.st_mtim.tv_sec, 1200000000);
+	EXPECT_EQ(Slurp(into + "/file"), Slurp(path));
+}
+
+}  // namespace
