@@ -4,10 +4,10 @@
 #include "Looper.h"
 #include "LooperCore.h"
 
-using kit_private::Registry;
+using kit_private::LooperRegistry;
 
 BHandler::BHandler(const char* name)
-	: fName(name != nullptr ? name : ""), fLooper(nullptr), fToken(Registry::Get().AddHandler(this))
+	: fName(name != nullptr ? name : ""), fLooper(nullptr), fToken(LooperRegistry::Get().AddHandler(this))
 {
 }
 
@@ -18,7 +18,7 @@ BHandler::~BHandler()
 	// change of its handlers).
 	if (fLooper != nullptr && fLooper != this)
 		fLooper->RemoveHandler(this);
-	Registry::Get().RemoveHandler(fToken);
+	LooperRegistry::Get().RemoveHandler(fToken);
 }
 
 // Unknown messages are dropped.

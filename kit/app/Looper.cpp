@@ -20,7 +20,7 @@
 using kit_private::kPreferredHandlerToken;
 using kit_private::LooperCore;
 using kit_private::QueuedMessage;
-using kit_private::Registry;
+using kit_private::LooperRegistry;
 
 // ---- the core ----
 
@@ -163,21 +163,21 @@ void LooperCore::WaitFinished()
 
 // ---- the registry ----
 
-Registry& Registry::Get()
+LooperRegistry& LooperRegistry::Get()
 {
 	// Never destroyed: loopers may still go while static objects do at exit.
-	static Registry* registry = new Registry;
+	static LooperRegistry* registry = new LooperRegistry;
 	return *registry;
 }
 
-void Registry::AddLooper(const std::shared_ptr<LooperCore>& core)
+void LooperRegistry::AddLooper(const std::shared_ptr<LooperCore>& core)
 {
 	std::lock_guard<std::mutex> guard(fLock);
 	fByPointer[core->looper] = core;
 	fByToken[core->token] = core;
 }
 
-void Registry::RemoveLooper(const BLooper* looper)
+void LooperRegistry::RemoveLooper(const BLooper* looper)
 {
 	std::lock_guard<std::mutex> guard(fLock);
 	auto it = fByPointer.find(looper);
@@ -192,21 +192,21 @@ void Registry::RemoveLooper(const BLooper* looper)
 		fByThread.erase(byThread);
 }
 
-std::shared_ptr<LooperCore> Registry::CoreFor(const BLooper* looper)
+std::shared_ptr<LooperCore> LooperRegistry::CoreFor(const BLooper* looper)
 {
 	std::lock_guard<std::mutex> guard(fLock);
 	auto it = fByPointer.find(looper);
 	return it == fByPointer.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<LooperCore> Registry::CoreForToken(int32 token)
+std::shared_ptr<LooperCore> LooperRegistry::CoreForToken(int32 token)
 {
 	std::lock_guard<std::mutex> guard(fLock);
 	auto it = fByToken.find(token);
 	return it == fByToken.end() ? nullptr : it->second;
 }
 
-void Registry::SetLooperThread(const std::shared_ptr<LooperCore>& core, thread_id thread)
+void LooperRegistry::SetLooperThread(const std::shared_ptr<LooperCore>& core, thread_id thread)
 {
 	std::lock_guard<std::mutex> guard(fLock);
 	thread_id old = core->thread.exchange(thread);
@@ -217,26 +217,26 @@ void Registry::SetLooperThread(const std::shared_ptr<LooperCore>& core, thread_i
 		fByThread[thread] = core;
 }
 
-BLooper* Registry::LooperForThread(thread_id thread)
+BLooper* LooperRegistry::LooperForThread(thread_id thread)
 {
 	std::lock_guard<std::mutex> guard(fLock);
 	auto it = fByThread.find(thread);
 	return it == fByThread.end() ? nullptr : it->second->looper;
 }
 
-void Registry::SetApplication(const std::shared_ptr<LooperCore>& core)
+void LooperRegistry::SetApplication(const std::shared_ptr<LooperCore>& core)
 {
 	std::lock_guard<std::mutex> guard(fLock);
 	fApplication = core;
 }
 
-std::shared_ptr<LooperCore> Registry::Application()
+std::shared_ptr<LooperCore> LooperRegistry::Application()
 {
 	std::lock_guard<std::mutex> guard(fLock);
 	return fApplication;
 }
 
-int32 Registry::AddHandler(BHandler* handler)
+int32 LooperRegistry::AddHandler(BHandler* handler)
 {
 	std::lock_guard<std::mutex> guard(fLock);
 	int32 token = fNextToken++;
@@ -244,13 +244,13 @@ int32 Registry::AddHandler(BHandler* handler)
 	return token;
 }
 
-void Registry::RemoveHandler(int32 token)
+void LooperRegistry::RemoveHandler(int32 token)
 {
 	std::lock_guard<std::mutex> guard(fLock);
 	fHandlers.erase(token);
 }
 
-void Registry::SetHandlerLooper(int32 token, int32 looperToken)
+void LooperRegistry::SetHandlerLooper(int32 token, int32 looperToken)
 {
 	std::lock_guard<std::mutex> guard(fLock);
 	auto it = fHandlers.find(token);
@@ -258,7 +258,7 @@ void Registry::SetHandlerLooper(int32 token, int32 looperToken)
 		it->second.looperToken = looperToken;
 }
 
-BHandler* Registry::HandlerIn(int32 token, int32 looperToken)
+BHandler* LooperRegistry::HandlerIn(int32 token, int32 looperToken)
 {
 	std::lock_guard<std::mutex> guard(fLock);
 	auto it = fHandlers.find(token);
@@ -280,15 +280,15 @@ BLooper::BLooper(const char* name, int32 priority, int32 portCapacity)
 	fCore = std::make_shared<LooperCore>(Token(), this, fCapacity);
 	fLooper = this;
 	fHandlers.push_back(this);
-	Registry::Get().SetHandlerLooper(Token(), Token());
-	Registry::Get().AddLooper(fCore);
+	LooperRegistry::Get().SetHandlerLooper(Token(), Token());
+	LooperRegistry::Get().AddLooper(fCore);
 }
 
 BLooper::~BLooper()
 {
 	// From here on the looper is unknown: Lock() and PostMessage() fail, and
 	// threads waiting for the lock wake up and fail too.
-	Registry::Get().RemoveLooper(this);
+	LooperRegistry::Get().RemoveLooper(this);
 	std::deque<QueuedMessage> left;
 	{
 		std::lock_guard<std::mutex> guard(fCore->queueMutex);
@@ -312,7 +312,7 @@ BLooper::~BLooper()
 		if (handler == this)
 			continue;
 		handler->fLooper = nullptr;
-		Registry::Get().SetHandlerLooper(handler->Token(), -1);
+		LooperRegistry::Get().SetHandlerLooper(handler->Token(), -1);
 	}
 	fHandlers.clear();
 	fLooper = nullptr;
@@ -327,7 +327,7 @@ status_t BLooper::PostMessage(uint32 command)
 
 status_t BLooper::PostMessage(BMessage* message)
 {
-	std::shared_ptr<LooperCore> core = Registry::Get().CoreFor(this);
+	std::shared_ptr<LooperCore> core = LooperRegistry::Get().CoreFor(this);
 	if (!core)
 		return B_BAD_PORT_ID;
 	if (message == nullptr)
@@ -344,7 +344,7 @@ status_t BLooper::PostMessage(uint32 command, BHandler* handler, BHandler* reply
 // Replies are not delivered anywhere: replyTo is accepted and ignored.
 status_t BLooper::PostMessage(BMessage* message, BHandler* handler, BHandler* replyTo)
 {
-	std::shared_ptr<LooperCore> core = Registry::Get().CoreFor(this);
+	std::shared_ptr<LooperCore> core = LooperRegistry::Get().CoreFor(this);
 	if (!core)
 		return B_BAD_PORT_ID;
 	if (message == nullptr)
@@ -380,7 +380,7 @@ BHandler* BLooper::_ResolveHandler(int32 handlerToken)
 		return PreferredHandler();
 	if (handlerToken == Token())
 		return this;
-	return Registry::Get().HandlerIn(handlerToken, Token());
+	return LooperRegistry::Get().HandlerIn(handlerToken, Token());
 }
 
 void BLooper::DispatchMessage(BMessage* message, BHandler* handler)
@@ -416,7 +416,7 @@ void BLooper::AddHandler(BHandler* handler)
 		return;
 	handler->fLooper = this;
 	fHandlers.push_back(handler);
-	Registry::Get().SetHandlerLooper(handler->Token(), Token());
+	LooperRegistry::Get().SetHandlerLooper(handler->Token(), Token());
 }
 
 bool BLooper::RemoveHandler(BHandler* handler)
@@ -432,7 +432,7 @@ bool BLooper::RemoveHandler(BHandler* handler)
 	handler->fLooper = nullptr;
 	if (fPreferred == handler)
 		fPreferred = nullptr;
-	Registry::Get().SetHandlerLooper(handler->Token(), -1);
+	LooperRegistry::Get().SetHandlerLooper(handler->Token(), -1);
 	return true;
 }
 
@@ -478,7 +478,7 @@ thread_id BLooper::Run()
 	if (thread < 0)
 		return thread;
 	fThread = thread;
-	Registry::Get().SetLooperThread(fCore, thread);
+	LooperRegistry::Get().SetLooperThread(fCore, thread);
 	resume_thread(thread);
 	return thread;
 }
@@ -572,26 +572,26 @@ bool BLooper::QuitRequested()
 
 bool BLooper::Lock()
 {
-	std::shared_ptr<LooperCore> core = Registry::Get().CoreFor(this);
+	std::shared_ptr<LooperCore> core = LooperRegistry::Get().CoreFor(this);
 	return core && core->Lock(B_INFINITE_TIMEOUT) == B_OK;
 }
 
 void BLooper::Unlock()
 {
-	std::shared_ptr<LooperCore> core = Registry::Get().CoreFor(this);
+	std::shared_ptr<LooperCore> core = LooperRegistry::Get().CoreFor(this);
 	if (core)
 		core->Unlock();
 }
 
 bool BLooper::IsLocked() const
 {
-	std::shared_ptr<LooperCore> core = Registry::Get().CoreFor(this);
+	std::shared_ptr<LooperCore> core = LooperRegistry::Get().CoreFor(this);
 	return core && core->HeldByCaller();
 }
 
 status_t BLooper::LockWithTimeout(bigtime_t timeout)
 {
-	std::shared_ptr<LooperCore> core = Registry::Get().CoreFor(this);
+	std::shared_ptr<LooperCore> core = LooperRegistry::Get().CoreFor(this);
 	if (!core)
 		return B_BAD_VALUE;
 	return core->Lock(timeout);
@@ -628,12 +628,12 @@ bool BLooper::IsIdle() const
 
 bool BLooper::IsValid(const BLooper* looper)
 {
-	return looper != nullptr && Registry::Get().CoreFor(looper) != nullptr;
+	return looper != nullptr && LooperRegistry::Get().CoreFor(looper) != nullptr;
 }
 
 BLooper* BLooper::LooperForThread(thread_id thread)
 {
-	return Registry::Get().LooperForThread(thread);
+	return LooperRegistry::Get().LooperForThread(thread);
 }
 
 // ---- looper memory ----

@@ -8,7 +8,7 @@
 
 using kit_private::kPreferredHandlerToken;
 using kit_private::LooperCore;
-using kit_private::Registry;
+using kit_private::LooperRegistry;
 
 BMessenger::BMessenger() : fLooperToken(-1), fHandlerToken(kPreferredHandlerToken) {}
 
@@ -25,7 +25,7 @@ BMessenger::BMessenger(const BHandler* handler, const BLooper* looper, status_t*
 		else if (looper != nullptr && looper != owner)
 			status = B_MISMATCHED_VALUES;
 		else {
-			std::shared_ptr<LooperCore> core = Registry::Get().CoreFor(owner);
+			std::shared_ptr<LooperCore> core = LooperRegistry::Get().CoreFor(owner);
 			if (!core) {
 				status = B_BAD_PORT_ID;
 			} else {
@@ -34,7 +34,7 @@ BMessenger::BMessenger(const BHandler* handler, const BLooper* looper, status_t*
 			}
 		}
 	} else if (looper != nullptr) {
-		std::shared_ptr<LooperCore> core = Registry::Get().CoreFor(looper);
+		std::shared_ptr<LooperCore> core = LooperRegistry::Get().CoreFor(looper);
 		if (!core)
 			status = B_BAD_PORT_ID;
 		else
@@ -72,7 +72,7 @@ std::shared_ptr<LooperCore> open_core(int32 looperToken)
 {
 	if (looperToken < 0)
 		return nullptr;
-	std::shared_ptr<LooperCore> core = Registry::Get().CoreForToken(looperToken);
+	std::shared_ptr<LooperCore> core = LooperRegistry::Get().CoreForToken(looperToken);
 	if (!core)
 		return nullptr;
 	std::lock_guard<std::mutex> guard(core->queueMutex);
@@ -82,7 +82,7 @@ std::shared_ptr<LooperCore> open_core(int32 looperToken)
 bool handler_present(int32 handlerToken, int32 looperToken)
 {
 	return handlerToken == kPreferredHandlerToken || handlerToken == looperToken
-		|| Registry::Get().HandlerIn(handlerToken, looperToken) != nullptr;
+		|| LooperRegistry::Get().HandlerIn(handlerToken, looperToken) != nullptr;
 }
 
 } // namespace
@@ -96,25 +96,25 @@ bool BMessenger::IsValid() const
 // The pointers are only safe to use while the target's looper is locked.
 BHandler* BMessenger::Target(BLooper** looper) const
 {
-	std::shared_ptr<LooperCore> core = Registry::Get().CoreForToken(fLooperToken);
+	std::shared_ptr<LooperCore> core = LooperRegistry::Get().CoreForToken(fLooperToken);
 	if (looper != nullptr)
 		*looper = core ? core->looper : nullptr;
 	if (!core || fHandlerToken == kPreferredHandlerToken)
 		return nullptr;
 	if (fHandlerToken == fLooperToken)
 		return core->looper;
-	return Registry::Get().HandlerIn(fHandlerToken, fLooperToken);
+	return LooperRegistry::Get().HandlerIn(fHandlerToken, fLooperToken);
 }
 
 bool BMessenger::LockTarget() const
 {
-	std::shared_ptr<LooperCore> core = Registry::Get().CoreForToken(fLooperToken);
+	std::shared_ptr<LooperCore> core = LooperRegistry::Get().CoreForToken(fLooperToken);
 	return core && core->Lock(B_INFINITE_TIMEOUT) == B_OK;
 }
 
 status_t BMessenger::LockTargetWithTimeout(bigtime_t timeout) const
 {
-	std::shared_ptr<LooperCore> core = Registry::Get().CoreForToken(fLooperToken);
+	std::shared_ptr<LooperCore> core = LooperRegistry::Get().CoreForToken(fLooperToken);
 	if (!core)
 		return B_BAD_PORT_ID;
 	status_t status = core->Lock(timeout);

@@ -19,7 +19,7 @@
 
 using kit_private::LooperCore;
 using kit_private::QueuedMessage;
-using kit_private::Registry;
+using kit_private::LooperRegistry;
 
 BApplication* be_app = nullptr;
 
@@ -51,7 +51,7 @@ std::vector<BLooper*> live_windows()
 
 bool is_quitting(BLooper* looper)
 {
-	std::shared_ptr<LooperCore> core = Registry::Get().CoreFor(looper);
+	std::shared_ptr<LooperCore> core = LooperRegistry::Get().CoreFor(looper);
 	if (!core)
 		return true;
 	std::lock_guard<std::mutex> guard(core->queueMutex);
@@ -81,7 +81,7 @@ BApplication::BApplication(const char* signature, status_t* error)
 	}
 	if (be_app == nullptr) {
 		be_app = this;
-		Registry::Get().SetApplication(fCore);
+		LooperRegistry::Get().SetApplication(fCore);
 	} else if (fInit == B_OK)
 		fInit = B_NOT_ALLOWED;
 	if (error != nullptr)
@@ -96,7 +96,7 @@ BApplication::~BApplication()
 			window->Quit();
 	}
 	if (be_app == this) {
-		Registry::Get().SetApplication(nullptr);
+		LooperRegistry::Get().SetApplication(nullptr);
 		be_app = nullptr;
 	}
 }
@@ -108,7 +108,7 @@ thread_id BApplication::Run()
 	fRunning = true;
 	thread_id self = find_thread(NULL);
 	fThread = self;
-	Registry::Get().SetLooperThread(fCore, self);
+	LooperRegistry::Get().SetLooperThread(fCore, self);
 	{
 		std::lock_guard<std::mutex> guard(fCore->queueMutex);
 		fCore->queue.push_front(QueuedMessage {new BMessage(B_READY_TO_RUN), Token()});

@@ -24,8 +24,8 @@ public:
 			std::lock_guard<std::mutex> guard(fLock);
 			mods |= fModifiers.load();
 			fPointer = screen;
-			Record* grab = fGrabID != 0 ? _Find(fGrabID) : NULL;
-			Record* target = grab != NULL ? grab : _WindowAt(screen);
+			WindowRecord* grab = fGrabID != 0 ? _Find(fGrabID) : NULL;
+			WindowRecord* target = grab != NULL ? grab : _WindowAt(screen);
 			switch (what) {
 				case B_MOUSE_DOWN:
 					if (buttons == 0)
@@ -50,7 +50,7 @@ public:
 					break;
 				case B_MOUSE_MOVED:
 					if (fHoverID != 0 && (target == NULL || target->id != fHoverID)) {
-						if (Record* old = _Find(fHoverID)) {
+						if (WindowRecord* old = _Find(fHoverID)) {
 							out.push_back({old->messenger,
 								_MouseMessage(old, B_MOUSE_MOVED, screen, fButtons, mods, 0, 0, 0, true)});
 						}
@@ -79,7 +79,7 @@ public:
 			std::lock_guard<std::mutex> guard(fLock);
 			mods |= fModifiers.load();
 			for (auto& entry : fWindows) {
-				Record* r = entry.second.get();
+				WindowRecord* r = entry.second.get();
 				if (r->active && r->shown) {
 					out.push_back({r->messenger, _KeyMessage(what, bytes, key, rawChar, mods)});
 					break;

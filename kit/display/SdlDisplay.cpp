@@ -194,7 +194,7 @@ private:
 		}
 	}
 
-	Record* _ByNative(Uint32 windowID)
+	WindowRecord* _ByNative(Uint32 windowID)
 	{
 		for (auto& entry : fWindows) {
 			if (entry.second->native != NULL && entry.second->nativeID == windowID)
@@ -203,7 +203,7 @@ private:
 		return NULL;
 	}
 
-	BPoint _ScreenPoint(Record* r, int x, int y)
+	BPoint _ScreenPoint(WindowRecord* r, int x, int y)
 	{
 		int wx = 0, wy = 0;
 		SDL_GetWindowPosition((SDL_Window*)r->native, &wx, &wy);
@@ -220,7 +220,7 @@ private:
 		_Post(&out);
 	}
 
-	void _PostMove(Record* r, BPoint screen, uint32 mods,
+	void _PostMove(WindowRecord* r, BPoint screen, uint32 mods,
 		std::vector<std::pair<BMessenger, BMessage*>>* out)
 	{
 		if (r->link->movePending.load()) {
@@ -242,7 +242,7 @@ private:
 		{
 			std::lock_guard<std::mutex> guard(fLock);
 			for (auto& entry : fWindows) {
-				Record* r = entry.second.get();
+				WindowRecord* r = entry.second.get();
 				if (r->hasPendingMove && !r->link->movePending.load())
 					_PostMove(r, r->pendingMove, r->pendingMoveMods, &out);
 			}
@@ -250,7 +250,7 @@ private:
 		_Post(&out);
 	}
 
-	void _FlushMove(Record* r, std::vector<std::pair<BMessenger, BMessage*>>* out)
+	void _FlushMove(WindowRecord* r, std::vector<std::pair<BMessenger, BMessage*>>* out)
 	{
 		// A press or release must not overtake the move before it.
 		if (r->hasPendingMove) {
@@ -264,7 +264,7 @@ private:
 	{
 		switch (event.type) {
 			case SDL_WINDOWEVENT: {
-				Record* r = _ByNative(event.window.windowID);
+				WindowRecord* r = _ByNative(event.window.windowID);
 				if (r == NULL)
 					return;
 				switch (event.window.event) {
@@ -329,7 +329,7 @@ private:
 				break;
 			}
 			case SDL_MOUSEMOTION: {
-				Record* r = _ByNative(event.motion.windowID);
+				WindowRecord* r = _ByNative(event.motion.windowID);
 				if (r == NULL)
 					return;
 				fPointer = _ScreenPoint(r, event.motion.x, event.motion.y);
@@ -339,7 +339,7 @@ private:
 			}
 			case SDL_MOUSEBUTTONDOWN:
 			case SDL_MOUSEBUTTONUP: {
-				Record* r = _ByNative(event.button.windowID);
+				WindowRecord* r = _ByNative(event.button.windowID);
 				uint32 button = MapButton(event.button.button);
 				if (r == NULL || button == 0)
 					return;
@@ -359,7 +359,7 @@ private:
 				break;
 			}
 			case SDL_MOUSEWHEEL: {
-				Record* r = _ByNative(event.wheel.windowID);
+				WindowRecord* r = _ByNative(event.wheel.windowID);
 				if (r == NULL)
 					return;
 				float dy = -(float)event.wheel.y, dx = (float)event.wheel.x;
@@ -374,7 +374,7 @@ private:
 			}
 			case SDL_KEYDOWN:
 			case SDL_KEYUP: {
-				Record* r = _ByNative(event.key.windowID);
+				WindowRecord* r = _ByNative(event.key.windowID);
 				fModifiers.store(MapModifiers(event.key.keysym.mod));
 				if (r == NULL)
 					return;
@@ -415,7 +415,7 @@ private:
 				break;
 			}
 			case SDL_TEXTINPUT: {
-				Record* r = _ByNative(event.text.windowID);
+				WindowRecord* r = _ByNative(event.text.windowID);
 				if (r == NULL || fSuppressText)
 					return;
 				uint32 mods = fModifiers.load();
@@ -450,7 +450,7 @@ private:
 			SDL_DestroyWindow((SDL_Window*)dead.first);
 		fDeadNatives.clear();
 		for (auto& entry : fWindows) {
-			Record* r = entry.second.get();
+			WindowRecord* r = entry.second.get();
 			if (r->changes == 0)
 				continue;
 			uint32 changes = r->changes;
@@ -496,14 +496,14 @@ private:
 		}
 	}
 
-	bool _Resizable(Record* r)
+	bool _Resizable(WindowRecord* r)
 	{
 		uint32 f = r->desc.flags;
 		return !(f & B_NOT_RESIZABLE) && (f & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE))
 			!= (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE);
 	}
 
-	void _CreateNative(Record* r)
+	void _CreateNative(WindowRecord* r)
 	{
 		Uint32 flags = SDL_WINDOW_HIDDEN;
 		if (_Resizable(r))
@@ -527,7 +527,7 @@ private:
 		r->upload.Set(clipping_rect{0, 0, r->width - 1, r->height - 1});
 	}
 
-	void _Upload(Record* r)
+	void _Upload(WindowRecord* r)
 	{
 		SDL_Window* window = (SDL_Window*)r->native;
 		SDL_Surface* surface = SDL_GetWindowSurface(window);

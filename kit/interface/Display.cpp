@@ -107,7 +107,7 @@ int32 Display::AddWindow(const WindowDesc& desc, BWindow* window, const BMesseng
 	{
 		std::lock_guard<std::mutex> guard(fLock);
 		id = fNextID++;
-		auto record = std::make_unique<Record>();
+		auto record = std::make_unique<WindowRecord>();
 		record->id = id;
 		record->desc = desc;
 		record->window = window;
@@ -149,7 +149,7 @@ void Display::ShowWindow(int32 id, bool shown)
 	std::vector<std::pair<BMessenger, BMessage*>> out;
 	{
 		std::lock_guard<std::mutex> guard(fLock);
-		Record* r = _Find(id);
+		WindowRecord* r = _Find(id);
 		if (r == NULL || r->shown == shown)
 			return;
 		r->shown = shown;
@@ -175,7 +175,7 @@ void Display::SetTitle(int32 id, const char* title)
 {
 	{
 		std::lock_guard<std::mutex> guard(fLock);
-		Record* r = _Find(id);
+		WindowRecord* r = _Find(id);
 		if (r == NULL)
 			return;
 		r->desc.title = title != NULL ? title : "";
@@ -188,7 +188,7 @@ void Display::SetFrame(int32 id, BRect frame)
 {
 	{
 		std::lock_guard<std::mutex> guard(fLock);
-		Record* r = _Find(id);
+		WindowRecord* r = _Find(id);
 		if (r == NULL || r->desc.frame == frame)
 			return;
 		r->desc.frame = frame;
@@ -201,7 +201,7 @@ void Display::SetFlags(int32 id, uint32 flags)
 {
 	{
 		std::lock_guard<std::mutex> guard(fLock);
-		Record* r = _Find(id);
+		WindowRecord* r = _Find(id);
 		if (r == NULL || r->desc.flags == flags)
 			return;
 		r->desc.flags = flags;
@@ -215,7 +215,7 @@ void Display::Activate(int32 id, bool active)
 	std::vector<std::pair<BMessenger, BMessage*>> out;
 	{
 		std::lock_guard<std::mutex> guard(fLock);
-		Record* r = _Find(id);
+		WindowRecord* r = _Find(id);
 		if (r == NULL)
 			return;
 		if (active)
@@ -240,7 +240,7 @@ void Display::Present(int32 id, const uint8* pixels, int32 width, int32 height, 
 		return;
 	{
 		std::lock_guard<std::mutex> guard(fLock);
-		Record* r = _Find(id);
+		WindowRecord* r = _Find(id);
 		if (r == NULL)
 			return;
 		BRegion region(changed);
@@ -269,7 +269,7 @@ void Display::Present(int32 id, const uint8* pixels, int32 width, int32 height, 
 void Display::GetMouse(int32 id, BPoint* where, uint32* buttons)
 {
 	std::lock_guard<std::mutex> guard(fLock);
-	Record* r = _Find(id);
+	WindowRecord* r = _Find(id);
 	if (where != NULL) {
 		*where = fPointer;
 		if (r != NULL)
@@ -283,7 +283,7 @@ std::vector<ShownWindow> Display::ShownWindows()
 {
 	std::lock_guard<std::mutex> guard(fLock);
 	std::vector<ShownWindow> list;
-	for (Record* r : _Stacking()) {
+	for (WindowRecord* r : _Stacking()) {
 		if (!r->shown)
 			continue;
 		ShownWindow info;
@@ -310,7 +310,7 @@ std::vector<std::pair<BMessenger, std::shared_ptr<WindowLink>>> Display::AllWind
 bool Display::ReadWindowPixel(int32 id, int32 x, int32 y, uint32* pixel)
 {
 	std::lock_guard<std::mutex> guard(fLock);
-	Record* r = _Find(id);
+	WindowRecord* r = _Find(id);
 	if (r == NULL || x < 0 || y < 0 || x >= r->width || y >= r->height)
 		return false;
 	*pixel = r->pixels[(size_t)y * r->width + x];
@@ -320,7 +320,7 @@ bool Display::ReadWindowPixel(int32 id, int32 x, int32 y, uint32* pixel)
 bool Display::ReadWindowPixels(int32 id, BRect rect, std::vector<uint32>* pixels)
 {
 	std::lock_guard<std::mutex> guard(fLock);
-	Record* r = _Find(id);
+	WindowRecord* r = _Find(id);
 	pixels->clear();
 	clipping_rect c = BRegion::ToPixels(rect);
 	if (r == NULL || !c.IsValid())
@@ -339,7 +339,7 @@ bool Display::ReadWindowPixels(int32 id, BRect rect, std::vector<uint32>* pixels
 uint32 Display::ScreenPixel(int32 x, int32 y)
 {
 	std::lock_guard<std::mutex> guard(fLock);
-	for (Record* r : _Stacking()) {
+	for (WindowRecord* r : _Stacking()) {
 		if (!r->shown || r->width == 0)
 			continue;
 		int32 left = (int32)floorf(r->desc.frame.left + 0.5f);
@@ -359,10 +359,10 @@ void Display::ComposeScreen(std::vector<uint32>* pixels, int32* width, int32* he
 	rgb_color desktop = ui_color(B_DESKTOP_COLOR);
 	uint32 background = ((uint32)desktop.red << 16) | ((uint32)desktop.green << 8) | desktop.blue;
 	pixels->assign((size_t)fWidth * fHeight, background);
-	std::vector<Record*> stack = _Stacking();
+	std::vector<WindowRecord*> stack = _Stacking();
 	// Back to front, so the front window ends on top.
 	for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-		Record* r = *it;
+		WindowRecord* r = *it;
 		if (!r->shown || r->width == 0)
 			continue;
 		int32 left = (int32)floorf(r->desc.frame.left + 0.5f);
@@ -390,17 +390,17 @@ int32 Display::IDOf(const BWindow* window)
 	return 0;
 }
 
-bool Display::IsFloating(const Record& r) const
+bool Display::IsFloating(const WindowRecord& r) const
 {
 	return r.desc.feel != B_NORMAL_WINDOW_FEEL;
 }
 
-std::vector<Display::Record*> Display::_Stacking()
+std::vector<Display::WindowRecord*> Display::_Stacking()
 {
-	std::vector<Record*> stack;
+	std::vector<WindowRecord*> stack;
 	for (int pass = 0; pass < 2; pass++) {
 		for (int32 id : fOrder) {
-			Record* r = _Find(id);
+			WindowRecord* r = _Find(id);
 			if (r != NULL && IsFloating(*r) == (pass == 0))
 				stack.push_back(r);
 		}
@@ -408,9 +408,9 @@ std::vector<Display::Record*> Display::_Stacking()
 	return stack;
 }
 
-Display::Record* Display::_WindowAt(BPoint screen)
+Display::WindowRecord* Display::_WindowAt(BPoint screen)
 {
-	for (Record* r : _Stacking()) {
+	for (WindowRecord* r : _Stacking()) {
 		if (!r->shown)
 			continue;
 		BRect f = r->desc.frame;
@@ -425,22 +425,22 @@ Display::Record* Display::_WindowAt(BPoint screen)
 	return NULL;
 }
 
-Display::Record* Display::_Find(int32 id)
+Display::WindowRecord* Display::_Find(int32 id)
 {
 	auto it = fWindows.find(id);
 	return it == fWindows.end() ? NULL : it->second.get();
 }
 
-void Display::_Raise(Record* r)
+void Display::_Raise(WindowRecord* r)
 {
 	fOrder.erase(std::remove(fOrder.begin(), fOrder.end(), r->id), fOrder.end());
 	fOrder.insert(fOrder.begin(), r->id);
 }
 
-void Display::_SetActive(Record* r, std::vector<std::pair<BMessenger, BMessage*>>* out)
+void Display::_SetActive(WindowRecord* r, std::vector<std::pair<BMessenger, BMessage*>>* out)
 {
 	for (auto& entry : fWindows) {
-		Record* other = entry.second.get();
+		WindowRecord* other = entry.second.get();
 		bool active = other == r;
 		if (other->active == active)
 			continue;
@@ -454,7 +454,7 @@ void Display::_SetActive(Record* r, std::vector<std::pair<BMessenger, BMessage*>
 
 void Display::_ActivateFrontmost(std::vector<std::pair<BMessenger, BMessage*>>* out)
 {
-	for (Record* r : _Stacking()) {
+	for (WindowRecord* r : _Stacking()) {
 		if (r->shown && !(r->desc.flags & B_AVOID_FOCUS)) {
 			_SetActive(r, out);
 			return;
@@ -471,7 +471,7 @@ void Display::_Post(std::vector<std::pair<BMessenger, BMessage*>>* messages)
 	messages->clear();
 }
 
-BMessage* Display::_MouseMessage(Record* r, uint32 what, BPoint screen, uint32 buttons,
+BMessage* Display::_MouseMessage(WindowRecord* r, uint32 what, BPoint screen, uint32 buttons,
 	uint32 modifiers, int32 clicks, float wheelX, float wheelY, bool exited)
 {
 	BMessage* message = new BMessage(what);

@@ -1,6 +1,6 @@
 // Threads over pthreads, and time.
 //
-// Every thread the kit knows has a record in one registry, keyed by a
+// Every thread the kit knows has a record in one table, keyed by a
 // thread_id from a counter (ids are not reused during a run). Threads made by
 // spawn_thread are detached pthreads: the record, not the pthread, carries the
 // exit status, so nothing leaks when nobody waits. The records of ended
@@ -56,7 +56,7 @@ struct ThreadRecord {
 	status_t exitStatus = B_OK;
 };
 
-struct Registry {
+struct ThreadTable {
 	std::mutex lock;
 	thread_id nextId = 1;
 	std::unordered_map<thread_id, std::shared_ptr<ThreadRecord>> threads;
@@ -64,9 +64,9 @@ struct Registry {
 };
 
 // Never destroyed: threads may still end while static objects go away at exit.
-Registry& registry()
+ThreadTable& thread_table()
 {
-	static Registry* r = new Registry;
+	static ThreadTable* r = new ThreadTable;
 	return *r;
 }
 
@@ -113,7 +113,7 @@ void apply_os_name(ThreadRecord& record, pthread_t handle)
 
 std::shared_ptr<ThreadRecord> lookup(thread_id id)
 {
-	Registry& r = registry();
+	ThreadTable& r = thread_table();
 	std::lock_guard<std::mutex> guard(r.lock);
 	auto it = r.threads.find(id);
 	if (it == r.threads.end())
@@ -124,7 +124,7 @@ std::shared_ptr<ThreadRecord> lookup(thread_id id)
 // Keeps the record of an ended thread for a later wait, dropping the oldest.
 void remember_ended(thread_id id)
 {
-	Registry& r = registry();
+	ThreadTable& r = thread_table();
 	std::lock_guard<std::mutex> guard(r.lock);
 	r.ended.push_back(id);
 	while (r.ended.size() > kEndedKept) {
@@ -188,7 +188,7 @@ struct ForeignThread {
 			record->tid = 0;
 		}
 		record->changed.notify_all();
-		Registry& r = registry();
+		ThreadTable& r = thread_table();
 		std::lock_guard<std::mutex> guard(r.lock);
 		r.threads.erase(record->id);
 		tCurrent = nullptr;
@@ -210,7 +210,7 @@ thread_id adopt_current_thread()
 	int niceValue = getpriority(PRIO_PROCESS, record->tid);
 	record->priority = (errno == 0 && niceValue < 0) ? B_URGENT_DISPLAY_PRIORITY
 		: (errno == 0 && niceValue > 0) ? B_LOW_PRIORITY : B_NORMAL_PRIORITY;
-	Registry& r = registry();
+	ThreadTable& r = thread_table();
 	{
 		std::lock_guard<std::mutex> guard(r.lock);
 		record->id = r.nextId++;
@@ -242,7 +242,7 @@ thread_id spawn_thread(thread_func func, const char* name, int32 priority, void*
 	record->func = func;
 	record->data = data;
 
-	Registry& r = registry();
+	ThreadTable& r = thread_table();
 	{
 		std::lock_guard<std::mutex> guard(r.lock);
 		record->id = r.nextId++;
@@ -308,7 +308,7 @@ status_t wait_for_thread(thread_id thread, status_t* returnValue)
 			*returnValue = record->exitStatus;
 	}
 	// The status has been collected: forget the thread.
-	Registry& r = registry();
+	ThreadTable& r = thread_table();
 	std::lock_guard<std::mutex> guard(r.lock);
 	auto it = r.threads.find(thread);
 	if (it != r.threads.end() && it->second == record)
@@ -320,7 +320,7 @@ thread_id find_thread(const char* name)
 {
 	if (name == nullptr)
 		return current_thread_id();
-	Registry& r = registry();
+	ThreadTable& r = thread_table();
 	std::vector<std::shared_ptr<ThreadRecord>> candidates;
 	{
 		std::lock_guard<std::mutex> guard(r.lock);

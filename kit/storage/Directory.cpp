@@ -14,7 +14,7 @@
 #include "Entry.h"
 #include "File.h"
 
-using kit_private::DirRef;
+using kit_private::DirHandlePtr;
 
 namespace {
 
@@ -91,7 +91,7 @@ status_t BDirectory::_Open(int atFd, const char* path)
 		[&] { return openat(atFd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
 	if (fd < 0)
 		return status_from_errno();
-	DirRef handle;
+	DirHandlePtr handle;
 	status_t status = kit_private::dir_handle_for_fd(fd, &handle);
 	if (status != B_OK) {
 		close(fd);
@@ -108,7 +108,7 @@ status_t BDirectory::_Open(int atFd, const char* path)
 	return B_OK;
 }
 
-status_t BDirectory::_SetTo(const DirRef& dir)
+status_t BDirectory::_SetTo(const DirHandlePtr& dir)
 {
 	if (!dir)
 		return B_BAD_VALUE;
@@ -119,7 +119,7 @@ status_t BDirectory::SetTo(const entry_ref* ref)
 {
 	if (ref == nullptr || ref->name == nullptr)
 		return _Finish(B_BAD_VALUE);
-	DirRef parent;
+	DirHandlePtr parent;
 	status_t status = kit_private::find_dir_handle(ref->device, ref->directory, &parent);
 	if (status != B_OK)
 		return _Finish(status);
@@ -133,7 +133,7 @@ status_t BDirectory::SetTo(const node_ref* ref)
 {
 	if (ref == nullptr)
 		return _Finish(B_BAD_VALUE);
-	DirRef dir;
+	DirHandlePtr dir;
 	status_t status = kit_private::find_dir_handle(ref->device, ref->node, &dir);
 	return _Finish(status == B_OK ? _SetTo(dir) : status);
 }
@@ -184,7 +184,7 @@ status_t BDirectory::GetEntry(BEntry* entry) const
 		return B_BAD_VALUE;
 	if (InitCheck() != B_OK)
 		return InitCheck();
-	DirRef parent;
+	DirHandlePtr parent;
 	std::string name;
 	status_t status = kit_private::entry_of_directory(fHandle, &parent, &name);
 	if (status != B_OK)
@@ -370,7 +370,7 @@ status_t BDirectory::CreateDirectory(const char* path, BDirectory* dir)
 		return B_BAD_VALUE;
 	if (InitCheck() != B_OK)
 		return InitCheck();
-	DirRef parent;
+	DirHandlePtr parent;
 	std::string leaf;
 	status_t status = kit_private::resolve_entry(fHandle->fd, path, false, &parent, &leaf);
 	if (status != B_OK)
@@ -388,7 +388,7 @@ status_t BDirectory::CreateFile(const char* path, BFile* file, bool failIfExists
 		return B_BAD_VALUE;
 	if (InitCheck() != B_OK)
 		return InitCheck();
-	DirRef parent;
+	DirHandlePtr parent;
 	std::string leaf;
 	status_t status = kit_private::resolve_entry(fHandle->fd, path, false, &parent, &leaf);
 	if (status != B_OK)

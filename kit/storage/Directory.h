@@ -69,15 +69,15 @@ public:
 	int DupFd() const;
 
 	// Kit-internal.
-	status_t _SetTo(const kit_private::DirRef& dir);
-	const kit_private::DirRef& _Handle() const { return fHandle; }
+	status_t _SetTo(const kit_private::DirHandlePtr& dir);
+	const kit_private::DirHandlePtr& _Handle() const { return fHandle; }
 
 private:
 	status_t _Open(int atFd, const char* path);
 	status_t _Finish(status_t status);
 	status_t _NextName(const char** name);
 
-	kit_private::DirRef fHandle;
+	kit_private::DirHandlePtr fHandle;
 	std::unique_ptr<char[]> fBuffer;
 	size_t fBufferUsed;
 	size_t fBufferPos;

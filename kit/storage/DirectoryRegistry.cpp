@@ -77,29 +77,29 @@ Birth birth_of(int fd)
 	return birth;
 }
 
-struct Record {
+struct DirectoryRecord {
 	std::weak_ptr<DirHandle> live;
 	std::string path;                     // last known path, checked before use
 	Birth birth;                          // of the directory the path was for
-	std::list<DirRef>::iterator recent;   // valid when inRecent
+	std::list<DirHandlePtr>::iterator recent;   // valid when inRecent
 	bool inRecent = false;
 };
 
-class Registry {
+class DirectoryRegistry {
 public:
 	// Returns the live handle of key, or null. Caller holds fLock.
-	DirRef LiveLocked(const NodeKey& key)
+	DirHandlePtr LiveLocked(const NodeKey& key)
 	{
 		auto it = fRecords.find(key);
 		if (it == fRecords.end())
 			return nullptr;
-		DirRef live = it->second.live.lock();
+		DirHandlePtr live = it->second.live.lock();
 		if (live)
 			TouchLocked(it->second, live);
 		return live;
 	}
 
-	void TouchLocked(Record& record, const DirRef& handle)
+	void TouchLocked(DirectoryRecord& record, const DirHandlePtr& handle)
 	{
 		if (record.inRecent) {
 			fRecent.splice(fRecent.begin(), fRecent, record.recent);
@@ -110,7 +110,7 @@ public:
 		record.inRecent = true;
 		size_t capacity = recent_capacity();
 		while (fRecent.size() > capacity) {
-			DirRef oldest = fRecent.back();
+			DirHandlePtr oldest = fRecent.back();
 			fRecent.pop_back();
 			auto it = fRecords.find(NodeKey{oldest->device, oldest->node});
 			if (it != fRecords.end())
@@ -122,10 +122,10 @@ public:
 	}
 
 	// Takes ownership of pathFd (an O_PATH directory descriptor).
-	DirRef Adopt(int pathFd, dev_t device, ino_t node)
+	DirHandlePtr Adopt(int pathFd, dev_t device, ino_t node)
 	{
-		std::vector<DirRef> evicted;
-		DirRef result;
+		std::vector<DirHandlePtr> evicted;
+		DirHandlePtr result;
 		{
 			std::lock_guard<std::mutex> guard(fLock);
 			NodeKey key{device, node};
@@ -134,7 +134,7 @@ public:
 				close(pathFd);
 			} else {
 				result = std::make_shared<DirHandle>(pathFd, device, node);
-				Record& record = fRecords[key];
+				DirectoryRecord& record = fRecords[key];
 				record.live = result;
 				TouchLocked(record, result);
 				if (fRecords.size() > kRememberedPaths)
@@ -145,11 +145,11 @@ public:
 		return result;
 	}
 
-	DirRef Live(const NodeKey& key, std::string* rememberedPath, Birth* birth = nullptr)
+	DirHandlePtr Live(const NodeKey& key, std::string* rememberedPath, Birth* birth = nullptr)
 	{
-		std::vector<DirRef> evicted;
+		std::vector<DirHandlePtr> evicted;
 		std::lock_guard<std::mutex> guard(fLock);
-		DirRef live = LiveLocked(key);
+		DirHandlePtr live = LiveLocked(key);
 		if (!live && rememberedPath != nullptr) {
 			auto it = fRecords.find(key);
 			if (it != fRecords.end()) {
@@ -171,7 +171,7 @@ public:
 				fRecords.erase(it);
 			return;
 		}
-		Record& record = fRecords[key];
+		DirectoryRecord& record = fRecords[key];
 		record.path = path;
 		record.birth = birth;
 	}
@@ -179,13 +179,13 @@ public:
 	// Returns how many handles only the cache held.
 	size_t DropRecent()
 	{
-		std::list<DirRef> dropped;
+		std::list<DirHandlePtr> dropped;
 		std::lock_guard<std::mutex> guard(fLock);
 		for (auto& [key, record] : fRecords)
 			record.inRecent = false;
 		dropped.swap(fRecent);
 		size_t alone = 0;
-		for (const DirRef& handle : dropped)
+		for (const DirHandlePtr& handle : dropped)
 			alone += handle.use_count() == 1;
 		return alone;
 	}
@@ -210,15 +210,15 @@ private:
 	}
 
 	std::mutex fLock;
-	std::unordered_map<NodeKey, Record, NodeKeyHash> fRecords;
-	std::list<DirRef> fRecent;
-	std::vector<DirRef> fEvicted;
+	std::unordered_map<NodeKey, DirectoryRecord, NodeKeyHash> fRecords;
+	std::list<DirHandlePtr> fRecent;
+	std::vector<DirHandlePtr> fEvicted;
 };
 
-Registry& registry()
+DirectoryRegistry& registry()
 {
 	// Never destroyed: handles may be released by other static destructors.
-	static Registry* instance = new Registry;
+	static DirectoryRegistry* instance = new DirectoryRegistry;
 	return *instance;
 }
 
@@ -234,7 +234,7 @@ status_t stat_fd(int fd, dev_t* device, ino_t* node, mode_t* mode)
 	return B_OK;
 }
 
-status_t adopt_path_fd(int pathFd, DirRef* out)
+status_t adopt_path_fd(int pathFd, DirHandlePtr* out)
 {
 	dev_t device;
 	ino_t node;
@@ -330,7 +330,7 @@ size_t release_cached_dir_handles()
 	return registry().DropRecent();
 }
 
-status_t open_dir_handle(int atFd, const char* path, DirRef* out)
+status_t open_dir_handle(int atFd, const char* path, DirHandlePtr* out)
 {
 	if (path == nullptr || path[0] == '\0')
 		return B_ENTRY_NOT_FOUND;
@@ -340,7 +340,7 @@ status_t open_dir_handle(int atFd, const char* path, DirRef* out)
 	return adopt_path_fd(fd, out);
 }
 
-status_t dir_handle_for_fd(int fd, DirRef* out)
+status_t dir_handle_for_fd(int fd, DirHandlePtr* out)
 {
 	dev_t device;
 	ino_t node;
@@ -350,7 +350,7 @@ status_t dir_handle_for_fd(int fd, DirRef* out)
 		return status;
 	if (!S_ISDIR(mode))
 		return B_NOT_A_DIRECTORY;
-	DirRef live = registry().Live(NodeKey{device, node}, nullptr);
+	DirHandlePtr live = registry().Live(NodeKey{device, node}, nullptr);
 	if (live) {
 		*out = live;
 		return B_OK;
@@ -361,12 +361,12 @@ status_t dir_handle_for_fd(int fd, DirRef* out)
 	return adopt_path_fd(pathFd, out);
 }
 
-status_t find_dir_handle(dev_t device, ino_t node, DirRef* out)
+status_t find_dir_handle(dev_t device, ino_t node, DirHandlePtr* out)
 {
 	NodeKey key{device, node};
 	std::string remembered;
 	Birth birth;
-	DirRef live = registry().Live(key, &remembered, &birth);
+	DirHandlePtr live = registry().Live(key, &remembered, &birth);
 	if (live) {
 		*out = live;
 		return B_OK;
@@ -423,9 +423,9 @@ status_t path_for_fd(int fd, std::string* out)
 	return B_OK;
 }
 
-status_t entry_of_directory(const DirRef& dir, DirRef* parent, std::string* name)
+status_t entry_of_directory(const DirHandlePtr& dir, DirHandlePtr* parent, std::string* name)
 {
-	DirRef up;
+	DirHandlePtr up;
 	status_t status = open_dir_handle(dir->fd, "..", &up);
 	if (status != B_OK)
 		return status;
@@ -481,12 +481,12 @@ status_t check_leaf(const char* name)
 	return B_OK;
 }
 
-status_t resolve_entry(int atFd, const char* path, bool traverse, DirRef* dirOut, std::string* leafOut)
+status_t resolve_entry(int atFd, const char* path, bool traverse, DirHandlePtr* dirOut, std::string* leafOut)
 {
 	if (path == nullptr)
 		return B_BAD_VALUE;
 	std::string current = path;
-	DirRef base;   // keeps the directory a relative link target starts from
+	DirHandlePtr base;   // keeps the directory a relative link target starts from
 	int baseFd = atFd;
 	for (int links = 0;; links++) {
 		if (current.empty())
@@ -507,7 +507,7 @@ status_t resolve_entry(int atFd, const char* path, bool traverse, DirRef* dirOut
 		}
 		if (leaf == "." || leaf == "..") {
 			// The path names a directory by itself: find its own entry.
-			DirRef self;
+			DirHandlePtr self;
 			status_t status = open_dir_handle(baseFd, current.c_str(), &self);
 			if (status != B_OK)
 				return status;
@@ -515,7 +515,7 @@ status_t resolve_entry(int atFd, const char* path, bool traverse, DirRef* dirOut
 		}
 		if (leaf.size() >= (size_t)B_FILE_NAME_LENGTH)
 			return B_NAME_TOO_LONG;
-		DirRef dir;
+		DirHandlePtr dir;
 		status_t status = open_dir_handle(baseFd, dirPart.c_str(), &dir);
 		if (status != B_OK)
 			return status;

@@ -16,13 +16,13 @@
 #include "DirectoryRegistry.h"
 #include "Path.h"
 
-using kit_private::DirRef;
+using kit_private::DirHandlePtr;
 
 status_t get_ref_for_path(const char* path, entry_ref* ref)
 {
 	if (path == nullptr || ref == nullptr)
 		return B_BAD_VALUE;
-	DirRef dir;
+	DirHandlePtr dir;
 	std::string leaf;
 	status_t status = kit_private::resolve_entry(AT_FDCWD, path, false, &dir, &leaf);
 	if (status != B_OK)
@@ -77,7 +77,7 @@ bool BEntry::operator==(const BEntry& other) const
 		&& strcmp(fName, other.fName) == 0;
 }
 
-void BEntry::_SetTo(const DirRef& dir, const char* name)
+void BEntry::_SetTo(const DirHandlePtr& dir, const char* name)
 {
 	if (fDir != dir)
 		fDir = dir;
@@ -86,7 +86,7 @@ void BEntry::_SetTo(const DirRef& dir, const char* name)
 	fInit = B_OK;
 }
 
-status_t BEntry::_Resolved(status_t status, const DirRef& dir, const std::string& leaf)
+status_t BEntry::_Resolved(status_t status, const DirHandlePtr& dir, const std::string& leaf)
 {
 	if (status != B_OK) {
 		Unset();
@@ -100,7 +100,7 @@ status_t BEntry::SetTo(const BDirectory* dir, const char* path, bool traverse)
 {
 	if (dir == nullptr || dir->InitCheck() != B_OK)
 		return _Resolved(dir == nullptr ? B_BAD_VALUE : dir->InitCheck(), nullptr, "");
-	DirRef parent;
+	DirHandlePtr parent;
 	std::string leaf;
 	status_t status;
 	if (path == nullptr)
@@ -115,13 +115,13 @@ status_t BEntry::SetTo(const entry_ref* ref, bool traverse)
 	if (ref == nullptr || ref->name == nullptr)
 		return _Resolved(B_BAD_VALUE, nullptr, "");
 	status_t status = strcmp(ref->name, ".") != 0 ? kit_private::check_leaf(ref->name) : B_OK;
-	DirRef dir;
+	DirHandlePtr dir;
 	if (status == B_OK)
 		status = kit_private::find_dir_handle(ref->device, ref->directory, &dir);
 	if (status != B_OK)
 		return _Resolved(status, nullptr, "");
 	std::string leaf = ref->name;
-	DirRef parent = dir;
+	DirHandlePtr parent = dir;
 	if (leaf == ".")
 		status = kit_private::entry_of_directory(dir, &parent, &leaf);
 	else if (traverse)
@@ -133,7 +133,7 @@ status_t BEntry::SetTo(const char* path, bool traverse)
 {
 	if (path == nullptr)
 		return _Resolved(B_BAD_VALUE, nullptr, "");
-	DirRef parent;
+	DirHandlePtr parent;
 	std::string leaf;
 	status_t status = kit_private::resolve_entry(AT_FDCWD, path, traverse, &parent, &leaf);
 	return _Resolved(status, parent, leaf);
@@ -239,7 +239,7 @@ status_t BEntry::GetParent(BEntry* entry) const
 		return fInit;
 	if (strcmp(fName, ".") == 0)
 		return B_ENTRY_NOT_FOUND;
-	DirRef parent;
+	DirHandlePtr parent;
 	std::string leaf;
 	status_t status = kit_private::entry_of_directory(fDir, &parent, &leaf);
 	if (status != B_OK)
@@ -271,7 +271,7 @@ status_t BEntry::_Move(int baseFd, const char* path, bool clobber)
 		return B_BAD_VALUE;
 	if (strcmp(fName, ".") == 0)
 		return B_NOT_ALLOWED;
-	DirRef target;
+	DirHandlePtr target;
 	std::string leaf;
 	status_t status = kit_private::resolve_entry(baseFd, path, false, &target, &leaf);
 	if (status != B_OK)

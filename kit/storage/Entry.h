@@ -72,8 +72,8 @@ public:
 	int DupDirFd() const;
 
 	// Kit-internal, for directory iteration: no checks, no system call.
-	void _SetTo(const kit_private::DirRef& dir, const char* name);
-	const kit_private::DirRef& _Dir() const { return fDir; }
+	void _SetTo(const kit_private::DirHandlePtr& dir, const char* name);
+	const kit_private::DirHandlePtr& _Dir() const { return fDir; }
 	const char* _Leaf() const { return fName; }
 
 protected:
@@ -81,9 +81,9 @@ protected:
 
 private:
 	status_t _Move(int baseFd, const char* path, bool clobber);
-	status_t _Resolved(status_t status, const kit_private::DirRef& dir, const std::string& leaf);
+	status_t _Resolved(status_t status, const kit_private::DirHandlePtr& dir, const std::string& leaf);
 
-	kit_private::DirRef fDir;
+	kit_private::DirHandlePtr fDir;
 	char fName[B_FILE_NAME_LENGTH];
 	status_t fInit;
 };

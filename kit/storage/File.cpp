@@ -10,7 +10,7 @@
 #include "DirectoryRegistry.h"
 #include "Entry.h"
 
-using kit_private::DirRef;
+using kit_private::DirHandlePtr;
 
 BFile::BFile() : fMode(0) {}
 
@@ -50,13 +50,13 @@ BFile& BFile::operator=(const BFile& other)
 	return *this;
 }
 
-void BFile::_AdoptFile(int fd, uint32 openMode, const DirRef& parent, const std::string& name)
+void BFile::_AdoptFile(int fd, uint32 openMode, const DirHandlePtr& parent, const std::string& name)
 {
 	_Adopt(fd, false, parent, name);
 	fMode = openMode;
 }
 
-status_t BFile::_Open(const DirRef& parent, const std::string& name, uint32 openMode)
+status_t BFile::_Open(const DirHandlePtr& parent, const std::string& name, uint32 openMode)
 {
 	int flags = (int)openMode & (O_ACCMODE | O_CREAT | O_EXCL | O_TRUNC | O_APPEND);
 	// Non-blocking, so that a FIFO or a device never hangs the open; regular

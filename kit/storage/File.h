@@ -45,10 +45,10 @@ public:
 	status_t SetSize(off_t size);
 
 	// Kit-internal: takes an open descriptor of the file parent/name.
-	void _AdoptFile(int fd, uint32 openMode, const kit_private::DirRef& parent, const std::string& name);
+	void _AdoptFile(int fd, uint32 openMode, const kit_private::DirHandlePtr& parent, const std::string& name);
 
 private:
-	status_t _Open(const kit_private::DirRef& parent, const std::string& name, uint32 openMode);
+	status_t _Open(const kit_private::DirHandlePtr& parent, const std::string& name, uint32 openMode);
 
 	uint32 fMode;
 };

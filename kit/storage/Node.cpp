@@ -22,7 +22,7 @@
 #include "Entry.h"
 #include "TypeConstants.h"
 
-using kit_private::DirRef;
+using kit_private::DirHandlePtr;
 
 namespace {
 
@@ -196,7 +196,7 @@ void BNode::_Close()
 	fAttrsLoaded = false;
 }
 
-void BNode::_Adopt(int fd, bool isPath, const DirRef& parent, const std::string& name)
+void BNode::_Adopt(int fd, bool isPath, const DirHandlePtr& parent, const std::string& name)
 {
 	_Close();
 	fFd = fd;
@@ -206,7 +206,7 @@ void BNode::_Adopt(int fd, bool isPath, const DirRef& parent, const std::string&
 	fInit = B_OK;
 }
 
-status_t BNode::_OpenPath(const DirRef& parent, const std::string& name)
+status_t BNode::_OpenPath(const DirHandlePtr& parent, const std::string& name)
 {
 	int fd = kit_private::open_retrying(
 		[&] { return openat(parent->fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); });

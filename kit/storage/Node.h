@@ -70,13 +70,13 @@ public:
 protected:
 	status_t _Address(kit_private::NodeAddress* address) const override;
 	// Takes ownership of fd (an O_PATH one when isPath).
-	void _Adopt(int fd, bool isPath, const kit_private::DirRef& parent, const std::string& name);
-	status_t _OpenPath(const kit_private::DirRef& parent, const std::string& name);
+	void _Adopt(int fd, bool isPath, const kit_private::DirHandlePtr& parent, const std::string& name);
+	status_t _OpenPath(const kit_private::DirHandlePtr& parent, const std::string& name);
 	void _Close();
 
 	int fFd;
 	bool fFdIsPath;
-	kit_private::DirRef fParent;
+	kit_private::DirHandlePtr fParent;
 	std::string fName;
 	status_t fInit;
 

@@ -37,7 +37,7 @@
 #include "NodeMonitorEvents.h"
 #include "OS.h"
 
-using kit_private::DirRef;
+using kit_private::DirHandlePtr;
 using kit_private::EventTranslator;
 using kit_private::MonitorEvent;
 using kit_private::MonitorNotice;
@@ -194,7 +194,7 @@ status_t Monitor::LocateLocked(const node_ref& node, uint32 flags,
 		watch->name = name;
 		if (S_ISDIR(st.st_mode) && (flags & B_WATCH_DIRECTORY)) {
 			// Its entries are watched: it needs a watch of its own.
-			DirRef handle;
+			DirHandlePtr handle;
 			if (kit_private::open_dir_handle(dir->dir->fd, name.c_str(), &handle) != B_OK
 				|| handle->node != node.node || handle->device != node.device)
 				return B_ENTRY_NOT_FOUND;
@@ -212,12 +212,12 @@ status_t Monitor::LocateLocked(const node_ref& node, uint32 flags,
 		if (it != dir->recentByNode.end() && place(dir, it->second) == B_OK)
 			return B_OK;
 	}
-	DirRef handle;
+	DirHandlePtr handle;
 	if (kit_private::find_dir_handle(node.device, node.node, &handle) == B_OK) {
 		auto watch = std::make_unique<MonitorWatch>();
 		watch->node = node;
 		watch->dir = handle;
-		DirRef up;
+		DirHandlePtr up;
 		std::string leaf;
 		if (kit_private::entry_of_directory(handle, &up, &leaf) == B_OK && up != handle) {
 			watch->parentNode = up->node;
@@ -278,7 +278,7 @@ status_t Monitor::ApplyLocked(MonitorWatch* watch)
 		struct stat st;
 		if (watch->Stat(&st) && S_ISDIR(st.st_mode)) {
 			// A served directory whose entries are watched now: its own watch.
-			DirRef handle;
+			DirHandlePtr handle;
 			MonitorWatch* server = watch->server;
 			if (kit_private::open_dir_handle(server->dir->fd, watch->name.c_str(), &handle) != B_OK
 				|| handle->node != watch->node.node)

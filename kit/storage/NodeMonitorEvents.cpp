@@ -393,7 +393,7 @@ void EventTranslator::_SelfMoved(MonitorWatch* dir)
 {
 	ino_t from = dir->parentNode, to = kUnknownNode;
 	std::string fromName = dir->name;
-	DirRef up;
+	DirHandlePtr up;
 	std::string leaf;
 	if (entry_of_directory(dir->dir, &up, &leaf) == B_OK) {
 		to = up->node;

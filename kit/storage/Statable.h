@@ -16,7 +16,7 @@ class BVolume;
 
 namespace kit_private {
 struct DirHandle;
-typedef std::shared_ptr<DirHandle> DirRef;
+typedef std::shared_ptr<DirHandle> DirHandlePtr;
 
 // Where a node is found: its own descriptor (an O_PATH one when isPath), or
 // a directory descriptor and a name in it.

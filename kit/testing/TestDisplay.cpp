@@ -68,7 +68,7 @@ int32 RawChar(const char* bytes)
 // the application deleted on its own thread while this runs.
 bool ApplicationIdle()
 {
-	std::shared_ptr<kit_private::LooperCore> app = kit_private::Registry::Get().Application();
+	std::shared_ptr<kit_private::LooperCore> app = kit_private::LooperRegistry::Get().Application();
 	if (!app || app->thread.load() < 0)
 		return true;   // none, or not running yet
 	std::lock_guard<std::mutex> guard(app->queueMutex);

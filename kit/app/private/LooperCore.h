@@ -83,9 +83,9 @@ struct HandlerEntry {
 	int32 looperToken;   // -1 while in no looper
 };
 
-class Registry {
+class LooperRegistry {
 public:
-	static Registry& Get();
+	static LooperRegistry& Get();
 
 	void AddLooper(const std::shared_ptr<LooperCore>& core);
 	void RemoveLooper(const BLooper* looper);

@@ -122,7 +122,7 @@ protected:
 		kFlags = 0x40,
 	};
 
-	struct Record {
+	struct WindowRecord {
 		int32 id;
 		WindowDesc desc;
 		BWindow* window;          // identity only, never dereferenced
@@ -147,18 +147,18 @@ protected:
 	// thread; headless does nothing.
 	virtual void _Changed(int32 id) {}
 
-	bool IsFloating(const Record& r) const;
+	bool IsFloating(const WindowRecord& r) const;
 	// Front to back: floating and modal windows first.
-	std::vector<Record*> _Stacking();
-	Record* _WindowAt(BPoint screen);
-	Record* _Find(int32 id);
-	void _Raise(Record* r);
+	std::vector<WindowRecord*> _Stacking();
+	WindowRecord* _WindowAt(BPoint screen);
+	WindowRecord* _Find(int32 id);
+	void _Raise(WindowRecord* r);
 	// Activation; collects the messages to post.
-	void _SetActive(Record* r, std::vector<std::pair<BMessenger, BMessage*>>* out);
+	void _SetActive(WindowRecord* r, std::vector<std::pair<BMessenger, BMessage*>>* out);
 	void _ActivateFrontmost(std::vector<std::pair<BMessenger, BMessage*>>* out);
 	static void _Post(std::vector<std::pair<BMessenger, BMessage*>>* messages);
 
-	BMessage* _MouseMessage(Record* r, uint32 what, BPoint screen, uint32 buttons,
+	BMessage* _MouseMessage(WindowRecord* r, uint32 what, BPoint screen, uint32 buttons,
 		uint32 modifiers, int32 clicks, float wheelX, float wheelY, bool exited);
 	static BMessage* _KeyMessage(uint32 what, const char* bytes, int32 key, int32 rawChar,
 		uint32 modifiers);
@@ -167,7 +167,7 @@ protected:
 	mutable std::mutex fLock;
 	int32 fWidth;
 	int32 fHeight;
-	std::map<int32, std::unique_ptr<Record>> fWindows;
+	std::map<int32, std::unique_ptr<WindowRecord>> fWindows;
 	std::vector<int32> fOrder;             // front to back
 	int32 fNextID = 1;
 	std::vector<std::pair<void*, uint32>> fDeadNatives;   // desktop windows to destroy

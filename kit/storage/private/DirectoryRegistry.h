@@ -36,20 +36,20 @@ struct DirHandle {
 	const ino_t node;
 };
 
-typedef std::shared_ptr<DirHandle> DirRef;
+typedef std::shared_ptr<DirHandle> DirHandlePtr;
 
 // Opens the directory at path (relative to atFd) and registers it. Follows
 // links, as opening a path does.
-status_t open_dir_handle(int atFd, const char* path, DirRef* out);
+status_t open_dir_handle(int atFd, const char* path, DirHandlePtr* out);
 
 // Registers an open directory descriptor (any open mode); the descriptor
 // stays the caller's.
-status_t dir_handle_for_fd(int fd, DirRef* out);
+status_t dir_handle_for_fd(int fd, DirHandlePtr* out);
 
 // The handle of a directory node: a live one, a reopened remembered path
 // that still holds that node, or the root of a mounted volume.
 // B_ENTRY_NOT_FOUND when the node cannot be placed.
-status_t find_dir_handle(dev_t device, ino_t node, DirRef* out);
+status_t find_dir_handle(dev_t device, ino_t node, DirHandlePtr* out);
 
 // The path an open descriptor stands for now. B_ENTRY_NOT_FOUND when the
 // node has been removed.
@@ -57,12 +57,12 @@ status_t path_for_fd(int fd, std::string* out);
 
 // The entry of a directory: its parent's handle and its name. The root of
 // the whole file system is its own parent, with the name ".".
-status_t entry_of_directory(const DirRef& dir, DirRef* parent, std::string* name);
+status_t entry_of_directory(const DirHandlePtr& dir, DirHandlePtr* parent, std::string* name);
 
 // Splits path (relative to atFd) into the handle of its directory and a leaf
 // name. The leaf need not exist. With traverse, a final symbolic link is
 // followed (up to B_MAX_SYMLINKS times).
-status_t resolve_entry(int atFd, const char* path, bool traverse, DirRef* dir, std::string* leaf);
+status_t resolve_entry(int atFd, const char* path, bool traverse, DirHandlePtr* dir, std::string* leaf);
 
 // Whether name is a usable leaf name: not empty, no '/', shorter than
 // B_FILE_NAME_LENGTH.

@@ -44,7 +44,7 @@ struct MonitorSubscriber {
 struct MonitorWatch {
 	node_ref node;
 	int wd = -1;                    // a watched directory's inotify watch
-	DirRef dir;                     // a watched directory's handle
+	DirHandlePtr dir;                     // a watched directory's handle
 	MonitorWatch* server = nullptr; // a served entry's directory
 	std::string name;               // a served entry's name there
 	ino_t parentNode = kUnknownNode;
