@@ -12,6 +12,7 @@
 #include "Display.h"
 #include "Message.h"
 #include "OS.h"
+#include "UTF8.h"
 
 namespace kit_private {
 
@@ -82,31 +83,6 @@ bool SpecialKey(SDL_Keycode sym, char* byte, int32* key)
 		return true;
 	}
 	return false;
-}
-
-void EncodeUTF8(uint32 c, char* out)
-{
-	if (c < 0x80) {
-		out[0] = (char)c;
-		out[1] = 0;
-	} else if (c < 0x800) {
-		out[0] = (char)(0xc0 | (c >> 6));
-		out[1] = (char)(0x80 | (c & 0x3f));
-		out[2] = 0;
-	} else if (c < 0x10000) {
-		out[0] = (char)(0xe0 | (c >> 12));
-		out[1] = (char)(0x80 | ((c >> 6) & 0x3f));
-		out[2] = (char)(0x80 | (c & 0x3f));
-		out[3] = 0;
-	} else if (c < 0x110000) {
-		out[0] = (char)(0xf0 | (c >> 18));
-		out[1] = (char)(0x80 | ((c >> 12) & 0x3f));
-		out[2] = (char)(0x80 | ((c >> 6) & 0x3f));
-		out[3] = (char)(0x80 | (c & 0x3f));
-		out[4] = 0;
-	} else {
-		out[0] = 0;
-	}
 }
 
 int32 Px(float v)
@@ -395,7 +371,7 @@ private:
 				}
 				if (sym <= 0 || sym >= 0x110000)
 					break;   // a modifier or a key with no character
-				EncodeUTF8((uint32)sym, bytes);
+				utf8_encode((uint32)sym, bytes);
 				if (!down) {
 					out->push_back({r->messenger, _KeyMessage(B_KEY_UP, bytes, key, sym, mods)});
 					break;
@@ -422,15 +398,7 @@ private:
 				// Several characters (an input method) become one message each.
 				const char* text = event.text.text;
 				while (*text != 0) {
-					int len = 1;
-					unsigned char c = (unsigned char)*text;
-					if (c >= 0xf0)
-						len = 4;
-					else if (c >= 0xe0)
-						len = 3;
-					else if (c >= 0xc0)
-						len = 2;
-					len = (int)strnlen(text, len);
+					int len = (int)utf8_char_length(text);
 					std::string one(text, len);
 					out->push_back({r->messenger,
 						_KeyMessage(B_KEY_DOWN, one.c_str(), fTextKey, fTextRaw, mods)});

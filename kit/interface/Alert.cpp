@@ -13,6 +13,7 @@
 #include "Message.h"
 #include "OS.h"
 #include "Screen.h"
+#include "UTF8.h"
 #include "View.h"
 
 using namespace kit_private;
@@ -69,8 +70,7 @@ std::vector<std::string> WrapText(const char* text, const BFont& font, float wid
 				size_t cut = line.size() - 1;
 				while (cut > 1 && font.StringWidth(line.c_str(), (int32)cut) > width)
 					cut--;
-				while (cut > 1 && ((uint8)line[cut] & 0xc0) == 0x80)
-					cut--;
+				cut = utf8_cut(line.c_str(), cut, 1);
 				lines.push_back(line.substr(0, cut));
 				line = line.substr(cut);
 			}

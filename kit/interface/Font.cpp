@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "TextEngine.h"
+#include "UTF8.h"
 
 namespace {
 
@@ -469,7 +470,7 @@ std::vector<size_t> CharStarts(const std::string& s)
 {
 	std::vector<size_t> starts;
 	for (size_t i = 0; i < s.size(); i++) {
-		if (((unsigned char)s[i] & 0xc0) != 0x80)
+		if (!utf8_is_continuation(s[i]))
 			starts.push_back(i);
 	}
 	starts.push_back(s.size());

@@ -9,6 +9,7 @@
 #include "ControlLook.h"
 #include "Message.h"
 #include "Region.h"
+#include "UTF8.h"
 #include "VisibleMarks.h"
 #include "Window.h"
 
@@ -19,11 +20,6 @@ namespace {
 // The application's clipboard for text fields.
 std::mutex sClipboardLock;
 std::string sClipboard;
-
-bool IsContinuation(char c)
-{
-	return ((uint8)c & 0xc0) == 0x80;
-}
 
 bool IsWordByte(char c)
 {
@@ -125,7 +121,7 @@ int32 BTextControl::_Next(int32 offset) const
 	if (offset >= length)
 		return length;
 	offset++;
-	while (offset < length && IsContinuation(fText[offset]))
+	while (offset < length && utf8_is_continuation(fText[offset]))
 		offset++;
 	return offset;
 }
@@ -135,7 +131,7 @@ int32 BTextControl::_Previous(int32 offset) const
 	if (offset <= 0)
 		return 0;
 	offset--;
-	while (offset > 0 && IsContinuation(fText[offset]))
+	while (offset > 0 && utf8_is_continuation(fText[offset]))
 		offset--;
 	return offset;
 }
@@ -150,7 +146,7 @@ int32 BTextControl::_VisibleEnd() const
 	if (end >= length)
 		return length;
 	int32 e = (int32)end;
-	while (e < length && IsContinuation(fText[e]))
+	while (e < length && utf8_is_continuation(fText[e]))
 		e++;
 	return e;
 }
@@ -190,7 +186,7 @@ int32 BTextControl::_FirstFitting(int32 lo, int32 hi, int32 end, float avail) co
 {
 	while (lo < hi) {
 		int32 mid = lo + (hi - lo) / 2;
-		while (mid < hi && IsContinuation(fText[mid]))
+		while (mid < hi && utf8_is_continuation(fText[mid]))
 			mid++;
 		if (mid >= hi)
 			return hi;
@@ -208,7 +204,7 @@ void BTextControl::_ScrollToCaret()
 	fCaret = std::clamp(fCaret, 0, length);
 	fAnchor = std::clamp(fAnchor, 0, length);
 	fScroll = std::clamp(fScroll, 0, length);
-	while (fScroll > 0 && IsContinuation(fText[fScroll]))
+	while (fScroll > 0 && utf8_is_continuation(fText[fScroll]))
 		fScroll--;
 	float avail = _TextRect().Width();
 	if (avail < 1)
@@ -534,9 +530,9 @@ void BTextControl::Select(int32 start, int32 end)
 	int32 length = (int32)fText.size();
 	start = std::clamp(start, 0, length);
 	end = std::clamp(end, 0, length);
-	while (start > 0 && IsContinuation(fText[start]))
+	while (start > 0 && utf8_is_continuation(fText[start]))
 		start--;
-	while (end < length && IsContinuation(fText[end]))
+	while (end < length && utf8_is_continuation(fText[end]))
 		end++;
 	fAnchor = start;
 	fCaret = end;

@@ -17,6 +17,7 @@
 // Raising a thread above nice 0 needs CAP_SYS_NICE; without it the call fails
 // and is ignored: the thread runs at the nice value it inherited.
 #include "OS.h"
+#include "UTF8.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -81,10 +82,7 @@ std::string truncate_utf8(const char* text, size_t maxBytes)
 	size_t length = strnlen(text, maxBytes + 1);
 	if (length <= maxBytes)
 		return std::string(text, length);
-	size_t cut = maxBytes;
-	while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-		cut--;
-	return std::string(text, cut);
+	return std::string(text, utf8_cut(text, maxBytes));
 }
 
 int nice_for_priority(int32 priority)

@@ -11,6 +11,7 @@
 #include "LooperCore.h"
 #include "Message.h"
 #include "OS.h"
+#include "UTF8.h"
 #include "Window.h"
 
 using kit_private::Display;
@@ -52,16 +53,8 @@ status_t SavePNG(const std::vector<uint32>& pixels, int32 width, int32 height, c
 // The code point of the first character, lower case for ASCII letters.
 int32 RawChar(const char* bytes)
 {
-	const unsigned char* p = (const unsigned char*)bytes;
-	if (p[0] < 0x80)
-		return tolower(p[0]);
-	if ((p[0] & 0xe0) == 0xc0 && p[1])
-		return ((p[0] & 0x1f) << 6) | (p[1] & 0x3f);
-	if ((p[0] & 0xf0) == 0xe0 && p[1] && p[2])
-		return ((p[0] & 0x0f) << 12) | ((p[1] & 0x3f) << 6) | (p[2] & 0x3f);
-	if ((p[0] & 0xf8) == 0xf0 && p[1] && p[2] && p[3])
-		return ((p[0] & 0x07) << 18) | ((p[1] & 0x3f) << 12) | ((p[2] & 0x3f) << 6) | (p[3] & 0x3f);
-	return 0;
+	uint32 c = utf8_decode(bytes);
+	return c < 0x80 ? tolower((int)c) : (int32)c;
 }
 
 // The application's queue, read through its core: be_app may be cleared and
@@ -348,15 +341,7 @@ void TypeText(const char* text)
 		return;
 	const char* p = text;
 	while (*p != 0) {
-		int32 length = 1;
-		unsigned char c = (unsigned char)*p;
-		if (c >= 0xf0)
-			length = 4;
-		else if (c >= 0xe0)
-			length = 3;
-		else if (c >= 0xc0)
-			length = 2;
-		length = (int32)strnlen(p, length);
+		int32 length = (int32)utf8_char_length(p);
 		std::string one(p, length);
 		KeyDown(one.c_str());
 		KeyUp(one.c_str());
