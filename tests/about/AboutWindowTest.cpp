@@ -6,7 +6,6 @@
 
 #include <dirent.h>
 #include <malloc.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -34,14 +33,6 @@ using namespace vanto_test;
 
 namespace {
 
-void expect_rect(BRect actual, BRect expected)
-{
-	EXPECT_FLOAT_EQ(actual.left, expected.left);
-	EXPECT_FLOAT_EQ(actual.top, expected.top);
-	EXPECT_FLOAT_EQ(actual.right, expected.right);
-	EXPECT_FLOAT_EQ(actual.bottom, expected.bottom);
-}
-
 struct Screen {
 	int32 width, height;
 	BRect about;
@@ -63,7 +54,7 @@ TEST_P(AboutFrame, OpensAtStartCentredWithItsViewAndTrace)
 		ASSERT_TRUE(vanto.Started());
 		std::vector<kit_test::WindowInfo> about = WindowsTitled(kAboutTitle);
 		ASSERT_EQ(about.size(), 1u);
-		expect_rect(about[0].frame, screen.about);
+		ExpectRect(about[0].frame, screen.about);
 		EXPECT_TRUE(about[0].floating);
 		// In front of the main window.
 		EXPECT_EQ(kit_test::Windows().front().title, kAboutTitle);
@@ -77,11 +68,11 @@ TEST_P(AboutFrame, OpensAtStartCentredWithItsViewAndTrace)
 			BView* view = window->ChildAt(0);
 			EXPECT_NE(dynamic_cast<VantoAboutView*>(view), nullptr);
 			EXPECT_STREQ(view->Name(), "About View");
-			expect_rect(view->Frame(), BRect(0, 0, 390, 190));
+			ExpectRect(view->Frame(), BRect(0, 0, 390, 190));
 			EXPECT_EQ(view->ResizingMode(), (uint32)B_FOLLOW_ALL_SIDES);
 			EXPECT_EQ(view->Flags(), (uint32)(B_FULL_UPDATE_ON_RESIZE | B_WILL_DRAW));
 		}));
-		vanto.Locked([&] { expect_rect(vanto.Window()->aboutFrame, BRect(0, 0, 390, 190)); });
+		vanto.Locked([&] { ExpectRect(vanto.Window()->aboutFrame, BRect(0, 0, 390, 190)); });
 		fflush(stdout);
 		out = testing::internal::GetCapturedStdout();
 	}
@@ -109,9 +100,7 @@ protected:
 		ASSERT_TRUE(kit_test::FindWindow(kAboutTitle, &fInfo));
 		fPixels = about_test::ReadWindow(fInfo.window);
 		ASSERT_EQ(fPixels.size(), (size_t)about_test::kWidth * about_test::kHeight);
-		std::string dir = std::string(TEST_BINARY_DIR) + "/screenshots";
-		mkdir(dir.c_str(), 0755);
-		kit_test::SaveWindowPNG(fInfo.window, (dir + "/about.png").c_str());
+		kit_test::SaveWindowPNG(fInfo.window, ScreenshotPath("about.png").c_str());
 	}
 
 	rgb_color At(int32 x, int32 y) const { return about_test::At(fPixels, x, y); }
@@ -221,7 +210,7 @@ TEST(AboutRequests, ThreeRequestsOpenThreeWindows)
 	}
 	std::vector<kit_test::WindowInfo> about = WindowsTitled(kAboutTitle);
 	for (const kit_test::WindowInfo& info : about)
-		expect_rect(info.frame, BRect(311, 283, 701, 473));
+		ExpectRect(info.frame, BRect(311, 283, 701, 473));
 	EXPECT_NE(about[0].window, about[1].window);
 	EXPECT_NE(about[1].window, about[2].window);
 	EXPECT_NE(about[0].window, about[2].window);

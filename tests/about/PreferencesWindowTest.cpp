@@ -3,8 +3,6 @@
 // the box with the buttons.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <string>
 #include <vector>
 
@@ -26,14 +24,6 @@ namespace {
 
 const char kPrefsTitle[] = "Vanto - Preferences Window";
 const rgb_color kBoxGreen = make_color(112, 222, 12);
-
-void expect_rect(BRect actual, BRect expected)
-{
-	EXPECT_FLOAT_EQ(actual.left, expected.left);
-	EXPECT_FLOAT_EQ(actual.top, expected.top);
-	EXPECT_FLOAT_EQ(actual.right, expected.right);
-	EXPECT_FLOAT_EQ(actual.bottom, expected.bottom);
-}
 
 bool same(rgb_color a, rgb_color b)
 {
@@ -67,7 +57,7 @@ TEST_P(PreferencesFrame, OpensOnRequestCentredWithItsBoxButtonsAndScrollBar)
 	ASSERT_TRUE(open_preferences());
 	kit_test::WindowInfo info;
 	ASSERT_TRUE(kit_test::FindWindow(kPrefsTitle, &info));
-	expect_rect(info.frame, screen.frame);
+	ExpectRect(info.frame, screen.frame);
 	EXPECT_TRUE(info.floating);
 	vanto.Locked([&] { EXPECT_EQ((const void*)vanto.Window()->prefsWindow, info.window); });
 
@@ -80,21 +70,21 @@ TEST_P(PreferencesFrame, OpensOnRequestCentredWithItsBoxButtonsAndScrollBar)
 
 		BView* view = window->FindView("About View");
 		ASSERT_NE(dynamic_cast<VantoPreferencesView*>(view), nullptr);
-		expect_rect(view->Frame(), BRect(0, 0, 590, 390));
+		ExpectRect(view->Frame(), BRect(0, 0, 590, 390));
 		EXPECT_EQ(view->ResizingMode(), (uint32)B_FOLLOW_ALL_SIDES);
 		EXPECT_EQ(view->Flags(), (uint32)(B_FULL_UPDATE_ON_RESIZE | B_WILL_DRAW));
 
 		BView* box = window->FindView("dsds");
 		ASSERT_NE(box, nullptr);
 		EXPECT_EQ(box->Parent(), nullptr);
-		expect_rect(box->Frame(), BRect(0, 0, 100, 200));
+		ExpectRect(box->Frame(), BRect(0, 0, 100, 200));
 		EXPECT_TRUE(same(box->ViewColor(), kBoxGreen));
 		EXPECT_TRUE(same(box->HighColor(), make_color(12, 22, 12)));
 		EXPECT_TRUE(same(box->LowColor(), make_color(132, 242, 12)));
 
 		BScrollBar* bar = dynamic_cast<BScrollBar*>(window->FindView("Name"));
 		ASSERT_NE(bar, nullptr);
-		expect_rect(bar->Frame(), BRect(110, 0, 130, 200));
+		ExpectRect(bar->Frame(), BRect(110, 0, 130, 200));
 		EXPECT_EQ(bar->Target(), box);
 		EXPECT_EQ(bar->Orientation(), B_VERTICAL);
 		float min, max;
@@ -108,7 +98,7 @@ TEST_P(PreferencesFrame, OpensOnRequestCentredWithItsBoxButtonsAndScrollBar)
 			ASSERT_NE(button, nullptr);
 			EXPECT_STREQ(button->Name(), "Button 2a");
 			EXPECT_STREQ(button->Label(), kLabels[i]);
-			expect_rect(button->Frame(), BRect(0, 10 + 25 * i, 70, 30 + 25 * i));
+			ExpectRect(button->Frame(), BRect(0, 10 + 25 * i, 70, 30 + 25 * i));
 			ASSERT_NE(button->Message(), nullptr);
 			EXPECT_EQ(button->Message()->what, (uint32)B_QUIT_REQUESTED);
 			EXPECT_EQ(button->ResizingMode(), (uint32)(B_FOLLOW_LEFT | B_FOLLOW_TOP));
@@ -135,9 +125,7 @@ protected:
 		ASSERT_TRUE(fVanto->Started());
 		ASSERT_TRUE(open_preferences());
 		ASSERT_TRUE(kit_test::FindWindow(kPrefsTitle, &fInfo));
-		std::string dir = std::string(TEST_BINARY_DIR) + "/screenshots";
-		mkdir(dir.c_str(), 0755);
-		kit_test::SaveWindowPNG(fInfo.window, (dir + "/preferences.png").c_str());
+		kit_test::SaveWindowPNG(fInfo.window, ScreenshotPath("preferences.png").c_str());
 	}
 
 	rgb_color Pixel(int32 x, int32 y) const { return kit_test::WindowPixel(fInfo.id, x, y); }

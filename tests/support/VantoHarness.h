@@ -11,7 +11,10 @@
 // keys reach the main window, unless asked to keep it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -55,6 +58,23 @@ struct RowText {
 };
 
 const char kAboutTitle[] = "Vanto - About Window";
+
+inline void ExpectRect(BRect actual, BRect expected)
+{
+	EXPECT_FLOAT_EQ(actual.left, expected.left);
+	EXPECT_FLOAT_EQ(actual.top, expected.top);
+	EXPECT_FLOAT_EQ(actual.right, expected.right);
+	EXPECT_FLOAT_EQ(actual.bottom, expected.bottom);
+}
+
+// Where a test saves a window for a person to look at:
+// build/screenshots/name.
+inline std::string ScreenshotPath(const char* name)
+{
+	std::string dir = std::string(TEST_BINARY_DIR) + "/screenshots";
+	mkdir(dir.c_str(), 0755);
+	return dir + "/" + name;
+}
 
 // A messenger to the frontmost shown window with this title (invalid when
 // there is none). Windows that quit themselves are reached only this way.

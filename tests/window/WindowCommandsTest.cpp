@@ -3,7 +3,6 @@
 // open-file panel with its answer, good and bad.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -86,8 +85,6 @@ TEST_P(VersionAlert, OnlyClosesAndTheMainWindowCarriesOn)
 	}));
 	if (GetParam() == kEscape) {
 		// To look at: build/screenshots/version-alert.png (once it has drawn).
-		std::string dir = std::string(TEST_BINARY_DIR) + "/screenshots";
-		mkdir(dir.c_str(), 0755);
 		kit_test::WindowInfo info;
 		for (const kit_test::WindowInfo& w : kit_test::Windows()) {
 			if (w.title.empty())
@@ -97,7 +94,7 @@ TEST_P(VersionAlert, OnlyClosesAndTheMainWindowCarriesOn)
 			rgb_color c = kit_test::WindowPixel(info.id, 5, 5);
 			return c.alpha != 0;
 		});
-		kit_test::SaveWindowPNG(info.window, (dir + "/version-alert.png").c_str());
+		kit_test::SaveWindowPNG(info.window, ScreenshotPath("version-alert.png").c_str());
 	}
 
 	// The main window waits for the alert: a request posted now is handled
