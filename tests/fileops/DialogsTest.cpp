@@ -23,7 +23,7 @@ using namespace vanto_test;
 
 namespace {
 
-enum { kMakeDir = 2, kRename = 15 };
+enum { kCopy = 1, kMakeDir = 2, kRename = 15 };
 const char* const kRenameTitle = "Enter new name for File or Directory";
 const char* const kMakeDirTitle = "Enter new name Directory";
 
@@ -194,8 +194,17 @@ TEST_F(Dialogs, RenameOffersTheSameRowAfterTheRecordIsConsumedAndNothingWithoutA
 	kit_test::WaitForIdle();
 	EXPECT_FALSE(kit_test::FindWindow(kRenameTitle));
 
+	// "Copy" spends the record; "Rename" still offers its first row.
+	TempDir other;
+	ASSERT_TRUE(fVanto.ShowDirectory(2, other.Path()));
 	ASSERT_TRUE(fVanto.ClickRow(1, "a.txt"));
-	fVanto.Locked([&] { fVanto.Window()->leftCount = 0; });
+	int32 before = fVanto.Completed(2);
+	fVanto.ClickButton(kCopy);
+	ASSERT_TRUE(fVanto.WaitRelisted(2, before));
+	ASSERT_TRUE(exists(other.Path("a.txt")));
+	int32 count = -1;
+	fVanto.Locked([&] { count = fVanto.Window()->leftCount; });
+	ASSERT_EQ(count, 0);
 	fVanto.ClickButton(kRename);
 	ASSERT_TRUE(WaitDialog(kRenameTitle));
 	EXPECT_EQ(FieldText(true), "a.txt");
