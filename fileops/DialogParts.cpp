@@ -2,22 +2,12 @@
 
 #include <Button.h>
 #include <Message.h>
-#include <Screen.h>
 #include <TextControl.h>
 #include <Window.h>
 
 #include "MessageCodes.h"
 
 const char* const kDialogNotice = "Vanto (C) 1999-2026 Team Vanto";
-
-BRect DialogFrame()
-{
-	BRect screen = BScreen(B_MAIN_SCREEN_ID).Frame();
-	BRect frame(10, 10, 400, 100);
-	frame.OffsetTo((float)(int32)(screen.right * 0.5f) - 200,
-		(float)(int32)(screen.bottom * 0.5f) - 50);
-	return frame;
-}
 
 BTextControl* AddDialogField(BWindow* window, const char* label, const char* text)
 {

@@ -1,5 +1,6 @@
-// What the rename and make-directory dialogs share: their place on the
-// screen, their text field, their two buttons and their notice line.
+// What the rename and make-directory dialogs share: their text field, their
+// two buttons and their notice line. They stand where the progress window
+// does (VantoStatusWindow::PlacedFrame).
 #pragma once
 
 #include <Rect.h>
@@ -9,10 +10,6 @@ class BView;
 class BWindow;
 
 extern const char* const kDialogNotice;
-
-// 390 by 90, centred a little up and left of the main screen's centre (the
-// progress window's place).
-BRect DialogFrame();
 
 // The one-line field at 70, 20, 370, 70, made with label as its label and
 // first text, then given no label room, added to window with text and the

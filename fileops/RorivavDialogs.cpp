@@ -9,10 +9,11 @@
 #include "VantoInputWindow.h"
 #include "VantoMakeDirView.h"
 #include "VantoMakeDirWindow.h"
+#include "VantoStatusWindow.h"
 
 void Rorivav::RenameEntry(entry_ref* ref)
 {
-	BRect frame = DialogFrame();
+	BRect frame = VantoStatusWindow::PlacedFrame();
 	inputWindow = new VantoInputWindow(frame, ref);
 	// Under the field, which must stay visible and get its clicks.
 	inputWindow->AddChild(new VantoInputView(frame.OffsetToCopy(0, 0), "About View"),
@@ -22,7 +23,7 @@ void Rorivav::RenameEntry(entry_ref* ref)
 
 void Rorivav::MakeDirectory()
 {
-	BRect frame = DialogFrame();
+	BRect frame = VantoStatusWindow::PlacedFrame();
 	// The list's window is the one whose lock guards every move of `directory`.
 	makeDirWindow = new VantoMakeDirWindow(frame, directory,
 		fileList != NULL ? fileList->Window() : NULL);
