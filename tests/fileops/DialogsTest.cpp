@@ -231,21 +231,25 @@ TEST_F(Dialogs, RenameTakesTheTextRelativeToTheEntrysDirectoryAndNeverReplaces)
 		{"into a subdirectory", "sub/moved", {"b.txt", "sub"}, {"moved"}},
 		{"255 bytes", name255, {"b.txt", name255, "sub"}, {}},
 	};
+	int32 n = 0;
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
-		TempDir dir;
-		dir.Write("a.txt", "alpha");
-		dir.Write("b.txt", "beta");
-		dir.MakeDir("sub");
-		ASSERT_TRUE(fVanto.ShowDirectory(1, dir.Path()));
+		// A directory of its own for each case, kept to the end: a shown
+		// directory that goes would move the pane.
+		std::string name = "case" + std::to_string(n++);
+		fDir.Write(name + "/a.txt", "alpha");
+		fDir.Write(name + "/b.txt", "beta");
+		fDir.MakeDir(name + "/sub");
+		const std::string dir = fDir.Path(name);
+		ASSERT_TRUE(fVanto.ShowDirectory(1, dir));
 
 		ASSERT_TRUE(OpenRename("a.txt"));
 		SetField(true, c.text);
 		int32 before1 = fVanto.Completed(1), before2 = fVanto.Completed(2);
 		ASSERT_TRUE(Okay(kRenameTitle));
 		EXPECT_TRUE(BothRelisted(before1, before2));
-		EXPECT_EQ(entries(dir.Path()), c.after);
-		EXPECT_EQ(entries(dir.Path("sub")), c.inSub);
+		EXPECT_EQ(entries(dir), c.after);
+		EXPECT_EQ(entries(dir + "/sub"), c.inSub);
 		EXPECT_GE(fVanto.IndexOfEntry(1, c.after[0]), 1);
 	}
 }
