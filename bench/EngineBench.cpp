@@ -255,7 +255,15 @@ int main()
 					run("cp -a '" + tree + "' '" + into + "/tree'");
 					run("cp -a '" + tree + "' '" + peer + "/tree'");
 				},
-				[&] { pane->DeleteEntry(&doomed, 1000, 0, 0); },
+				[&] {
+					// A delete that stopped early would look quick.
+					pane->DeleteEntry(&doomed, 1000, 0, 0);
+					struct stat st;
+					if (lstat((into + "/tree").c_str(), &st) == 0) {
+						fprintf(stderr, "the delete left the tree\n");
+						exit(1);
+					}
+				},
 				[&] { run("rm -rf '" + peer + "/tree'"); }, rounds);
 		run("rm -rf '" + tree + "' '" + into + "/tree' '" + peer + "/tree'");
 	}
