@@ -49,6 +49,35 @@ struct Rorivav::Listing {
 	RowIndex index;   // built on the listing's thread, handed over with the rows
 };
 
+// A notice held while a listing runs, kept small: a burst may hold many.
+struct Rorivav::HeldNotice {
+	int32 opcode;
+	int32 device;
+	int64 directory;
+	int64 node;
+	std::string name;
+
+	static HeldNotice From(const BMessage* message)
+	{
+		const char* name = NULL;
+		message->FindString("name", &name);
+		return HeldNotice{message->GetInt32("opcode", 0), message->GetInt32("device", 0),
+			message->GetInt64("directory", -1), message->GetInt64("node", -1),
+			name != NULL ? name : ""};
+	}
+
+	void To(BMessage* message) const
+	{
+		message->what = B_NODE_MONITOR;
+		message->AddInt32("opcode", opcode);
+		message->AddInt32("device", device);
+		message->AddInt64("directory", directory);
+		message->AddInt64("node", node);
+		if (!name.empty())
+			message->AddString("name", name.c_str());
+	}
+};
+
 // The pane's index and gathered removals; the pane and its list each hold
 // a reference, as either may go first.
 struct Rorivav::LiveRows {
@@ -73,6 +102,15 @@ const uint32 kSweep = 'rvSw';        // gathered removals leave the list
 // gathered, before they leave the list in one pass.
 const bigtime_t kSweepDelay = 30000;
 const int32 kSweepShare = 32;
+
+// A listing after lost notices waits at most this long for the notices
+// that keep coming.
+const bigtime_t kRelistDelay = 1000000;
+const bigtime_t kQuiet = 20000;
+const uint32 kRelist = 'rvRl';
+
+// Notices held while a listing runs, at most; beyond, a listing after it.
+const size_t kMaxHeld = 500000;
 
 const uint32 kEntryWatch = B_WATCH_NAME | B_WATCH_STAT | B_WATCH_ATTR;
 
@@ -216,6 +254,7 @@ Rorivav::Rorivav(BRect frame, BetterScrollView** container, BMessage selectionMe
 	fileList->SetInvocationMessage(new BMessage(invocationMessage));
 
 	fRows = new LiveRows;
+	fHeld = new std::deque<HeldNotice>;
 	fileList->SetRowsLeavingHook(_RowsLeaving, fRows);
 	fileList->AddColumn(new CLVColumn(NULL, 20, 0x24E, 20));
 	fileList->AddColumn(new CLVColumn("Name", 200, 0, 50));
@@ -242,6 +281,7 @@ Rorivav::~Rorivav()
 	delete directory;
 	delete rowBatch;
 	fRows->Release();
+	delete fHeld;
 }
 
 // #pragma mark - live updates
@@ -251,6 +291,20 @@ void Rorivav::MessageReceived(BMessage* message)
 	// Only node-monitor notices are handled; nothing is passed on.
 	if (message->what == kReplayHeld) {
 		_ReplayHeld();
+		return;
+	}
+	if (message->what == kRelist) {
+		// Once the notices have stopped coming for a moment (a burst may
+		// outrun this thread only now and then), or after kRelistDelay.
+		bigtime_t now = system_time();
+		bool busy = CountQueuedMessages() > 0 || now - fLastNotice < kQuiet;
+		if (busy && now - fRelistSince < kRelistDelay) {
+			if (CountQueuedMessages() == 0)
+				snooze(1000);
+			if (PostMessage(kRelist) == B_OK)
+				return;
+		}
+		_Relist();
 		return;
 	}
 	if (message->what == kSweep) {
@@ -271,12 +325,22 @@ void Rorivav::MessageReceived(BMessage* message)
 	int32 opcode;
 	if (message->what != B_NODE_MONITOR || message->FindInt32("opcode", &opcode) != B_OK)
 		return;
+	fLastNotice = system_time();
 	{
 		std::lock_guard<std::mutex> guard(fLiveLock);
 		if (fRunning.load() > 0) {
-			fHeld.push_back(new BMessage(*message));
+			if (fHeld->size() >= kMaxHeld) {
+				// Too many to catch up with: one more listing after this
+				// one stands for them all.
+				fHeld->clear();
+				fHeld->push_back(HeldNotice{B_NODE_MONITOR_OVERFLOW, 0, -1, -1, ""});
+				fHeldOverflow = true;
+			}
+			if (!fHeldOverflow)
+				fHeld->push_back(HeldNotice::From(message));
 			return;
 		}
+		fHeldOverflow = false;
 	}
 	_ReplayHeld();
 	_HandleNotice(message);
@@ -285,17 +349,18 @@ void Rorivav::MessageReceived(BMessage* message)
 void Rorivav::_ReplayHeld()
 {
 	for (;;) {
-		BMessage* held = NULL;
+		BMessage held;
 		{
 			std::lock_guard<std::mutex> guard(fLiveLock);
 			// A listing started meanwhile: the rest waits for it.
-			if (fHeld.empty() || fRunning.load() > 0)
+			if (fHeld->empty() || fRunning.load() > 0)
 				return;
-			held = fHeld.front();
-			fHeld.erase(fHeld.begin());
+			fHeld->front().To(&held);
+			fHeld->pop_front();
+			if (fHeld->empty())
+				fHeldOverflow = false;
 		}
-		_HandleNotice(held);
-		delete held;
+		_HandleNotice(&held);
 	}
 }
 
@@ -327,13 +392,26 @@ void Rorivav::_HandleNotice(BMessage* message)
 			printf("DEVICE UNMOUNTED\n");
 			break;
 		case B_NODE_MONITOR_OVERFLOW:
-			// Notices were lost: only a new listing makes the list exact.
-			printf("Rorivav: notices lost, reading the directory again\n");
-			UpdateFileList();
+			// Notices were lost: only a new listing makes the list exact. It
+			// waits for the notices already here, so that a burst still
+			// going on costs one listing at its end, not one per loss.
+			if (!fRelistWanted) {
+				fRelistWanted = true;
+				fRelistSince = system_time();
+				if (PostMessage(kRelist) != B_OK)
+					_Relist();
+			}
 			break;
 		default:
 			break;
 	}
+}
+
+void Rorivav::_Relist()
+{
+	fRelistWanted = false;
+	printf("Rorivav: notices lost, reading the directory again\n");
+	UpdateFileList();
 }
 
 // Creations and removals count for the directory the pane watches now; those
@@ -421,7 +499,7 @@ void Rorivav::AddEntry(BMessage* message)
 		_UnlockList();
 		delete row;
 		std::lock_guard<std::mutex> guard(fLiveLock);
-		fHeld.insert(fHeld.begin(), new BMessage(*message));
+		fHeld->push_front(HeldNotice::From(message));
 		if (fRunning.load() == 0)
 			PostMessage(kReplayHeld);
 		return;
@@ -709,7 +787,7 @@ void Rorivav::_ListingEnded(bool mayWait)
 	bool replay;
 	{
 		std::lock_guard<std::mutex> guard(fLiveLock);
-		replay = --fRunning == 0 && !fHeld.empty();
+		replay = --fRunning == 0 && !fHeld->empty();
 	}
 	if (!replay)
 		return;

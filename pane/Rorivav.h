@@ -23,6 +23,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <unordered_set>
@@ -149,6 +150,7 @@ private:
 	void _ListingEnded(bool mayWait);
 	void _HandleNotice(BMessage* message);
 	void _ReplayHeld();
+	void _Relist();
 	bool _ForShownDirectory(BMessage* message);
 	void _EntryRemoved(BMessage* message);
 	ino_t _NodeOnDisk(const char* name);
@@ -180,7 +182,13 @@ private:
 	// Under fLiveLock: notices held while a listing runs, and the directory
 	// whose notices the pane takes (the one WatchThis last watched).
 	std::mutex fLiveLock;
-	std::vector<BMessage*> fHeld;
+	struct HeldNotice;
+	std::deque<HeldNotice>* fHeld;
+	bool fHeldOverflow = false;   // fHeld ends in a listing that stands for the rest
+	// The pane's own thread's: a listing after lost notices is on its way.
+	bool fRelistWanted = false;
+	bigtime_t fRelistSince = 0;
+	bigtime_t fLastNotice = 0;
 	node_ref fShownNode;
 	BDirectory fShownDirectory;
 };

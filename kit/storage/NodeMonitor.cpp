@@ -14,6 +14,7 @@
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,8 +52,11 @@ namespace {
 // behind, loses its notices for one overflow notice, sent when it has room
 // again: re-reading is then cheaper than catching up.
 const bigtime_t kBlockedLimit = 1000000;
-const size_t kMaxPending = 4096;
-const int kRetryMilliseconds = 2;
+const size_t kMaxPending = 16384;
+// A target whose queue is full is tried again this soon: a looper empties
+// its queue in far less than a millisecond, and waiting longer would cap a
+// burst at a queue's worth per wait.
+const long kRetryNanoseconds = 100000;
 
 const uint32 kEntryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_EXCL_UNLINK;
 const uint32 kChangeEvents = IN_ATTRIB | IN_MODIFY | IN_CLOSE_WRITE;
@@ -208,8 +212,8 @@ status_t Monitor::LocateLocked(const node_ref& node, uint32 flags,
 	for (auto& [wd, dir] : fTable.Directories()) {
 		if (dir->node.device != node.device)
 			continue;
-		auto it = dir->recentByNode.find(node.node);
-		if (it != dir->recentByNode.end() && place(dir, it->second) == B_OK)
+		const std::string* name = dir->RecentName(node.node);
+		if (name != nullptr && place(dir, *name) == B_OK)
 			return B_OK;
 	}
 	DirHandlePtr handle;
@@ -254,7 +258,10 @@ status_t Monitor::LocateLocked(const node_ref& node, uint32 flags,
 // Gives the kernel a watched directory's mask.
 status_t Monitor::ApplyDirectoryLocked(MonitorWatch* dir)
 {
-	int wd = inotify_add_watch(fInotify, fd_path(dir->dir->fd).c_str(), inotify_mask(*dir));
+	uint32 mask = inotify_mask(*dir);
+	if (dir->wd >= 0 && mask == dir->appliedMask)
+		return B_OK;
+	int wd = inotify_add_watch(fInotify, fd_path(dir->dir->fd).c_str(), mask);
 	if (wd < 0)
 		return status_from_errno();
 	if (dir->wd >= 0 && wd != dir->wd) {
@@ -267,6 +274,7 @@ status_t Monitor::ApplyDirectoryLocked(MonitorWatch* dir)
 		return B_ENTRY_NOT_FOUND;
 	}
 	fTable.SetWd(dir, wd);
+	dir->appliedMask = mask;
 	return B_OK;
 }
 
@@ -352,6 +360,7 @@ status_t Monitor::WatchNode(const node_ref& node, uint32 flags, const BMessenger
 			if (fTable.ByWd(wd) != nullptr)
 				return B_ENTRY_NOT_FOUND;   // another watch's node: never ours
 			fresh->wd = wd;
+			fresh->appliedMask = inotify_mask(*fresh);
 		}
 		watch = fTable.Add(std::move(fresh));
 		status = server != nullptr ? ApplyDirectoryLocked(server) : B_OK;
@@ -543,6 +552,9 @@ void Monitor::DrainLocked()
 		return;
 	EventTranslator translator(fTable);
 	translator.Translate(events);
+	bigtime_t now = system_time();
+	for (auto& [wd, dir] : fTable.Directories())
+		dir->AgeRecent(now);
 	for (const node_ref& node : translator.Unsettled()) {
 		if (MonitorWatch* dir = fTable.ByNode(node))
 			SettleLocked(dir);
@@ -560,12 +572,17 @@ void Monitor::DrainLocked()
 
 void Monitor::Run()
 {
+	// Above the threads that list directories (urgent priority) and read
+	// them meanwhile: the kernel's queue must be drained before it fills.
+	// Without the right to raise it, it stays as it is.
+	setpriority(PRIO_PROCESS, (id_t)gettid(), -16);
 	while (!fStopping) {
 		bool suspended = fSuspended;
 		struct pollfd fds[2] = {{fWake, POLLIN, 0}, {fInotify, POLLIN, 0}};
-		int timeout = fOutboxes.empty() ? -1 : kRetryMilliseconds;
-		if (poll(fds, suspended ? 1 : 2, timeout) < 0 && errno != EINTR)
-			snooze(kRetryMilliseconds * 1000);
+		struct timespec retry = {0, kRetryNanoseconds};
+		if (ppoll(fds, suspended ? 1 : 2, fOutboxes.empty() ? nullptr : &retry, nullptr) < 0
+			&& errno != EINTR)
+			snooze(kRetryNanoseconds / 1000);
 		if (fds[0].revents & POLLIN) {
 			uint64_t value;
 			(void)!read(fWake, &value, sizeof(value));

@@ -25,7 +25,7 @@
 // is what an extended attribute does; it is a best guess.
 //
 // Notices are never dropped silently: when the kernel's queue overflows, or
-// a target falls too far behind (its queue full for a second, or 4096
+// a target falls too far behind (its queue full for a second, or 16384
 // notices waiting for it, as after a burst of changes), the target gets one
 // B_NODE_MONITOR_OVERFLOW notice as soon as it has room ("device" and "node"
 // hold one value per node it watches). It should then re-read whatever it

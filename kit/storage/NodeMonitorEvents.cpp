@@ -14,9 +14,13 @@ namespace kit_private {
 
 namespace {
 
-// Enough to place every entry whose creation notice still waits for its
-// target (the monitor holds at most a few thousand per target).
-const size_t kRecentEntries = 4096 + 512;
+// Entries seen created are kept for a while, so that a target that watches
+// each new entry as its creation notice arrives finds it without reading the
+// directory, however far behind it is after a burst: at least the last
+// kMinRecent, and every one younger than kKeepRecent up to kMaxRecent.
+const size_t kMinRecent = 16384 + 512;
+const size_t kMaxRecent = 262144;
+const bigtime_t kKeepRecent = 10000000;
 
 BMessage notice(int32 opcode, dev_t device, ino_t node)
 {
@@ -71,32 +75,63 @@ bool MonitorWatch::Stat(struct stat* st) const
 
 void MonitorWatch::RememberCreated(const std::string& entry, ino_t ino)
 {
+	if (!recent)
+		recent = std::make_unique<Recent>();
 	ForgetCreated(entry);
-	recentByName[entry] = ino;
-	recentByNode[ino] = entry;
-	recentOrder.push_back(entry);
-	while (recentOrder.size() > kRecentEntries) {
-		ForgetCreated(recentOrder.front());
-		recentOrder.pop_front();
+	recent->byName[entry] = ino;
+	recent->byNode[ino] = entry;
+	bigtime_t now = system_time();
+	recent->order.push_back(Recent::Made{now, entry, ino});
+	AgeRecent(now);
+}
+
+void MonitorWatch::AgeRecent(bigtime_t now)
+{
+	if (!recent)
+		return;
+	std::deque<Recent::Made>& order = recent->order;
+	while (!order.empty()
+		&& (order.size() > kMaxRecent
+			|| (order.size() > kMinRecent && now - order.front().when > kKeepRecent))) {
+		const Recent::Made& oldest = order.front();
+		auto it = recent->byName.find(oldest.name);
+		if (it != recent->byName.end() && it->second == oldest.node)
+			ForgetCreated(oldest.name);
+		order.pop_front();
 	}
+	if (recent->byName.empty() && order.size() <= kMinRecent
+		&& (order.empty() || now - order.back().when > kKeepRecent))
+		recent.reset();
 }
 
 void MonitorWatch::ForgetCreated(const std::string& entry)
 {
-	auto it = recentByName.find(entry);
-	if (it == recentByName.end())
+	if (!recent)
 		return;
-	auto back = recentByNode.find(it->second);
-	if (back != recentByNode.end() && back->second == entry)
-		recentByNode.erase(back);
-	recentByName.erase(it);
-	// Its place in recentOrder goes when it comes to the front.
+	auto it = recent->byName.find(entry);
+	if (it == recent->byName.end())
+		return;
+	auto back = recent->byNode.find(it->second);
+	if (back != recent->byNode.end() && back->second == entry)
+		recent->byNode.erase(back);
+	recent->byName.erase(it);
+	// Its place in the order goes when it comes to the front.
 }
 
 ino_t MonitorWatch::RecentNode(const std::string& entry) const
 {
-	auto it = recentByName.find(entry);
-	return it != recentByName.end() ? it->second : kUnknownNode;
+	if (!recent)
+		return kUnknownNode;
+	auto it = recent->byName.find(entry);
+	return it != recent->byName.end() ? it->second : kUnknownNode;
+}
+
+const std::string* MonitorWatch::RecentName(ino_t node) const
+{
+	if (!recent)
+		return nullptr;
+	auto it = recent->byNode.find(node);
+	return it != recent->byNode.end() ? &it->second : nullptr;
 }
 
 // #pragma mark - WatchTable

@@ -31,6 +31,7 @@
 #include "Message.h"
 #include "Messenger.h"
 #include "Node.h"
+#include "OS.h"
 
 namespace kit_private {
 
@@ -54,10 +55,20 @@ struct MonitorWatch {
 
 	// A watched directory's served entries, by name.
 	std::unordered_map<std::string, MonitorWatch*> served;
-	// Entries a watched directory saw created lately, newest last.
-	std::unordered_map<std::string, ino_t> recentByName;
-	std::unordered_map<ino_t, std::string> recentByNode;
-	std::deque<std::string> recentOrder;
+	// Entries a watched directory saw created lately (made on the first
+	// creation, gone again once they have all aged out).
+	struct Recent {
+		struct Made {
+			bigtime_t when;
+			std::string name;
+			ino_t node;
+		};
+		std::unordered_map<std::string, ino_t> byName;
+		std::unordered_map<ino_t, std::string> byNode;
+		std::deque<Made> order;   // oldest first
+	};
+	std::unique_ptr<Recent> recent;
+	uint32 appliedMask = 0;         // a watched directory's mask as last given
 
 	bool IsServed() const { return server != nullptr; }
 	uint32 Flags() const;
@@ -66,6 +77,10 @@ struct MonitorWatch {
 	void RememberCreated(const std::string& entry, ino_t ino);
 	void ForgetCreated(const std::string& entry);
 	ino_t RecentNode(const std::string& entry) const;
+	// The name under which node was created lately, or nullptr.
+	const std::string* RecentName(ino_t node) const;
+	// Lets entries go that are old enough (see NodeMonitorEvents.cpp).
+	void AgeRecent(bigtime_t now);
 };
 
 // One inotify event, as read from the kernel's buffer.

@@ -417,7 +417,7 @@ TEST(NodeMonitorTest, AFullTargetQueueEndsInAnOverflowNotice)
 	Target busy(8), witness(10000);
 	node_ref dir = watch_directory(tmp.Path(), B_WATCH_DIRECTORY, busy.looper);
 	watch_directory(tmp.Path(), B_WATCH_DIRECTORY, witness.looper);
-	const int count = 5000;
+	const int count = 20000;
 	ASSERT_TRUE(busy.looper->Lock());   // it cannot take messages now
 	for (int i = 0; i < count; i++) {
 		int fd = open(tmp.Path("f" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0644);

@@ -1,0 +1,418 @@
+// Live updates in the running application (headless), each figure against a
+// floor measured in the same run:
+//
+//   latency  from a file's creation by another thread to its row in the
+//            pane, median and 90th percentile of 200 creations; floor: the
+//            same creation to its notice reaching a bare looper
+//   burst    100,000 files created, then removed, in the shown directory by
+//            another thread: the time until the pane is exact again, and
+//            the longest the window's lock stays out of reach meanwhile (a
+//            click, a key or a redraw waits that long); floor: the pane's
+//            listing of the same 100,000 entries
+//   enter    a pane entering a directory of 1,000,000 entries, as a typed
+//            path does (on the window's thread): how long the window is
+//            blocked; floor: the window's listing of the same directory
+//            after it, on the listing thread
+//   memory   resident bytes per listed row with both panes on that
+//            directory: (RSS with it - RSS with an empty one) / rows of
+//            both panes
+//
+// VANTO_BENCH_PARTS picks parts (comma-separated, all by default);
+// VANTO_BENCH_BURST and VANTO_BENCH_BIG set the counts. Fixtures live in
+// the temporary directory (TMPDIR=/dev/shm makes them quicker to build) and
+// are removed at the end. Trace lines go to /dev/null, figures to stderr.
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <AppDefs.h>
+#include <Application.h>
+#include <ColumnListView.h>
+#include <Directory.h>
+#include <Entry.h>
+#include <Looper.h>
+#include <Message.h>
+#include <NodeMonitor.h>
+#include <OS.h>
+#include <TestDisplay.h>
+
+#include "Rorivav.h"
+#include "VantoApplication.h"
+#include "VantoWindow.h"
+
+namespace {
+
+std::string new_directory()
+{
+	std::string templ = (std::filesystem::temp_directory_path() / "vanto-live-XXXXXX").string();
+	return mkdtemp(templ.data());
+}
+
+void make_files(const std::string& dir, int count, const char* prefix = "f")
+{
+	for (int i = 0; i < count; i++) {
+		std::string name = dir + "/" + prefix + std::to_string(i);
+		int fd = open(name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+		if (fd >= 0)
+			close(fd);
+	}
+}
+
+bool wanted(const char* part)
+{
+	const char* parts = getenv("VANTO_BENCH_PARTS");
+	if (parts == NULL)
+		return true;
+	std::string list = std::string(",") + parts + ",";
+	return list.find(std::string(",") + part + ",") != std::string::npos;
+}
+
+int count_from(const char* variable, int fallback)
+{
+	const char* text = getenv(variable);
+	return text != NULL ? std::max(1, atoi(text)) : fallback;
+}
+
+// CPU time of the whole process but the calling thread (the one that makes
+// the changes): what handling them costs Vanto.
+bigtime_t others_cpu()
+{
+	struct rusage all, mine;
+	getrusage(RUSAGE_SELF, &all);
+	getrusage(RUSAGE_THREAD, &mine);
+	auto micro = [](const struct timeval& t) { return (bigtime_t)t.tv_sec * 1000000 + t.tv_usec; };
+	return micro(all.ru_utime) + micro(all.ru_stime) - micro(mine.ru_utime) - micro(mine.ru_stime);
+}
+
+long resident_bytes()
+{
+	std::ifstream statm("/proc/self/statm");
+	long size = 0, resident = 0;
+	statm >> size >> resident;
+	return resident * sysconf(_SC_PAGESIZE);
+}
+
+int32 rows_of(VantoWindow* window, Rorivav* pane)
+{
+	int32 rows = -1;
+	if (window->Lock()) {
+		rows = pane->fileList->CountItems();
+		window->Unlock();
+	}
+	return rows;
+}
+
+void wait_listed(Rorivav* pane, int32 before)
+{
+	while (pane->CompletedListings() <= before || pane->RunningListings() != 0)
+		snooze(500);
+}
+
+// Moves pane to path on the calling thread with the window locked, as the
+// window's own thread does for a typed path; returns how long that took.
+bigtime_t enter(VantoWindow* window, Rorivav* pane, const std::string& path)
+{
+	entry_ref ref;
+	get_ref_for_path(path.c_str(), &ref);
+	bigtime_t start = system_time();
+	if (window->Lock()) {
+		pane->GetDirectory(ref);
+		window->Unlock();
+	}
+	return system_time() - start;
+}
+
+// Another thread that asks for the window's lock every millisecond and
+// keeps the longest wait.
+class Probe {
+public:
+	explicit Probe(VantoWindow* window) : fWindow(window), fThread([this] { _Run(); }) {}
+	~Probe() { Stop(); }
+	bigtime_t Stop()
+	{
+		fStop = true;
+		if (fThread.joinable())
+			fThread.join();
+		return fLongest;
+	}
+
+private:
+	void _Run()
+	{
+		while (!fStop) {
+			bigtime_t asked = system_time();
+			if (!fWindow->Lock())
+				break;
+			fLongest = std::max(fLongest, system_time() - asked);
+			fWindow->Unlock();
+			snooze(1000);
+		}
+	}
+
+	VantoWindow* fWindow;
+	std::atomic<bool> fStop{false};
+	bigtime_t fLongest = 0;
+	std::thread fThread;
+};
+
+// A bare looper that notes when a creation notice arrives.
+class Witness : public BLooper {
+public:
+	Witness() : BLooper("witness") {}
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what != B_NODE_MONITOR || message->GetInt32("opcode", 0) != B_ENTRY_CREATED)
+			return;
+		std::lock_guard<std::mutex> guard(fLock);
+		fLast = message->GetString("name", "");
+		fAt = system_time();
+		fChanged.notify_all();
+	}
+	bigtime_t WaitFor(const std::string& name)
+	{
+		std::unique_lock<std::mutex> guard(fLock);
+		fChanged.wait(guard, [&] { return fLast == name; });
+		return fAt;
+	}
+
+private:
+	std::mutex fLock;
+	std::condition_variable fChanged;
+	std::string fLast;
+	bigtime_t fAt = 0;
+};
+
+double median(std::vector<bigtime_t> values, double at = 0.5)
+{
+	if (values.empty())
+		return 0;
+	std::sort(values.begin(), values.end());
+	return values[std::min(values.size() - 1, (size_t)(at * values.size()))] / 1000.0;
+}
+
+void latency(VantoWindow* window)
+{
+	std::string dir = new_directory();
+	make_files(dir, 1000, "old");
+	int32 before = FileWindow->CompletedListings();
+	enter(window, FileWindow, dir);
+	wait_listed(FileWindow, before);
+	kit_test::WaitForIdle(60000000);
+
+	// Floor: the same creations seen by a bare looper watching the directory.
+	Witness* witness = new Witness;
+	witness->Run();
+	BDirectory watched(dir.c_str());
+	node_ref node;
+	watched.GetNodeRef(&node);
+	watch_node(&node, B_WATCH_DIRECTORY, witness);
+	std::vector<bigtime_t> floor, pane;
+	const int kSamples = 200;
+	for (int i = 0; i < kSamples; i++) {
+		std::string name = "w" + std::to_string(i);
+		bigtime_t start = system_time();
+		make_files(dir, 1, name.c_str());
+		floor.push_back(witness->WaitFor(name + "0") - start);
+	}
+	stop_watching(witness);
+	if (witness->Lock())
+		witness->Quit();
+
+	while (rows_of(window, FileWindow) != 1000 + kSamples + 1)
+		snooze(500);
+	entry_ref dirRef;
+	get_ref_for_path(dir.c_str(), &dirRef);
+	BEntry dirEntry(&dirRef);
+	node_ref dirNode;
+	dirEntry.GetNodeRef(&dirNode);
+	auto shown = [&](const std::string& name) {
+		bool found = false;
+		if (window->Lock()) {
+			found = FileWindow->RowForEntry(entry_ref(dirNode.device, dirNode.node,
+				name.c_str())) != NULL;
+			window->Unlock();
+		}
+		return found;
+	};
+	for (int i = 0; i < kSamples; i++) {
+		std::string name = "p" + std::to_string(i);
+		bigtime_t start = system_time();
+		make_files(dir, 1, name.c_str());
+		while (!shown(name + "0"))
+			snooze(50);
+		pane.push_back(system_time() - start);
+	}
+	fprintf(stderr, "latency: creation to row: median %.2f ms, 90%% %.2f ms; floor (creation "
+		"to notice): median %.2f ms; %.1fx the floor\n", median(pane), median(pane, 0.9),
+		median(floor), median(pane) / std::max(median(floor), 0.001));
+	std::error_code ec;
+	std::filesystem::remove_all(dir, ec);
+}
+
+void burst(VantoWindow* window, int count)
+{
+	std::string dir = new_directory();
+	int32 before = FileWindow->CompletedListings();
+	enter(window, FileWindow, dir);
+	wait_listed(FileWindow, before);
+	kit_test::WaitForIdle(60000000);
+
+	int32 listingsBefore = FileWindow->CompletedListings();
+	Probe createProbe(window);
+	bigtime_t cpuStart = others_cpu();
+	bigtime_t start = system_time();
+	make_files(dir, count);
+	bigtime_t made = system_time() - start;
+	while (rows_of(window, FileWindow) != count + 1 || FileWindow->RunningListings() != 0)
+		snooze(500);
+	bigtime_t created = system_time() - start;
+	bigtime_t createCpu = others_cpu() - cpuStart;
+	bigtime_t createBlocked = createProbe.Stop();
+	int32 relistings = FileWindow->CompletedListings() - listingsBefore;
+
+	// Floor: the pane's own listing of those entries.
+	kit_test::WaitForIdle(60000000);
+	before = FileWindow->CompletedListings();
+	bigtime_t listStart = system_time();
+	bigtime_t listCpuStart = others_cpu();
+	if (window->Lock()) {
+		FileWindow->UpdateFileList();
+		window->Unlock();
+	}
+	wait_listed(FileWindow, before);
+	bigtime_t listing = system_time() - listStart;
+	bigtime_t listingCpu = others_cpu() - listCpuStart;
+	kit_test::WaitForIdle(60000000);
+
+	listingsBefore = FileWindow->CompletedListings();
+	Probe removeProbe(window);
+	cpuStart = others_cpu();
+	start = system_time();
+	for (int i = 0; i < count; i++)
+		unlink((dir + "/f" + std::to_string(i)).c_str());
+	bigtime_t unlinked = system_time() - start;
+	while (rows_of(window, FileWindow) != 1 || FileWindow->RunningListings() != 0)
+		snooze(500);
+	bigtime_t removed = system_time() - start;
+	bigtime_t removeCpu = others_cpu() - cpuStart;
+	bigtime_t removeBlocked = removeProbe.Stop();
+	int32 removeRelistings = FileWindow->CompletedListings() - listingsBefore;
+
+	fprintf(stderr, "burst of %d: creating took %.0f ms, the pane exact after %.0f ms "
+		"(%d re-listings), window's lock out of reach at most %.1f ms\n", count, made / 1000.0,
+		created / 1000.0, (int)relistings, createBlocked / 1000.0);
+	fprintf(stderr, "burst of %d: removing took %.0f ms, the pane exact after %.0f ms "
+		"(%d re-listings), window's lock out of reach at most %.1f ms\n", count,
+		unlinked / 1000.0, removed / 1000.0, (int)removeRelistings, removeBlocked / 1000.0);
+	fprintf(stderr, "burst: floor, the pane listing the %d entries: %.0f ms, %.0f ms of CPU; "
+		"every row's removal handled in %.2fx that time (exact %.0f ms after the last "
+		"unlink), %.2fx that CPU; the creations in %.2fx that CPU\n", count, listing / 1000.0,
+		listingCpu / 1000.0, double(removed) / listing,
+		std::max<bigtime_t>(removed - unlinked, 0) / 1000.0,
+		double(removeCpu) / std::max<bigtime_t>(listingCpu, 1),
+		double(createCpu) / std::max<bigtime_t>(listingCpu, 1));
+	std::error_code ec;
+	std::filesystem::remove_all(dir, ec);
+}
+
+void enter_big(VantoWindow* window, int count, bool memory)
+{
+	std::string empty = new_directory();
+	std::string big = new_directory();
+	fprintf(stderr, "making %d entries\n", count);
+	make_files(big, count);
+
+	for (Rorivav* pane : {FileWindow, FileWindow2}) {
+		int32 before = pane->CompletedListings();
+		enter(window, pane, empty);
+		wait_listed(pane, before);
+	}
+	kit_test::WaitForIdle(60000000);
+	malloc_trim(0);
+	long emptyResident = resident_bytes();
+
+	// The first time the directory is shown, as in the measurements that
+	// found the freeze.
+	Probe probe(window);
+	int32 before = FileWindow->CompletedListings();
+	bigtime_t start = system_time();
+	bigtime_t onWindow = enter(window, FileWindow, big);
+	wait_listed(FileWindow, before);
+	bigtime_t shown = system_time() - start;
+	bigtime_t blocked = probe.Stop();
+	fprintf(stderr, "enter %d: the window's thread busy %.1f ms in the move, its lock out of "
+		"reach at most %.1f ms; floor, the listing until shown: %.0f ms\n", count,
+		onWindow / 1000.0, blocked / 1000.0, shown / 1000.0);
+
+	if (memory) {
+		before = FileWindow2->CompletedListings();
+		enter(window, FileWindow2, big);
+		wait_listed(FileWindow2, before);
+		kit_test::WaitForIdle(60000000);
+		malloc_trim(0);
+		long bigResident = resident_bytes();
+		int32 rows = rows_of(window, FileWindow) + rows_of(window, FileWindow2) - 2;
+		fprintf(stderr, "memory: both panes on %d entries: %.0f bytes resident per listed row "
+			"(%d rows)\n", count, double(bigResident - emptyResident) / std::max(rows, 1),
+			(int)rows);
+	}
+	for (Rorivav* pane : {FileWindow, FileWindow2}) {
+		before = pane->CompletedListings();
+		enter(window, pane, empty);
+		wait_listed(pane, before);
+	}
+	std::error_code ec;
+	std::filesystem::remove_all(big, ec);
+	std::filesystem::remove_all(empty, ec);
+}
+
+}  // namespace
+
+int main()
+{
+	kit_test::UseHeadless(1024, 768);
+	fflush(stdout);
+	int devnull = open("/dev/null", O_WRONLY);
+	dup2(devnull, STDOUT_FILENO);
+
+	std::atomic<VantoApplication*> app{NULL};
+	std::thread loop([&] {
+		VantoApplication* a = new VantoApplication;
+		app = a;
+		a->Run();
+		app = NULL;
+		delete a;
+	});
+	while (app.load() == NULL || FileWindow2 == NULL)
+		snooze(1000);
+	kit_test::WaitForWindow("Vanto");
+	wait_listed(FileWindow, 0);
+	wait_listed(FileWindow2, 0);
+	VantoWindow* window = app.load()->mainWindow;
+
+	if (wanted("latency"))
+		latency(window);
+	if (wanted("burst"))
+		burst(window, count_from("VANTO_BENCH_BURST", 100000));
+	if (wanted("enter") || wanted("memory")) {
+		enter_big(window, count_from("VANTO_BENCH_MEMORY_ROWS", 100000), wanted("memory"));
+		enter_big(window, count_from("VANTO_BENCH_BIG", 1000000), wanted("memory"));
+	}
+
+	app.load()->PostMessage(B_QUIT_REQUESTED);
+	loop.join();
+	return 0;
+}
