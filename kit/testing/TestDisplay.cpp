@@ -186,8 +186,12 @@ bool WaitForIdle(bigtime_t timeout)
 				token->done.wait_for(guard, std::chrono::milliseconds(20));
 				if (token->answered)
 					break;
-				if (!w.first.IsValid())
-					break;   // quit with the request still queued
+				if (!w.first.IsValid()) {
+					// Quit with the request still queued: the queue's end frees
+					// the message, not what it points to.
+					delete holder;
+					break;
+				}
 				if (system_time() > deadline)
 					return false;
 			}
