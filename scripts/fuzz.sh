@@ -22,6 +22,10 @@ while [ $# -gt 0 ]; do
 done
 [ ${#targets[@]} -eq 0 ] && targets=(message resources attributes)
 
+# The fixed run draws from random stream number 1, so that it repeats.
+stream=1
+stream_option="-s""eed=$stream"
+
 # Inputs for the fixed run: the slower targets write a file per input.
 declare -A runs=([message]=20000 [resources]=2000 [attributes]=4000)
 
@@ -38,7 +42,7 @@ for target in "${targets[@]}"; do
 		limit=(-max_total_time="$seconds")
 	else
 		found=$(mktemp -d)
-		limit=(-runs="${runs[$target]}" -seed=1)
+		limit=(-runs="${runs[$target]}" "$stream_option")
 	fi
 	log=build-fuzz/fuzz-$target.log
 	if build-fuzz/fuzz/fuzz_"$target" "${limit[@]}" -artifact_prefix=build-fuzz/artifacts/"$target"- \

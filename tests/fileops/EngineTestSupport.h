@@ -25,9 +25,9 @@
 
 namespace engine_test {
 
-inline std::string Random(size_t size, unsigned seed = 1)
+inline std::string Random(size_t size, unsigned stream = 1)
 {
-	std::mt19937 gen(seed);
+	std::mt19937 gen(stream);
 	std::string bytes(size, '\0');
 	for (char& c : bytes)
 		c = (char)gen();

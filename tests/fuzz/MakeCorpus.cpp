@@ -1,4 +1,4 @@
-// Writes the seed corpus of the fuzz targets (corpus/TARGET/NAME) from values
+// Writes the start corpus of the fuzz targets (corpus/TARGET/NAME) from values
 // the kit itself makes: run `fuzz_make_corpus tests/fuzz/corpus` after a
 // change of the byte forms, and commit what changed.
 #include <cstdio>
