@@ -1,7 +1,7 @@
 # Installs the Debian packages the build and the tests need, when missing.
 # Sourced by ./run and ./test.
 vanto_packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-	libsdl2-dev libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core
+	libsdl2-dev libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
 	shared-mime-info xdg-utils xvfb xauth xdotool x11-utils
 	clang libclang-rt-14-dev)
 

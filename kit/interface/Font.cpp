@@ -20,9 +20,13 @@ namespace {
 
 const char* kSans = "DejaVu Sans";
 const char* kMono = "DejaVu Sans Mono";
+// A narrow face for the plain font, so that a whole date ("Wed May 11
+// 00:00:00 2026", about 115 pixels) fits the 130-pixel Date column; DejaVu
+// Sans needs 169 at this size and still 132 at 10 pixels.
+const char* kNarrow = "Liberation Sans Narrow";
 const float kDefaultSize = 12.0f;
 
-BFont sPlainFont(kSans, "Book", B_REGULAR_FACE, kDefaultSize);
+BFont sPlainFont(kNarrow, "Regular", B_REGULAR_FACE, kDefaultSize);
 BFont sBoldFont(kSans, "Bold", B_BOLD_FACE, kDefaultSize);
 BFont sFixedFont(kMono, "Book", B_REGULAR_FACE, kDefaultSize);
 
@@ -84,7 +88,7 @@ namespace kit_private {
 
 bool FamilyExists(const char* family)
 {
-	if (strcmp(family, kSans) == 0 || strcmp(family, kMono) == 0)
+	if (strcmp(family, kSans) == 0 || strcmp(family, kMono) == 0 || strcmp(family, kNarrow) == 0)
 		return true;
 	const std::vector<std::string>& families = Families();
 	for (const std::string& name : families) {
@@ -309,7 +313,7 @@ extern "C" const char* __lsan_default_suppressions()
 using kit_private::FontFace;
 
 BFont::BFont()
-	: fFamily(kSans), fStyle("Book"), fSize(kDefaultSize), fFace(B_REGULAR_FACE), fShear(90),
+	: fFamily(kNarrow), fStyle("Regular"), fSize(kDefaultSize), fFace(B_REGULAR_FACE), fShear(90),
 	  fRotation(0), fSpacing(B_BITMAP_SPACING), fFlags(0), fResolved(NULL)
 {
 }

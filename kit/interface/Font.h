@@ -5,7 +5,7 @@
 // bad byte. BFont is a value type; measuring is safe from any thread.
 //
 // The three system fonts, all 12 pixels:
-//   be_plain_font  DejaVu Sans, style "Book"
+//   be_plain_font  Liberation Sans Narrow, style "Regular"
 //   be_bold_font   DejaVu Sans, style "Bold"
 //   be_fixed_font  DejaVu Sans Mono, style "Book"
 #pragma once

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <string>
@@ -151,6 +152,77 @@ TEST(Row, BidiControlsAndInvisibleCharactersShowAsMarksInTheListAndThePathField)
 		EXPECT_EQ(marked, path_field(vanto, dir.Path(c.shown)));
 		EXPECT_NE(marked, path_field(vanto, dir.Path(c.bare)));
 	}
+}
+
+// The widest date a listing can write (ctime's 24 characters) in the plain
+// font: every weekday, month and day of the month.
+std::string widest_date()
+{
+	const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+	const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep",
+		"Oct", "Nov", "Dec"};
+	std::string widest;
+	float widestWidth = 0;
+	for (const char* day : days) {
+		for (const char* month : months) {
+			for (int32 date = 1; date <= 31; date++) {
+				char text[32];
+				snprintf(text, sizeof(text), "%s %s %2d 00:00:00 2026", day, month, (int)date);
+				float width = be_plain_font->StringWidth(text);
+				if (width > widestWidth) {
+					widestWidth = width;
+					widest = text;
+				}
+			}
+		}
+	}
+	return widest;
+}
+
+TEST(Row, AWholeDateShowsInTheDateColumn)
+{
+	std::string date = widest_date();
+	ASSERT_EQ(date.size(), 24u);
+	float width = be_plain_font->StringWidth(date.c_str());
+	float yearStarts = be_plain_font->StringWidth(date.c_str(), 20);
+
+	VantoHarness vanto;
+	ASSERT_TRUE(vanto.Started());
+	TempDir dir;
+	dir.Write("dated", "");
+	ASSERT_TRUE(vanto.ShowDirectory(1, dir.Path()));
+
+	// A row with that date, drawn by the pane's own list.
+	BRect cell;
+	vanto.Locked([&] {
+		ColumnListView* list = FileWindow->fileList;
+		ASSERT_EQ(list->CountColumns(), 4);
+		EXPECT_EQ(list->ColumnAt(3)->Width(), 130);
+		// Drawn at 2 pixels in, it ends inside the column.
+		EXPECT_LE(2 + width, list->ColumnAt(3)->Width()) << date;
+		list->AddItem(new DemoItem(0, true, true, NULL, "widest", "0", date.c_str(), entry_ref(),
+			node_ref(), entry_ref()));
+		int32 index = list->CountItems() - 1;
+		BRect row = list->ConvertToScreen(list->ItemFrame(index));
+		vanto.Window()->ConvertFromScreen(&row);
+		float left = row.left;
+		for (int32 i = 0; i < 3; i++)
+			left += list->ColumnAt(i)->Width();
+		cell = BRect(left, row.top, left + list->ColumnAt(3)->Width() - 1, row.bottom);
+	});
+	ASSERT_TRUE(kit_test::WaitForIdle());
+
+	// The ink runs into the year and stops short of the column's edge: the
+	// text is not cut there.
+	int32 lastInk = -1;
+	for (int32 x = (int32)cell.left; x <= (int32)cell.right; x++) {
+		for (int32 y = (int32)cell.top; y <= (int32)cell.bottom; y++) {
+			if (is_dark(kit_test::WindowPixel(vanto.Window(), x, y)))
+				lastInk = x;
+		}
+	}
+	EXPECT_GT(lastInk, cell.left + 2 + yearStarts) << date;
+	EXPECT_LT(lastInk, cell.right - 1) << date;
 }
 
 }  // namespace

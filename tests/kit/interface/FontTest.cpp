@@ -7,14 +7,16 @@
 
 namespace {
 
-TEST(FontTest, SystemFontsAreDejaVuAtTwelvePixels)
+// The plain font is a narrow face, so that a whole date fits a pane's Date
+// column (tests/pane/RowTest.cpp); bold and fixed are DejaVu.
+TEST(FontTest, SystemFontsAreTheirFamiliesAtTwelvePixels)
 {
 	struct Case {
 		const BFont* font;
 		const char* family;
 		uint16 face;
 	};
-	for (const Case& c : {Case{be_plain_font, "DejaVu Sans", B_REGULAR_FACE},
+	for (const Case& c : {Case{be_plain_font, "Liberation Sans Narrow", B_REGULAR_FACE},
 			 Case{be_bold_font, "DejaVu Sans", B_BOLD_FACE},
 			 Case{be_fixed_font, "DejaVu Sans Mono", B_REGULAR_FACE}}) {
 		SCOPED_TRACE(c.family);
@@ -32,6 +34,7 @@ TEST(FontTest, SystemFontsAreDejaVuAtTwelvePixels)
 		EXPECT_LT(h.descent, h.ascent);
 		EXPECT_GE(h.leading, 0);
 	}
+	EXPECT_EQ(BFont(), *be_plain_font);
 }
 
 TEST(FontTest, WidthsGrowWithTextAndSize)
@@ -54,7 +57,8 @@ TEST(FontTest, WidthsGrowWithTextAndSize)
 
 TEST(FontTest, UnknownFamiliesAreRefusedAndFacesFollowStyles)
 {
-	BFont font;
+	BFont font(be_bold_font);
+	font.SetFace(B_REGULAR_FACE);
 	EXPECT_EQ(font.SetFamilyAndStyle("No Such Family 12345", "Bold"), B_NAME_NOT_FOUND);
 	font_family family;
 	font.GetFamilyAndStyle(&family, NULL);
