@@ -3,6 +3,7 @@
 // unreadable entries, links swapped in while it runs).
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -39,36 +40,41 @@ protected:
 // permission bits (set-user-ID too, as root may) and times to the nanosecond.
 TEST_F(CopyEngine, AFileCarriesItsDataAttributesOwnerModeAndTimes)
 {
-	std::string data = Random(200000);
-	std::string path = fDir.Write("from/file", data);
-	{
-		BNode node(path.c_str());
-		int32 number = 42;
-		ASSERT_EQ(node.WriteAttr("count", B_INT32_TYPE, 0, &number, sizeof(number)), 4);
-		ASSERT_EQ(node.WriteAttr("note", B_STRING_TYPE, 0, "hello", 6), 6);
-		std::string raw = Random(3000, 7);
-		ASSERT_EQ(node.WriteAttr("raw", B_RAW_TYPE, 0, raw.data(), raw.size()), 3000);
+	// An empty file ends the data loop another way.
+	for (size_t size : {200000, 0}) {
+		SCOPED_TRACE(size);
+		std::string name = "file" + std::to_string(size);
+		std::string data = Random(size);
+		std::string path = fDir.Write("from/" + name, data);
+		{
+			BNode node(path.c_str());
+			int32 number = 42;
+			ASSERT_EQ(node.WriteAttr("count", B_INT32_TYPE, 0, &number, sizeof(number)), 4);
+			ASSERT_EQ(node.WriteAttr("note", B_STRING_TYPE, 0, "hello", 6), 6);
+			std::string raw = Random(3000, 7);
+			ASSERT_EQ(node.WriteAttr("raw", B_RAW_TYPE, 0, raw.data(), raw.size()), 3000);
+		}
+		ASSERT_EQ(chown(path.c_str(), 1234, 5678), 0);
+		ASSERT_EQ(chmod(path.c_str(), 04751), 0);
+		struct timespec times[2] = {{1000000000, 123456789}, {1200000000, 987654321}};
+		ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+
+		Copy(from, name, into);
+
+		// Status first: reading the copy would move its access time.
+		std::string copy = into + "/" + name;
+		struct stat st = Stat(copy);
+		EXPECT_EQ(Slurp(copy), data);
+		EXPECT_EQ(Attributes(copy), Attributes(path));
+		EXPECT_EQ(Attributes(copy).size(), 3u);
+		EXPECT_EQ(st.st_uid, 1234u);
+		EXPECT_EQ(st.st_gid, 5678u);
+		EXPECT_EQ(st.st_mode & 07777, 04751u);
+		EXPECT_EQ(st.st_atim.tv_sec, 1000000000);
+		EXPECT_EQ(st.st_atim.tv_nsec, 123456789);
+		EXPECT_EQ(st.st_mtim.tv_sec, 1200000000);
+		EXPECT_EQ(st.st_mtim.tv_nsec, 987654321);
 	}
-	ASSERT_EQ(chown(path.c_str(), 1234, 5678), 0);
-	ASSERT_EQ(chmod(path.c_str(), 04751), 0);
-	struct timespec times[2] = {{1000000000, 123456789}, {1200000000, 987654321}};
-	ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-
-	Copy(from, "file", into);
-
-	// Status first: reading the copy would move its access time.
-	std::string copy = into + "/file";
-	struct stat st = Stat(copy);
-	EXPECT_EQ(Slurp(copy), data);
-	EXPECT_EQ(Attributes(copy), Attributes(path));
-	EXPECT_EQ(Attributes(copy).size(), 3u);
-	EXPECT_EQ(st.st_uid, 1234u);
-	EXPECT_EQ(st.st_gid, 5678u);
-	EXPECT_EQ(st.st_mode & 07777, 04751u);
-	EXPECT_EQ(st.st_atim.tv_sec, 1000000000);
-	EXPECT_EQ(st.st_atim.tv_nsec, 123456789);
-	EXPECT_EQ(st.st_mtim.tv_sec, 1200000000);
-	EXPECT_EQ(st.st_mtim.tv_nsec, 987654321);
 }
 
 // Sizes at the block edges: nothing, one byte, one block exactly, a block
@@ -270,6 +276,23 @@ TEST_F(CopyFaults, TheFileSizeLimitLeavesNoPartialCopy)
 	EXPECT_EQ(Tree(into), (std::vector<std::string>{"small"}));
 }
 
+// A read error (the process's own memory file reads EIO at offset 0):
+// the copy made for it is removed, and the batch goes on.
+TEST_F(CopyFaults, AReadErrorLeavesNoPartialCopy)
+{
+	fDir.Write("from/small", "small");
+	char probe;
+	int mem = open("/proc/self/mem", O_RDONLY);
+	bool fails = mem >= 0 && read(mem, &probe, 1) < 0 && errno == EIO;
+	if (mem >= 0)
+		close(mem);
+	if (!fails)
+		GTEST_SKIP() << "/proc/self/mem does not fail to read here";
+	Copy("/proc/self", "mem", into);
+	Copy(from, "small", into);
+	EXPECT_EQ(Tree(into), (std::vector<std::string>{"small"}));
+}
+
 // Copying as an ordinary user: what it cannot read is left out, an
 // unreadable directory comes over empty, the rest comes over; the owner
 // cannot be given away, so the set-user-ID and set-group-ID bits stay
@@ -295,33 +318,55 @@ TEST_F(CopyEngine, AnOrdinaryUserCopiesWhatItMayRead)
 	EXPECT_EQ(st.st_mode & 07777, 0755u);
 }
 
-// While the copy runs, a thread keeps swapping a directory of the tree for
-// a link to a directory outside it: the copy never reads outside the tree.
-TEST_F(CopyEngine, ALinkSwappedInForADirectoryIsNeverFollowed)
+// While the copy runs, a thread keeps swapping an entry of the tree (a
+// directory, a file) for a link to one outside it: the copy never reads
+// outside the tree.
+TEST_F(CopyEngine, ALinkSwappedInIsNeverFollowed)
 {
 	fDir.Write("outside/secret", "secret");
+	struct Case {
+		const char* what;
+		std::string swapped;   // in from/top
+		std::string target;    // what the link points at
+		std::string copied;    // in from: the tree, or the file alone
+		int rounds;
+	} cases[] = {
+		{"a directory", "d", fDir.Path("outside"), "top", 200},
+		{"a file", "f", fDir.Path("outside/secret"), "top/f", 3000},
+	};
 	for (int i = 0; i < 50; i++)
 		fDir.Write("from/top/d/f" + std::to_string(i), "x");
-	std::string real = fDir.Path("from/top/d");
-	std::string aside = fDir.Path("from/top/d.aside");
-	std::atomic<bool> stop{false};
-	std::thread swapper([&] {
-		while (!stop) {
-			rename(real.c_str(), aside.c_str());
-			symlink(fDir.Path("outside").c_str(), real.c_str());
-			unlink(real.c_str());
-			rename(aside.c_str(), real.c_str());
+	fDir.Write("from/top/f", "x");
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		std::string real = fDir.Path("from/top/" + c.swapped);
+		std::string aside = real + ".aside";
+		std::atomic<bool> stop{false};
+		std::thread swapper([&] {
+			while (!stop) {
+				rename(real.c_str(), aside.c_str());
+				symlink(c.target.c_str(), real.c_str());
+				unlink(real.c_str());
+				rename(aside.c_str(), real.c_str());
+			}
+		});
+		std::string into = fDir.MakeDir(std::string("into-") + c.swapped);
+		std::filesystem::path copied = fDir.Path("from/" + c.copied);
+		for (int round = 0; round < c.rounds; round++) {
+			std::string target = fDir.MakeDir("into-" + c.swapped + "/" + std::to_string(round));
+			Copy(copied.parent_path().string(), copied.filename().string(), target);
 		}
-	});
-	for (int round = 0; round < 200; round++) {
-		std::string target = fDir.MakeDir("into/" + std::to_string(round));
-		Copy(fDir.Path("from"), "top", target);
+		stop = true;
+		swapper.join();
+		for (const std::string& name : Tree(into)) {
+			ASSERT_EQ(name.find("secret"), std::string::npos) << name;
+			std::string path = into + "/" + name;
+			if (S_ISREG(Stat(path).st_mode)) {
+				ASSERT_EQ(Slurp(path), "x") << name;
+			}
+		}
+		EXPECT_EQ(Tree(fDir.Path("outside")), (std::vector<std::string>{"secret"}));
 	}
-	stop = true;
-	swapper.join();
-	for (const std::string& name : Tree(into))
-		ASSERT_EQ(name.find("secret"), std::string::npos) << name;
-	EXPECT_EQ(Tree(fDir.Path("outside")), (std::vector<std::string>{"secret"}));
 }
 
 // The copy stays owner-only until it is complete: whoever looks at it while
