@@ -3,6 +3,7 @@
 // it ends when a link is swapped in while it runs or the tree is deep.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/sysmacros.h>
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 
 #include "EngineTestSupport.h"
 
@@ -133,6 +135,76 @@ TEST_F(DeleteEngine, ALinkSwappedInForADirectoryIsNeverFollowed)
 		swapper.join();
 		ASSERT_EQ(Tree(fDir.Path("outside")), outside) << "round " << round;
 	}
+}
+
+// The engine's trace (standard output) while fn runs.
+std::string TraceOf(const std::function<void()>& fn)
+{
+	char path[] = "/tmp/vanto-delete-trace-XXXXXX";
+	int file = mkstemp(path);
+	unlink(path);
+	fflush(stdout);
+	int saved = dup(1);
+	dup2(file, 1);
+	fn();
+	fflush(stdout);
+	dup2(saved, 1);
+	close(saved);
+	std::string trace(lseek(file, 0, SEEK_END), '\0');
+	if (pread(file, trace.data(), trace.size(), 0) != (ssize_t)trace.size())
+		trace.clear();
+	close(file);
+	return trace;
+}
+
+// A directory of many entries (several reads of its listing) that another
+// program keeps adding to while it is deleted: the delete ends, every entry
+// there was at the start is visited once and is gone, and nothing else is
+// touched.
+TEST_F(DeleteEngine, EveryEntryPresentAtTheStartIsVisitedOnce)
+{
+	const int count = 3000;
+	std::vector<std::string> names;
+	for (int i = 0; i < count; i++) {
+		names.push_back("entry-with-a-longer-name-" + std::to_string(i));
+		fDir.Write("tree/" + names.back(), "x");
+	}
+	fDir.Write("tree/sub/inner", "x");
+	fDir.Write("beside", "x");
+	std::string tree = fDir.Path("tree");
+	std::atomic<bool> stop{false};
+	std::atomic<int> added{0};
+	std::thread adder([&] {
+		while (!stop) {
+			std::string path = tree + "/late-" + std::to_string(added);
+			int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+			if (fd < 0)
+				break;   // the directory is gone
+			close(fd);
+			added++;
+		}
+	});
+	std::string trace = TraceOf([&] { Delete(fDir.Path(), "tree"); });
+	stop = true;
+	adder.join();
+
+	std::map<std::string, int> visits;
+	for (size_t at = 0; (at = trace.find("ENTRY: ", at)) != std::string::npos;) {
+		at += 7;
+		size_t end = trace.find(" \n", at);
+		visits[trace.substr(at, end - at)]++;
+	}
+	for (const std::string& name : names) {
+		ASSERT_EQ(visits[name], 1) << name;
+		ASSERT_FALSE(Exists(tree + "/" + name)) << name;
+	}
+	EXPECT_EQ(visits["sub"], 1);
+	EXPECT_EQ(visits["inner"], 1);
+	EXPECT_TRUE(Exists(fDir.Path("beside")));
+	for (const std::string& name : Tree(fDir.Path()))
+		EXPECT_TRUE(name == "beside" || name == "tree" || name.rfind("tree/late-", 0) == 0)
+			<< name;
+	EXPECT_GT(added.load(), 0);
 }
 
 // 1,000 levels deep, with paths far longer than the platform takes and few
