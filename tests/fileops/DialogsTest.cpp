@@ -359,6 +359,7 @@ TEST_F(Dialogs, MakeDirWithBadNamesCreatesNothing)
 		{"under a directory that does not exist", "nowhere/inner", ""},
 		{"255 bytes", name255, name255},
 		{"in a subdirectory", "sub/inner", "sub/inner"},
+		{"not UTF-8", "caf\xe9-\xff", "caf\xe9-\xff"},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);

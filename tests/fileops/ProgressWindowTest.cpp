@@ -172,22 +172,30 @@ TEST_F(ProgressWindow, TheStatusBarMessageAdvancesAndOthersDoNot)
 	EXPECT_EQ(Read().value, 10);
 }
 
-// "Cancel" closes the window; the copy goes on, and every later progress
-// call and the final close do nothing.
+// "Cancel" or the close box closes the window; the copy goes on, and every
+// later progress call and the final close do nothing.
 TEST_F(ProgressWindow, CancelClosesTheWindowAndTheCopyGoesOn)
 {
 	fDir.Write("from/file", Random(300000));
 	fDir.MakeDir("into");
-	Open();
-	kit_test::Click(311 + 345, 333 + 55);
-	ASSERT_TRUE(kit_test::WaitForWindowGone("Vanto"));
-	EXPECT_FALSE(fPane->statusMessenger.IsValid());
-	BDirectory into(fDir.Path("into").c_str());
+	for (bool closeBox : {false, true}) {
+		SCOPED_TRACE(closeBox ? "close box" : "Cancel");
+		Open();
+		if (closeBox)
+			fPane->statusMessenger.SendMessage(B_QUIT_REQUESTED);
+		else
+			kit_test::Click(311 + 345, 333 + 55);
+		ASSERT_TRUE(kit_test::WaitForWindowGone("Vanto"));
+		EXPECT_FALSE(fPane->statusMessenger.IsValid());
+		std::string into = fDir.MakeDir(closeBox ? "into/box" : "into/cancel");
+		BDirectory intoDir(into.c_str());
+		entry_ref ref = RefOf(fDir.Path("from/file"));
+		fPane->CopyEntry(&ref, &intoDir, 1);
+		fPane->CloseStatusWindow();
+		EXPECT_EQ(Slurp(into + "/file").size(), 300000u);
+	}
 	entry_ref ref = RefOf(fDir.Path("from/file"));
-	fPane->CopyEntry(&ref, &into, 1);
 	fPane->DeleteEntry(&ref, 1000, 1, 0);
-	fPane->CloseStatusWindow();
-	EXPECT_EQ(Slurp(fDir.Path("into/file")).size(), 300000u);
 	EXPECT_FALSE(Exists(fDir.Path("from/file")));
 }
 
