@@ -93,20 +93,30 @@ TEST_F(CopyEngine, FilesAtTheBlockEdgesCopyByteExact)
 }
 
 // An existing name, or a copy into the directory that holds the entry,
-// changes nothing: no clobbering, no merging.
+// changes nothing: no clobbering, no merging, and a link at the name (one
+// that leads nowhere yet) is not written through.
 TEST_F(CopyEngine, ANameThatExistsIsLeftAsItIs)
 {
 	fDir.Write("from/file", "new");
 	fDir.Write("into/file", "old");
 	fDir.Write("from/dir/inner", "x");
 	fDir.Write("into/dir/other", "y");
-	Copy(from, "file", into);
-	Copy(from, "dir", into);
-	Copy(from, "file", from);
-	Copy(from, "dir", from);
+	fDir.Write("from/linked", "new");
+	fDir.Write("from/linkeddir/inner", "x");
+	fDir.MakeDir("outside");
+	ASSERT_EQ(symlink(fDir.Path("outside/made").c_str(), (into + "/linked").c_str()), 0);
+	ASSERT_EQ(symlink(fDir.Path("outside/madedir").c_str(), (into + "/linkeddir").c_str()), 0);
+	for (const char* name : {"file", "dir", "linked", "linkeddir"}) {
+		Copy(from, name, into);
+		Copy(from, name, from);
+	}
 	EXPECT_EQ(Slurp(into + "/file"), "old");
-	EXPECT_EQ(Tree(into), (std::vector<std::string>{"dir", "dir/other", "file"}));
-	EXPECT_EQ(Tree(from), (std::vector<std::string>{"dir", "dir/inner", "file"}));
+	EXPECT_EQ(Tree(into), (std::vector<std::string>{"dir", "dir/other", "file", "linked",
+							  "linkeddir"}));
+	EXPECT_TRUE(S_ISLNK(Stat(into + "/linked").st_mode));
+	EXPECT_TRUE(Tree(fDir.Path("outside")).empty());
+	EXPECT_EQ(Tree(from), (std::vector<std::string>{"dir", "dir/inner", "file", "linked",
+							  "linkeddir", "linkeddir/inner"}));
 }
 
 // A tree comes over with its files and subdirectories; links, FIFOs,
