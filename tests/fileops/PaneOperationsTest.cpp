@@ -1,11 +1,13 @@
 // The pane's operations on entry refs and directory objects, as the
 // commands call them: moves that never replace or cross volumes, entries
-// that vanished after they were selected, and a destination that takes no
-// attributes.
+// that vanished after they were selected, and a source or destination
+// that takes no attributes.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
 #include <sys/xattr.h>
+
+#include <filesystem>
 
 #include <ColumnListView.h>
 #include <Directory.h>
@@ -108,36 +110,56 @@ TEST_F(PaneOperations, EntriesThatVanishedChangeNothing)
 	EXPECT_TRUE(Tree(fDir.Path("from")).empty());
 }
 
-// A destination that keeps no attributes (ramfs) still gets the data and
-// the rest: owner, group, permission bits, times.
-TEST_F(PaneOperations, ADestinationWithoutAttributesGetsDataAndMetadata)
+// A file system that keeps no attributes (ramfs), as the destination or
+// as the source: the copy still gets the data and the rest, owner, group,
+// permission bits, times (and the attributes a disk source has are read
+// whole even though they cannot be written).
+TEST_F(PaneOperations, AVolumeWithoutAttributesStillGetsDataAndMetadata)
 {
-	std::string path = fDir.Write("from/file", Random(100000));
-	{
-		BNode node(path.c_str());
-		ASSERT_EQ(node.WriteAttr("note", B_STRING_TYPE, 0, "hello", 6), 6);
-	}
-	ASSERT_EQ(chown(path.c_str(), 1234, 5678), 0);
-	ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-	struct timespec times[2] = {{1000000000, 0}, {1200000000, 0}};
-	ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-	std::string into = fDir.Path("into");
-	if (!Mount(into, "ramfs", "mode=755"))
-		GTEST_SKIP() << "cannot mount a ramfs";
-	std::string test = fDir.Write("into/probe", "");
-	if (setxattr(test.c_str(), "user.probe", "x", 1, 0) == 0)
-		GTEST_SKIP() << "this ramfs takes attributes";
-	unlink(test.c_str());
+	struct Case {
+		const char* what;
+		std::string mounted;   // under fDir, ramfs
+		std::string from, into;
+	} cases[] = {
+		{"destination", "into", "from", "into"},
+		{"source", "from", "from", "into"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		std::string mountPoint = fDir.Path(c.mounted);
+		if (!Mount(mountPoint, "ramfs", "mode=755"))
+			GTEST_SKIP() << "cannot mount a ramfs";
+		std::string probe = fDir.Write(c.mounted + "/probe", "");
+		if (setxattr(probe.c_str(), "user.probe", "x", 1, 0) == 0)
+			GTEST_SKIP() << "this ramfs takes attributes";
+		unlink(probe.c_str());
 
-	BDirectory intoDir(into.c_str());
-	entry_ref ref = RefOf(path);
-	fPane->CopyEntry(&ref, &intoDir, 1);
-	struct stat st = Stat(into + "/file");
-	EXPECT_EQ(st.st_uid, 1234u);
-	EXPECT_EQ(st.st_gid, 5678u);
-	EXPECT_EQ(st.st_mode & 07777, 0640u);
-	EXPECT_EQ(st.st_mtim.tv_sec, 1200000000);
-	EXPECT_EQ(Slurp(into + "/file"), Slurp(path));
+		std::string path = fDir.Write(c.from + "/file", Random(100000));
+		{
+			BNode node(path.c_str());
+			node.WriteAttr("note", B_STRING_TYPE, 0, "hello", 6);
+		}
+		ASSERT_EQ(chown(path.c_str(), 1234, 5678), 0);
+		ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+		struct timespec times[2] = {{1000000000, 0}, {1200000000, 0}};
+		ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+
+		std::string into = fDir.Path(c.into);
+		BDirectory intoDir(into.c_str());
+		entry_ref ref = RefOf(path);
+		fPane->CopyEntry(&ref, &intoDir, 1);
+		struct stat st = Stat(into + "/file");
+		EXPECT_EQ(st.st_uid, 1234u);
+		EXPECT_EQ(st.st_gid, 5678u);
+		EXPECT_EQ(st.st_mode & 07777, 0640u);
+		EXPECT_EQ(st.st_mtim.tv_sec, 1200000000);
+		EXPECT_EQ(Slurp(into + "/file"), Slurp(path));
+
+		umount2(mountPoint.c_str(), MNT_DETACH);
+		fMounted.clear();
+		std::filesystem::remove_all(fDir.Path("from/file"));
+		std::filesystem::remove_all(fDir.Path("into/file"));
+	}
 }
 
 }  // namespace
