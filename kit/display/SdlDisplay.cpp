@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -105,6 +106,36 @@ public:
 		return fStartOK;
 	}
 
+	// SDL's clipboard calls belong to this display's thread (on X they pump
+	// its events while they wait for the selection's owner): the window
+	// threads leave their text or their question here and wake it.
+	void SetClipboardText(const std::string& text) override
+	{
+		{
+			std::lock_guard<std::mutex> guard(fClipboardLock);
+			fClipboardOut = text;
+			fClipboardOutPending = true;
+		}
+		_Changed(0);
+	}
+
+	std::string ClipboardText() override
+	{
+		auto request = std::make_shared<ClipboardRequest>();
+		{
+			std::lock_guard<std::mutex> guard(fClipboardLock);
+			fClipboardRequests.push_back(request);
+		}
+		_Changed(0);
+		// SDL gives the owner a second on X; the rest is for this thread to
+		// come round. An answer that comes later is dropped.
+		std::unique_lock<std::mutex> guard(request->lock);
+		if (!request->done.wait_for(guard, std::chrono::milliseconds(2500),
+				[&] { return request->answered; }))
+			return std::string();
+		return request->text;
+	}
+
 	bool InputPending() override
 	{
 		std::lock_guard<std::mutex> guard(fLock);
@@ -167,6 +198,40 @@ private:
 			fWakePending.store(false);
 			_Reconcile();
 			_FlushMoves();
+			_ServeClipboard();
+		}
+	}
+
+	// On the display's thread: the newest text set, then every question
+	// asked meanwhile, in that order, so a paste after a copy reads the copy.
+	void _ServeClipboard()
+	{
+		std::string text;
+		bool set = false;
+		std::vector<std::shared_ptr<ClipboardRequest>> requests;
+		{
+			std::lock_guard<std::mutex> guard(fClipboardLock);
+			if (fClipboardOutPending) {
+				text.swap(fClipboardOut);
+				fClipboardOutPending = false;
+				set = true;
+			}
+			requests.swap(fClipboardRequests);
+		}
+		if (set && SDL_SetClipboardText(text.c_str()) != 0)
+			fprintf(stderr, "display: cannot set the clipboard: %s\n", SDL_GetError());
+		if (requests.empty())
+			return;
+		std::string answer;
+		if (char* got = SDL_GetClipboardText()) {
+			answer = got;
+			SDL_free(got);
+		}
+		for (auto& request : requests) {
+			std::lock_guard<std::mutex> guard(request->lock);
+			request->text = answer;
+			request->answered = true;
+			request->done.notify_all();
 		}
 	}
 
@@ -544,6 +609,17 @@ private:
 	bool fSuppressText = false;
 	int32 fTextKey = 0;
 	int32 fTextRaw = 0;
+
+	struct ClipboardRequest {
+		std::mutex lock;
+		std::condition_variable done;
+		bool answered = false;
+		std::string text;
+	};
+	// Under the display's fClipboardLock.
+	std::string fClipboardOut;
+	bool fClipboardOutPending = false;
+	std::vector<std::shared_ptr<ClipboardRequest>> fClipboardRequests;
 };
 
 } // namespace

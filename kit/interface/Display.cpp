@@ -94,6 +94,18 @@ Display::Display(int32 width, int32 height)
 
 Display::~Display() = default;
 
+void Display::SetClipboardText(const std::string& text)
+{
+	std::lock_guard<std::mutex> guard(fClipboardLock);
+	fClipboard = text;
+}
+
+std::string Display::ClipboardText()
+{
+	std::lock_guard<std::mutex> guard(fClipboardLock);
+	return fClipboard;
+}
+
 BRect Display::ScreenFrame() const
 {
 	std::lock_guard<std::mutex> guard(fLock);

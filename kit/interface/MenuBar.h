@@ -7,7 +7,7 @@
 // closes the menu; Escape or a click anywhere else closes it; the arrow
 // keys move through the items and the menus, Enter chooses. While a menu is
 // open, pointing at another title opens that one. Item shortcuts are
-// registered with the window (Alt+key and Ctrl+key) while the bar is in it.
+// registered with the window (Alt+key) while the bar is in it.
 #pragma once
 
 #include "Menu.h"

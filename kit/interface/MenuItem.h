@@ -4,8 +4,8 @@
 // Choosing an item sends a copy of its message with "when", "source" and
 // "index" (its position in its menu) to its target; without a target, to
 // the window of the menu bar it belongs to. The shortcut works with the
-// command key (Alt) and with Ctrl, plus the extra modifiers given, and is
-// shown right-aligned as "Alt+Q" (registered with the window by the menu
+// command key (Alt), plus the extra modifiers given (Ctrl+key is the focus
+// view's), and is shown right-aligned as "Alt+Q" (registered with the window by the menu
 // bar).
 #pragma once
 

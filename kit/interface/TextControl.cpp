@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <mutex>
 #include <vector>
 
 #include "ControlLook.h"
+#include "Display.h"
 #include "Message.h"
 #include "Region.h"
 #include "UTF8.h"
@@ -17,9 +17,8 @@ using namespace kit_private;
 
 namespace {
 
-// The application's clipboard for text fields.
-std::mutex sClipboardLock;
-std::string sClipboard;
+// Steps of undo kept per field; older ones are forgotten.
+const size_t kUndoSteps = 100;
 
 bool IsWordByte(char c)
 {
@@ -40,7 +39,8 @@ BTextControl::BTextControl(BRect frame, const char* name, const char* label, con
 	  fClickFocus(false),
 	  fSelecting(false),
 	  fFocused(false),
-	  fTextFont(be_plain_font)
+	  fTextFont(be_plain_font),
+	  fLastEdit(kNoEdit)
 {
 	if (label != NULL && *label != '\0')
 		fDivider = std::ceil(StringWidth(label)) + 8;
@@ -344,14 +344,26 @@ void BTextControl::KeyDown(const char* bytes, int32 numBytes)
 			case 'c':
 				_Copy();
 				return;
-			case 'x':
+			case 'x': {
+				EditState before = _State();
 				_Copy();
 				_DeleteSelection();
+				_Edited(before, kOtherEdit);
 				_ScrollToCaret();
 				Invalidate();
 				return;
+			}
 			case 'v':
 				_Paste();
+				return;
+			case 'z':
+				if (shift)
+					_Restore(&fRedo, &fUndo);
+				else
+					_Restore(&fUndo, &fRedo);
+				return;
+			case 'y':
+				_Restore(&fRedo, &fUndo);
 				return;
 			default:
 				break;
@@ -364,21 +376,29 @@ void BTextControl::KeyDown(const char* bytes, int32 numBytes)
 	int32 length = (int32)fText.size();
 	int32 selStart = std::min(fCaret, fAnchor);
 	int32 selEnd = std::max(fCaret, fAnchor);
+	EditState before = _State();
 	switch (c) {
 		case B_BACKSPACE:
 			if (!_DeleteSelection() && fCaret > 0) {
 				int32 from = _Previous(fCaret);
 				fText.erase(from, fCaret - from);
 				fCaret = fAnchor = from;
+				_Edited(before, kErasing);
+			} else {
+				_Edited(before, kOtherEdit);
 			}
 			break;
 		case B_DELETE:
 			if (shift && selStart != selEnd) {
 				_Copy();
 				_DeleteSelection();
+				_Edited(before, kOtherEdit);
 			} else if (!_DeleteSelection() && fCaret < length) {
 				int32 to = _Next(fCaret);
 				fText.erase(fCaret, to - fCaret);
+				_Edited(before, kErasing);
+			} else {
+				_Edited(before, kOtherEdit);
 			}
 			break;
 		case B_INSERT:
@@ -417,7 +437,12 @@ void BTextControl::KeyDown(const char* bytes, int32 numBytes)
 				BControl::KeyDown(bytes, numBytes);
 				return;
 			}
+			// A typed character joins the typing before it; one that
+			// replaces a selection starts a new run.
+			if (selStart != selEnd)
+				fLastEdit = kNoEdit;
 			_Replace(bytes, numBytes);
+			_Edited(before, kTyping);
 			return;
 	}
 	_ScrollToCaret();
@@ -496,6 +521,9 @@ void BTextControl::SetText(const char* text)
 {
 	fText = text ? text : "";
 	fCommitted = fText;
+	fUndo.clear();
+	fRedo.clear();
+	fLastEdit = kNoEdit;
 	fCaret = fAnchor = (int32)fText.size();
 	if (!IsFocus())
 		fScroll = 0;
@@ -536,6 +564,7 @@ void BTextControl::Select(int32 start, int32 end)
 		end++;
 	fAnchor = start;
 	fCaret = end;
+	fLastEdit = kNoEdit;
 	_ScrollToCaret();
 	Invalidate();
 }
@@ -558,6 +587,7 @@ void BTextControl::_SetCaret(int32 offset, bool extend)
 	fCaret = offset;
 	if (!extend)
 		fAnchor = offset;
+	fLastEdit = kNoEdit;   // typing after a move is a step of its own
 	_ScrollToCaret();
 	Invalidate();
 }
@@ -599,19 +629,50 @@ void BTextControl::_Copy() const
 	int32 selEnd = std::max(fCaret, fAnchor);
 	if (selStart == selEnd)
 		return;
-	std::lock_guard<std::mutex> lock(sClipboardLock);
-	sClipboard = fText.substr(selStart, selEnd - selStart);
+	Display::Get()->SetClipboardText(fText.substr(selStart, selEnd - selStart));
 }
 
 void BTextControl::_Paste()
 {
-	std::string text;
-	{
-		std::lock_guard<std::mutex> lock(sClipboardLock);
-		text = sClipboard;
-	}
-	if (!text.empty())
-		_Replace(text.data(), (int32)text.size());
+	std::string text = Display::Get()->ClipboardText();
+	if (text.empty())
+		return;
+	EditState before = _State();
+	_Replace(text.data(), (int32)text.size());
+	_Edited(before, kOtherEdit);
+}
+
+BTextControl::EditState BTextControl::_State() const
+{
+	return EditState{fText, fCaret, fAnchor};
+}
+
+void BTextControl::_Edited(const EditState& before, EditKind kind)
+{
+	if (fText == before.text)
+		return;
+	fRedo.clear();
+	if (kind != kOtherEdit && kind == fLastEdit && !fUndo.empty())
+		return;   // the step under way grows
+	fUndo.push_back(before);
+	if (fUndo.size() > kUndoSteps)
+		fUndo.erase(fUndo.begin());
+	fLastEdit = kind;
+}
+
+void BTextControl::_Restore(std::vector<EditState>* from, std::vector<EditState>* to)
+{
+	if (from->empty())
+		return;
+	to->push_back(_State());
+	EditState state = std::move(from->back());
+	from->pop_back();
+	fText = std::move(state.text);
+	fCaret = state.caret;
+	fAnchor = state.anchor;
+	fLastEdit = kNoEdit;
+	_ScrollToCaret();
+	Invalidate();
 }
 
 void BTextControl::_SelectWord(int32 offset)

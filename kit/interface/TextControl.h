@@ -4,10 +4,14 @@
 // Editing: typing (UTF-8), Backspace, Delete, Left/Right (by character),
 // Home/End (Up/Down as well), Shift with any of them or with a click or a
 // drag selects, a double-click selects a word and a triple-click all;
-// Ctrl/Alt+A selects all, +C copies, +X cuts, +V pastes, and Ctrl+Insert,
-// Shift+Delete and Shift+Insert do the same where a window shortcut takes
-// the letter. The clipboard is the kit's, shared by the application's
-// fields. Text wider than the field scrolls so that the caret stays shown.
+// Ctrl+A selects all, +C copies, +X cuts, +V pastes, +Z undoes (Shift+Z
+// or Y redoes); Alt with these letters does the same where no window
+// shortcut takes the letter, and so do Ctrl+Insert, Shift+Delete and
+// Shift+Insert. Undo goes back edit by edit (a run of typed characters or
+// of erasures is one edit); SetText starts the history anew. The clipboard
+// is the display's: the desktop's own (X CLIPBOARD) on the desktop, one of
+// the process's on the headless display. Text wider than the field scrolls
+// so that the caret stays shown.
 //
 // Commit: the field sends its message (with "when", "source", "be:value")
 // when Enter is pressed in it, and when it loses the focus with its text
@@ -22,6 +26,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Control.h"
 #include "Font.h"
@@ -79,6 +84,18 @@ private:
 	bool _DeleteSelection();
 	void _Copy() const;
 	void _Paste();
+
+	// Undo history. _Edited records the state before a change when the text
+	// did change; runs of the same kind of small edit make one step.
+	enum EditKind { kNoEdit, kTyping, kErasing, kOtherEdit };
+	struct EditState {
+		std::string text;
+		int32 caret;
+		int32 anchor;
+	};
+	EditState _State() const;
+	void _Edited(const EditState& before, EditKind kind);
+	void _Restore(std::vector<EditState>* from, std::vector<EditState>* to);
 	void _SelectWord(int32 offset);
 	void _Commit();
 
@@ -92,4 +109,7 @@ private:
 	bool fSelecting;          // a drag selection is under way
 	bool fFocused;            // had the focus when last told
 	BFont fTextFont;
+	std::vector<EditState> fUndo;
+	std::vector<EditState> fRedo;
+	EditKind fLastEdit;        // the kind of the newest step, while it may grow
 };

@@ -887,7 +887,10 @@ void BWindow::_HandleKey(BMessage* message)
 	int32 length = (int32)strlen(bytes);
 	uint32 mods = (uint32)message->GetInt32("modifiers", 0);
 	if (message->what == B_KEY_DOWN) {
-		if ((mods & (B_COMMAND_KEY | B_CONTROL_KEY)) && length > 0) {
+		// Shortcuts are the command key's (Alt) alone: Ctrl+key belongs to
+		// the focus view, as in every Linux application (Ctrl+A, C, X, V, Z
+		// in a text field).
+		if ((mods & B_COMMAND_KEY) && length > 0) {
 			uint32 key = LowerKey((uint8)bytes[0]);
 			uint32 extras = mods & kShortcutExtras;
 			for (const auto& s : fShortcuts) {

@@ -121,9 +121,10 @@ public:
 	void SetPulseRate(bigtime_t rate);
 	bigtime_t PulseRate() const;
 
-	// Alt+key (the command key) and Ctrl+key post a copy of message to target
-	// (NULL: the window). key is matched without case; extra modifiers
-	// (B_SHIFT_KEY, B_OPTION_KEY) must be held too. A new shortcut for the
+	// Alt+key (the command key) posts a copy of message to target (NULL: the
+	// window); Ctrl+key is no shortcut, it goes to the focus view. key is
+	// matched without case; extra modifiers (B_SHIFT_KEY, B_OPTION_KEY) must
+	// be held too. A new shortcut for the
 	// same key and modifiers replaces the old one. The window owns message.
 	void AddShortcut(uint32 key, uint32 modifiers, BMessage* message);
 	void AddShortcut(uint32 key, uint32 modifiers, BMessage* message, BHandler* target);

@@ -283,6 +283,52 @@ TEST_F(Desktop, CopyThroughTheXServerLandsInTheOtherPane)
 	EXPECT_EQ(rows, 2);
 }
 
+// The desktop's clipboard through the keys people know: a path another X
+// client holds (xclip) pastes into a path field with Ctrl+V and moves the
+// pane there on Enter, and a path copied from the field with Ctrl+C is what
+// the other client reads; Ctrl+A and Ctrl+V open neither the about window
+// nor the version alert.
+TEST_F(Desktop, PathFieldsShareTheDesktopsClipboard)
+{
+	TempDir dir;
+	dir.Write("pasted-here.txt", "data");
+	ASSERT_TRUE(XScreen::SetClipboard(dir.Path()));
+
+	BTextControl* field = NULL;
+	Locked([&](VantoWindow* window) { field = window->leftPathField; });
+	BPoint where = OnScreen(field, BPoint(100, 7));
+	snooze(300000);
+	// With no window manager the keyboard went nowhere when the about
+	// window closed: give it to the main window as a manager would.
+	ASSERT_TRUE(XScreen::Xdotool("search --name '^Vanto$' windowfocus --sync"));
+	ASSERT_TRUE(XScreen::Click((int)where.x, (int)where.y));
+	int32 before = FileWindow->CompletedListings();
+	ASSERT_TRUE(XScreen::Xdotool("key --delay 50 ctrl+a ctrl+v Return"));
+	std::string text;
+	EXPECT_TRUE(WaitUntil([&] {
+		Locked([&](VantoWindow*) { text = field->Text(); });
+		return text == dir.Path();
+	}, kTimeout, kPoll)) << text;
+	EXPECT_TRUE(WaitUntil([&] {
+		return FileWindow->CompletedListings() > before && FileWindow->RunningListings() == 0;
+	}, kTimeout, kPoll));
+	int32 rows = 0;
+	Locked([&](VantoWindow*) { rows = FileWindow->fileList->CountItems(); });
+	EXPECT_EQ(rows, 2);   // the parent row and pasted-here.txt
+	int x, y;
+	EXPECT_FALSE(fScreen.FindWindow(kAboutTitle, &x, &y));
+	for (const kit_test::WindowInfo& info : kit_test::Windows())
+		EXPECT_FALSE(info.title.empty()) << "the version alert is open";
+
+	// And back: the field's text, copied, is what xclip reads.
+	Locked([&](VantoWindow*) { field->SetText("/usr/share/doc"); });
+	ASSERT_TRUE(XScreen::Xdotool("key --delay 50 ctrl+a ctrl+c"));
+	EXPECT_TRUE(WaitUntil([&] {
+		text = XScreen::Clipboard();
+		return text == "/usr/share/doc";
+	}, kTimeout, 100000)) << text;
+}
+
 // Vanto as it starts: the about window stands in the middle of the screen
 // over the main window, showing its bands, icon, picture and text through
 // the X server (screenshots: build/screenshots/start.png, about.png).

@@ -4,7 +4,9 @@
 // server with xdotool. Header-only; the test folder links X11.
 #pragma once
 
+#include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -134,6 +136,40 @@ public:
 	static bool Click(int x, int y)
 	{
 		return Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+	}
+
+	// The desktop's clipboard (the CLIPBOARD selection) through xclip, as
+	// another X client holds and reads it. The text goes through a file:
+	// no shell quoting. xclip stays to serve the selection until another
+	// client takes it; it keeps none of the test's descriptors.
+	static bool SetClipboard(const std::string& text)
+	{
+		char path[] = "/tmp/vanto-clip-XXXXXX";
+		int fd = mkstemp(path);
+		if (fd < 0)
+			return false;
+		bool written = write(fd, text.data(), text.size()) == (ssize_t)text.size();
+		close(fd);
+		bool ok = written
+			&& system(("xclip -selection clipboard -i " + std::string(path)
+					+ " </dev/null >/dev/null 2>&1").c_str()) == 0;
+		unlink(path);
+		return ok;
+	}
+
+	// What the clipboard's owner gives; empty when none answers.
+	static std::string Clipboard()
+	{
+		std::string text;
+		FILE* in = popen("xclip -selection clipboard -o 2>/dev/null", "r");
+		if (in == NULL)
+			return text;
+		char buffer[4096];
+		size_t n;
+		while ((n = fread(buffer, 1, sizeof buffer, in)) > 0)
+			text.append(buffer, n);
+		pclose(in);
+		return text;
 	}
 
 private:

@@ -109,6 +109,14 @@ public:
 		uint32 modifiers) {}
 	void SetModifiers(uint32 modifiers) { fModifiers.store(modifiers); }
 
+	// The clipboard's text, from any thread. The desktop's is the desktop's
+	// own (the X CLIPBOARD selection), reached on the display's thread:
+	// setting it returns at once, reading it waits for that thread at most
+	// as long as SDL waits for the selection's owner. Headless, it is the
+	// process's own.
+	virtual void SetClipboardText(const std::string& text);
+	virtual std::string ClipboardText();
+
 protected:
 	Display(int32 width, int32 height);
 
@@ -172,6 +180,8 @@ protected:
 	int32 fNextID = 1;
 	std::vector<std::pair<void*, uint32>> fDeadNatives;   // desktop windows to destroy
 	std::atomic<uint32> fModifiers{0};
+	std::mutex fClipboardLock;
+	std::string fClipboard;   // the headless display's clipboard
 
 	// Pointer state (screen coordinates), the window holding the pointer
 	// grab while buttons are down, and the last press for click counting.

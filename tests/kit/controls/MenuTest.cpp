@@ -1,4 +1,4 @@
-// Menu bars: shortcuts with Alt and Ctrl, menus opened and chosen from by
+// Menu bars: shortcuts with Alt (not Ctrl), menus opened and chosen from by
 // clicks, drags and keys, closed by Escape and by clicks elsewhere.
 #include "ControlsTestSupport.h"
 
@@ -98,13 +98,17 @@ TEST_F(MenuTest, BarFitsTheWindowWidthAndOneLine)
 	});
 }
 
-TEST_F(MenuTest, ShortcutsWithAltAndCtrl)
+TEST_F(MenuTest, ShortcutsTakeAltAndNotCtrl)
 {
 	kit_test::Shortcut('q', B_COMMAND_KEY);
 	ASSERT_TRUE(fWindow->WaitFor(kQuit, 1));
+	// Ctrl+key is the focus view's (a text field's Ctrl+A, C, X, V, Z).
 	kit_test::Shortcut('q', B_CONTROL_KEY);
-	ASSERT_TRUE(fWindow->WaitFor(kQuit, 2));
+	kit_test::Shortcut('a', B_CONTROL_KEY);
+	ASSERT_TRUE(kit_test::WaitForIdle());
+	EXPECT_EQ(fWindow->Received(kAbout).size(), 0u);
 	auto quits = fWindow->Received(kQuit);
+	ASSERT_EQ(quits.size(), 1u);
 	EXPECT_EQ(quits[0]->GetInt32("index", -1), 4);
 	// Extra modifiers must be held: plain Alt+S is not Shift+Alt+S.
 	kit_test::Shortcut('s', B_COMMAND_KEY);

@@ -257,7 +257,7 @@ TEST_F(WindowRoutingTest, KeysGoToTheFocusAndTabMovesItAlongNavigableViews)
 	EXPECT_TRUE(a->IsFocus());
 }
 
-TEST_F(WindowRoutingTest, ShortcutsTakeAltOrCtrlAndEnterGoesToTheDefaultButton)
+TEST_F(WindowRoutingTest, ShortcutsTakeAltCtrlKeysGoToTheFocusAndEnterToTheDefaultButton)
 {
 	RecordingWindow* window = new RecordingWindow(BRect(kLeft, kTop, kLeft + 199, kTop + 149));
 	fWindow = window;
@@ -275,7 +275,7 @@ TEST_F(WindowRoutingTest, ShortcutsTakeAltOrCtrlAndEnterGoesToTheDefaultButton)
 		fWindow->SetDefaultButton(button);
 	});
 	kit_test::Shortcut('s', B_COMMAND_KEY);
-	kit_test::Shortcut('s', B_CONTROL_KEY);
+	kit_test::Shortcut('s', B_CONTROL_KEY);   // no shortcut: the focus view's
 	kit_test::Shortcut('S', B_COMMAND_KEY | B_SHIFT_KEY);
 	kit_test::Shortcut('x', B_COMMAND_KEY);   // removed: the focus view gets it
 	kit_test::TypeText("s");
@@ -288,12 +288,12 @@ TEST_F(WindowRoutingTest, ShortcutsTakeAltOrCtrlAndEnterGoesToTheDefaultButton)
 			if (what == 'SAVE' || what == 'SVAS' || what == 'XXXX')
 				shortcuts.push_back(what);
 		}
-		EXPECT_EQ(shortcuts, (std::vector<uint32>{'SAVE', 'SAVE', 'SVAS'}));
+		EXPECT_EQ(shortcuts, (std::vector<uint32>{'SAVE', 'SVAS'}));
 	}
 	std::vector<std::string> typed;
 	for (const Event& e : field->events)
 		typed.push_back(e.bytes);
-	EXPECT_EQ(typed, (std::vector<std::string>{"x", "s"}));
+	EXPECT_EQ(typed, (std::vector<std::string>{"s", "x", "s"}));
 	ASSERT_EQ(button->Count(B_KEY_DOWN), 1);
 	EXPECT_EQ(button->events.back().bytes, std::string(1, B_ENTER));
 }
