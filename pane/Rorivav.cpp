@@ -368,6 +368,10 @@ void Rorivav::_HandleNotice(BMessage* message)
 {
 	int32 opcode = 0;
 	message->FindInt32("opcode", &opcode);
+	// A listing after lost notices is on its way: it shows every creation
+	// and removal made before it starts, so these need no handling.
+	if (fRelistWanted && (opcode == B_ENTRY_CREATED || opcode == B_ENTRY_REMOVED))
+		return;
 	switch (opcode) {
 		case B_ENTRY_CREATED:
 			if (_ForShownDirectory(message))
@@ -590,16 +594,13 @@ void Rorivav::_RowsLeaving(void* cookie, BListItem* const* rows, int32 count, in
 }
 
 // The node of the shown directory's entry name, or -1 when there is none.
+// One status read, relative to the shown directory (no copy of it opened).
 ino_t Rorivav::_NodeOnDisk(const char* name)
 {
-	BDirectory dir;
-	{
-		std::lock_guard<std::mutex> guard(fLiveLock);
-		dir = fShownDirectory;
-	}
 	BEntry entry;
 	struct statx sx;
-	if (dir.FindEntry(name, &entry) != B_OK || entry.GetStatx(&sx, false) != B_OK)
+	std::lock_guard<std::mutex> guard(fLiveLock);
+	if (entry.SetTo(&fShownDirectory, name, false) != B_OK || entry.GetStatx(&sx, false) != B_OK)
 		return (ino_t)-1;
 	return (ino_t)sx.stx_ino;
 }

@@ -449,11 +449,7 @@ void EventTranslator::_Changed(MonitorWatch* watch, uint32 mask)
 			watch->last = now;
 		}
 	}
-	bool sent = false;
-	for (const node_ref& n : fStatSent)
-		sent |= n == watch->node;
-	if (!sent) {
-		fStatSent.push_back(watch->node);
+	if (fStatSent.insert(watch->node).second) {
 		_Send(*watch, B_WATCH_STAT, notice(B_STAT_CHANGED, watch->node.device, watch->node.node));
 	}
 	if (attrChanged)

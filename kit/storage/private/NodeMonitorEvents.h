@@ -23,6 +23,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -170,7 +171,8 @@ private:
 	std::vector<BMessenger> fOverflowed;
 	std::vector<node_ref> fUnsettled;
 	std::vector<PendingMove> fMoves;
-	std::vector<node_ref> fStatSent;   // one stat notice per node and batch
+	// One stat notice per node and batch (a batch may hold a burst's worth).
+	std::set<node_ref> fStatSent;
 };
 
 }  // namespace kit_private
