@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -107,6 +108,11 @@ private:
 	status_t StartLocked();
 	void Run();
 	status_t LocateLocked(const node_ref& node, uint32 flags, std::unique_ptr<MonitorWatch>* out);
+	status_t PlaceLocked(MonitorWatch* dir, const std::string& name, const node_ref& node,
+		uint32 flags, std::unique_ptr<MonitorWatch>* out);
+	status_t SearchUnlocked(std::unique_lock<std::mutex>& guard, const node_ref& node,
+		uint32 flags, std::unique_ptr<MonitorWatch>* out);
+	status_t AddLocked(MonitorWatch* watch, uint32 flags, const BMessenger& target);
 	status_t ApplyLocked(MonitorWatch* watch);
 	status_t ApplyDirectoryLocked(MonitorWatch* dir);
 	void SettleLocked(MonitorWatch* watch);
@@ -135,6 +141,29 @@ private:
 	std::vector<Outbox> fOutboxes;
 	std::atomic<bool> fDelivering{false};   // fOutboxes holds something
 };
+
+// For tests: searches of the watched directories wait here while held.
+struct SearchGate {
+	std::mutex lock;
+	std::condition_variable changed;
+	bool held = false;
+	int32 waiting = 0;
+};
+
+SearchGate& search_gate()
+{
+	static SearchGate* gate = new SearchGate;
+	return *gate;
+}
+
+void search_gate_wait()
+{
+	SearchGate& gate = search_gate();
+	std::unique_lock<std::mutex> guard(gate.lock);
+	gate.waiting++;
+	gate.changed.wait(guard, [&] { return !gate.held; });
+	gate.waiting--;
+}
 
 void stop_monitor_at_exit()
 {
@@ -181,39 +210,42 @@ void Monitor::Stop()
 	fThread.join();
 }
 
-// Where the node is: an entry a watched directory saw created (served by
-// that directory), a directory of the registry, or else any entry of a
-// watched directory (found by reading it, on the caller's thread).
+// A watch of the entry name of the watched directory dir, if it is node.
+status_t Monitor::PlaceLocked(MonitorWatch* dir, const std::string& name, const node_ref& node,
+	uint32 flags, std::unique_ptr<MonitorWatch>* out)
+{
+	struct stat st;
+	if (fstatat(dir->dir->fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0
+		|| st.st_ino != node.node || st.st_dev != node.device)
+		return B_ENTRY_NOT_FOUND;
+	auto watch = std::make_unique<MonitorWatch>();
+	watch->node = node;
+	watch->parentNode = dir->node.node;
+	watch->name = name;
+	if (S_ISDIR(st.st_mode) && (flags & B_WATCH_DIRECTORY)) {
+		// Its entries are watched: it needs a watch of its own.
+		DirHandlePtr handle;
+		if (kit_private::open_dir_handle(dir->dir->fd, name.c_str(), &handle) != B_OK
+			|| handle->node != node.node || handle->device != node.device)
+			return B_ENTRY_NOT_FOUND;
+		watch->dir = handle;
+	} else
+		watch->server = dir;
+	*out = std::move(watch);
+	return B_OK;
+}
+
+// Where the node is without reading a directory: an entry a watched
+// directory saw created (served by that directory), or a directory of the
+// registry.
 status_t Monitor::LocateLocked(const node_ref& node, uint32 flags,
 	std::unique_ptr<MonitorWatch>* out)
 {
-	auto place = [&](MonitorWatch* dir, const std::string& name) -> status_t {
-		struct stat st;
-		if (fstatat(dir->dir->fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0
-			|| st.st_ino != node.node || st.st_dev != node.device)
-			return B_ENTRY_NOT_FOUND;
-		auto watch = std::make_unique<MonitorWatch>();
-		watch->node = node;
-		watch->parentNode = dir->node.node;
-		watch->name = name;
-		if (S_ISDIR(st.st_mode) && (flags & B_WATCH_DIRECTORY)) {
-			// Its entries are watched: it needs a watch of its own.
-			DirHandlePtr handle;
-			if (kit_private::open_dir_handle(dir->dir->fd, name.c_str(), &handle) != B_OK
-				|| handle->node != node.node || handle->device != node.device)
-				return B_ENTRY_NOT_FOUND;
-			watch->dir = handle;
-		} else
-			watch->server = dir;
-		*out = std::move(watch);
-		return B_OK;
-	};
-
 	for (auto& [wd, dir] : fTable.Directories()) {
 		if (dir->node.device != node.device)
 			continue;
 		const std::string* name = dir->RecentName(node.node);
-		if (name != nullptr && place(dir, *name) == B_OK)
+		if (name != nullptr && PlaceLocked(dir, *name, node, flags, out) == B_OK)
 			return B_OK;
 	}
 	DirHandlePtr handle;
@@ -230,17 +262,34 @@ status_t Monitor::LocateLocked(const node_ref& node, uint32 flags,
 		*out = std::move(watch);
 		return B_OK;
 	}
+	return B_ENTRY_NOT_FOUND;
+}
+
+// Any other entry of a watched directory: found by reading the watched
+// directories, with the lock let go meanwhile. A directory may hold a
+// million entries; nobody else (a window entering a directory, the
+// monitor's own thread) waits for that read. Comes back with the lock held
+// and the events of meanwhile drained.
+status_t Monitor::SearchUnlocked(std::unique_lock<std::mutex>& guard, const node_ref& node,
+	uint32 flags, std::unique_ptr<MonitorWatch>* out)
+{
+	std::vector<DirHandlePtr> dirs;
 	for (auto& [wd, dir] : fTable.Directories()) {
-		if (dir->node.device != node.device)
-			continue;
-		int fd = openat(dir->dir->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+		if (dir->node.device == node.device)
+			dirs.push_back(dir->dir);
+	}
+	guard.unlock();
+	search_gate_wait();
+	DirHandlePtr where;
+	std::string name;
+	for (const DirHandlePtr& handle : dirs) {
+		int fd = openat(handle->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 		DIR* listing = fd >= 0 ? fdopendir(fd) : nullptr;
 		if (listing == nullptr) {
 			if (fd >= 0)
 				close(fd);
 			continue;
 		}
-		std::string name;
 		while (struct dirent* d = readdir(listing)) {
 			if (d->d_ino == node.node && strcmp(d->d_name, ".") != 0
 				&& strcmp(d->d_name, "..") != 0) {
@@ -249,10 +298,20 @@ status_t Monitor::LocateLocked(const node_ref& node, uint32 flags,
 			}
 		}
 		closedir(listing);
-		if (!name.empty() && place(dir, name) == B_OK)
-			return B_OK;
+		if (!name.empty()) {
+			where = handle;
+			break;
+		}
 	}
-	return B_ENTRY_NOT_FOUND;
+	guard.lock();
+	DrainLocked();
+	if (!where)
+		return B_ENTRY_NOT_FOUND;
+	// Placed only if that directory is still watched through that handle.
+	MonitorWatch* dir = fTable.ByNode(node_ref(where->device, where->node));
+	if (dir == nullptr || dir->wd < 0 || dir->dir != where)
+		return B_ENTRY_NOT_FOUND;
+	return PlaceLocked(dir, name, node, flags, out);
 }
 
 // Gives the kernel a watched directory's mask.
@@ -325,7 +384,7 @@ void Monitor::SettleLocked(MonitorWatch* watch)
 
 status_t Monitor::WatchNode(const node_ref& node, uint32 flags, const BMessenger& target)
 {
-	std::lock_guard<std::mutex> guard(fLock);
+	std::unique_lock<std::mutex> guard(fLock);
 	// What happened before this call is told to the watchers of before.
 	DrainLocked();
 	MonitorWatch* watch = fTable.ByNode(node);
@@ -345,34 +404,45 @@ status_t Monitor::WatchNode(const node_ref& node, uint32 flags, const BMessenger
 	status_t status = StartLocked();
 	if (status != B_OK)
 		return status;
-	if (watch == nullptr) {
-		std::unique_ptr<MonitorWatch> fresh;
-		status = LocateLocked(node, flags, &fresh);
+	if (watch != nullptr)
+		return AddLocked(watch, flags, target);
+	std::unique_ptr<MonitorWatch> fresh;
+	status = LocateLocked(node, flags, &fresh);
+	if (status != B_OK) {
+		status = SearchUnlocked(guard, node, flags, &fresh);
+		// Someone else watched it meanwhile.
+		if (MonitorWatch* other = fTable.ByNode(node))
+			return AddLocked(other, flags, target);
 		if (status != B_OK)
 			return status;
-		fresh->subscribers.push_back(MonitorSubscriber{target, flags});
-		MonitorWatch* server = fresh->server;
-		if (server == nullptr) {
-			int wd = inotify_add_watch(fInotify, fd_path(fresh->dir->fd).c_str(),
-				inotify_mask(*fresh));
-			if (wd < 0)
-				return status_from_errno();
-			if (fTable.ByWd(wd) != nullptr)
-				return B_ENTRY_NOT_FOUND;   // another watch's node: never ours
-			fresh->wd = wd;
-			fresh->appliedMask = inotify_mask(*fresh);
-		}
-		watch = fTable.Add(std::move(fresh));
-		status = server != nullptr ? ApplyDirectoryLocked(server) : B_OK;
-		if (status != B_OK) {
-			watch->subscribers.clear();
-			SettleLocked(watch);
-			return status;
-		}
-		if ((flags & B_WATCH_ATTR) && !watch->haveLast)
-			watch->haveLast = watch->Stat(&watch->last);
-		return B_OK;
 	}
+	fresh->subscribers.push_back(MonitorSubscriber{target, flags});
+	MonitorWatch* server = fresh->server;
+	if (server == nullptr) {
+		int wd = inotify_add_watch(fInotify, fd_path(fresh->dir->fd).c_str(),
+			inotify_mask(*fresh));
+		if (wd < 0)
+			return status_from_errno();
+		if (fTable.ByWd(wd) != nullptr)
+			return B_ENTRY_NOT_FOUND;   // another watch's node: never ours
+		fresh->wd = wd;
+		fresh->appliedMask = inotify_mask(*fresh);
+	}
+	watch = fTable.Add(std::move(fresh));
+	status = server != nullptr ? ApplyDirectoryLocked(server) : B_OK;
+	if (status != B_OK) {
+		watch->subscribers.clear();
+		SettleLocked(watch);
+		return status;
+	}
+	if ((flags & B_WATCH_ATTR) && !watch->haveLast)
+		watch->haveLast = watch->Stat(&watch->last);
+	return B_OK;
+}
+
+// The target's flags for a node watched already.
+status_t Monitor::AddLocked(MonitorWatch* watch, uint32 flags, const BMessenger& target)
+{
 	MonitorSubscriber* mine = nullptr;
 	for (MonitorSubscriber& s : watch->subscribers) {
 		if (s.target == target)
@@ -383,7 +453,7 @@ status_t Monitor::WatchNode(const node_ref& node, uint32 flags, const BMessenger
 		mine->flags = flags;
 	else
 		watch->subscribers.push_back(MonitorSubscriber{target, flags});
-	status = ApplyLocked(watch);
+	status_t status = ApplyLocked(watch);
 	if (status != B_OK) {
 		// Keep what was there before.
 		for (auto it = watch->subscribers.begin(); it != watch->subscribers.end(); ++it) {
@@ -659,6 +729,21 @@ void node_monitor_suspend(bool suspended)
 bool node_monitor_idle()
 {
 	return Monitor::Get().Idle();
+}
+
+void node_monitor_hold_searches(bool held)
+{
+	SearchGate& gate = search_gate();
+	std::lock_guard<std::mutex> guard(gate.lock);
+	gate.held = held;
+	gate.changed.notify_all();
+}
+
+int32 node_monitor_waiting_searches()
+{
+	SearchGate& gate = search_gate();
+	std::lock_guard<std::mutex> guard(gate.lock);
+	return gate.waiting;
 }
 
 }  // namespace kit_private

@@ -65,7 +65,8 @@ enum {
 // node. The node must be one the kit can place: a directory it has opened,
 // listed or watched, or an entry of a directory it watches (found at once
 // when its creation was just reported, else by reading the directories it
-// watches) (B_ENTRY_NOT_FOUND otherwise). B_NO_SPACE_FOR_WATCH when the system has
+// watches, without keeping other callers waiting meanwhile)
+// (B_ENTRY_NOT_FOUND otherwise). B_NO_SPACE_FOR_WATCH when the system has
 // no watches left.
 status_t watch_node(const node_ref* node, uint32 flags, BHandler* handler, BLooper* looper = NULL);
 status_t watch_node(const node_ref* node, uint32 flags, const BMessenger& target);
@@ -80,4 +81,10 @@ void node_monitor_suspend(bool suspended);
 // For tests: true when every notice made so far has been delivered (or
 // given up for an overflow notice that has been delivered).
 bool node_monitor_idle();
+// For tests: while held, watch_node of an entry that must be looked for in
+// the watched directories (one whose creation the monitor has not seen
+// lately) waits before it reads them, as behind a very large directory; it
+// holds none of the monitor's locks meanwhile.
+void node_monitor_hold_searches(bool held);
+int32 node_monitor_waiting_searches();
 }  // namespace kit_private

@@ -7,13 +7,16 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -146,6 +149,13 @@ node_ref watch_directory(const std::string& path, uint32 flags, BLooper* target)
 	EXPECT_EQ(dir.GetNodeRef(&node), B_OK);
 	EXPECT_EQ(watch_node(&node, flags, target), B_OK);
 	return node;
+}
+
+bool wait_until(const std::function<bool()>& condition)
+{
+	for (int i = 0; i < 2000 && !condition(); i++)
+		snooze(5000);
+	return condition();
 }
 
 auto is = [](int32 opcode, const std::string& name = "") {
@@ -338,6 +348,65 @@ TEST(NodeMonitorTest, AWatchLiftedAndRestoredKnowsWhatHappenedMeanwhile)
 			watches += line.compare(0, 8, "inotify ") == 0;
 	}
 	EXPECT_LT(watches, 15);
+}
+
+// An entry listed before the watch is looked for by reading the watched
+// directories. That read (long in a very large directory, held here) keeps
+// no other caller and not the monitor's thread waiting; what it finds is
+// placed only if its directory is still watched when it ends.
+TEST(NodeMonitorTest, LookingForAnEntryKeepsNobodyWaiting)
+{
+	struct Release {
+		~Release() { kit_private::node_monitor_hold_searches(false); }
+	} release;
+	TempDir tmp;
+	tmp.Write("big/old", "");
+	tmp.Write("gone/old", "");
+	Target target, other;
+	watch_directory(tmp.Path("big"), B_WATCH_DIRECTORY, target.looper);
+	node_ref gone = watch_directory(tmp.Path("gone"), B_WATCH_DIRECTORY, target.looper);
+	struct Case {
+		const char* dir;
+		bool unwatched;   // the directory's watch is lifted while the read waits
+		status_t result;
+	};
+	for (const Case& c : {Case{"big", false, B_OK}, Case{"gone", true, B_ENTRY_NOT_FOUND}}) {
+		SCOPED_TRACE(c.dir);
+		kit_private::node_monitor_hold_searches(true);
+		node_ref entry = node_of(tmp.Path(std::string(c.dir) + "/old"));
+		std::atomic<status_t> result{1};
+		std::thread watcher([&] {
+			result = watch_node(&entry, B_WATCH_NAME | B_WATCH_STAT, target.looper);
+		});
+		ASSERT_TRUE(wait_until([] { return kit_private::node_monitor_waiting_searches() == 1; }));
+
+		// Meanwhile: another directory is watched and its notices come (on a
+		// thread of its own, so that a caller kept waiting fails the test
+		// instead of hanging it).
+		std::string name = std::string("elsewhere-") + c.dir;
+		std::string path = tmp.MakeDir(name);
+		auto meanwhile = std::async(std::launch::async, [&] {
+			watch_directory(path, B_WATCH_DIRECTORY, other.looper);
+			tmp.Write(name + "/new", "");
+			bool told = other->WaitFor(is(B_ENTRY_CREATED, "new"));
+			if (c.unwatched) {
+				EXPECT_EQ(watch_node(&gone, B_STOP_WATCHING, target.looper), B_OK);
+			}
+			return told;
+		});
+		bool answered = meanwhile.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+		EXPECT_TRUE(answered) << "a watch waited for the read of another directory";
+		EXPECT_TRUE(answered && meanwhile.get());
+		EXPECT_EQ(result.load(), 1) << "the read was held: the watch is not set up yet";
+
+		kit_private::node_monitor_hold_searches(false);
+		watcher.join();
+		EXPECT_EQ(result.load(), c.result);
+		std::ofstream(tmp.Path(std::string(c.dir) + "/old")) << "more";
+		if (c.result == B_OK) {
+			EXPECT_TRUE(target->WaitFor(is(B_STAT_CHANGED)));
+		}
+	}
 }
 
 TEST(NodeMonitorTest, BadRequestsFailCleanly)
