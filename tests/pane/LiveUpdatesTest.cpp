@@ -16,6 +16,8 @@
 #include <ColumnListView.h>
 #include <Message.h>
 #include <NodeMonitor.h>
+#include <TestDisplay.h>
+#include <TextControl.h>
 
 #include "HelloColumn.h"
 #include "Rorivav.h"
@@ -284,6 +286,52 @@ TEST_F(LiveUpdates, LeavingADirectoryLiftsItsEntriesWatches)
 	ASSERT_TRUE(WaitUntil([&] { return fVanto.IndexOf(1, "x") < 0; }));
 	Settle();
 	EXPECT_EQ(FileWindow->statCount, before);
+}
+
+}  // namespace
+
+namespace {
+
+// The window's thread never waits for a pane's watch to learn about a
+// directory's entries. Here the left pane watches an entry the node monitor
+// must look for in the directory (as in a very large one, its read held
+// until the end); meanwhile the window takes a typed path for the right
+// pane, moves it and lists it, and echoes the keys.
+TEST_F(LiveUpdates, TheWindowGoesOnWhileAPanesWatchIsBeingSetUp)
+{
+	struct Release {
+		~Release() { kit_private::node_monitor_hold_searches(false); }
+	} release;
+	TempDir other;
+	other.Write("there", "");
+	// Made unwatched: the monitor never saw it created.
+	FileWindow->StopWatchThis();
+	fDir.Write("late", "");
+	FileWindow->WatchThis();
+	kit_private::node_monitor_hold_searches(true);
+	Post(B_ENTRY_CREATED, node_of(fDir.Path("late")), "late");
+	ASSERT_TRUE(WaitUntil([] { return kit_private::node_monitor_waiting_searches() == 1; }));
+
+	int32 before = fVanto.Completed(2);
+	fVanto.TypePath(2, other.Path());
+	EXPECT_TRUE(kit_test::WaitForIdle());
+	// Only bounded waits on the window until the read is let go.
+	std::string typed;
+	VantoWindow* window = fVanto.Window();
+	if (window->LockWithTimeout(5000000) == B_OK) {
+		typed = window->rightPathField->Text();
+		window->Unlock();
+	}
+	EXPECT_EQ(typed, other.Path());
+	EXPECT_TRUE(WaitUntil([&] {
+		return FileWindow2->CompletedListings() > before && FileWindow2->RunningListings() == 0;
+	}));
+	EXPECT_EQ(kit_private::node_monitor_waiting_searches(), 1)
+		<< "the left pane's watch was to be still setting up";
+
+	kit_private::node_monitor_hold_searches(false);
+	EXPECT_TRUE(WaitNames({"/ Parent Directory", "listed", "late"}));
+	EXPECT_EQ(fVanto.Names(2), (std::vector<std::string>{"/ Parent Directory", "there"}));
 }
 
 }  // namespace
