@@ -2,7 +2,7 @@
 # Sourced by ./run and ./test.
 vanto_packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
 	libsdl2-dev libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
-	shared-mime-info xdg-utils xvfb xauth xdotool x11-utils xclip openbox
+	shared-mime-info xdg-utils xvfb xauth xdotool x11-utils xclip openbox wmctrl
 	clang libclang-rt-14-dev)
 
 vanto_install_missing() {

@@ -52,7 +52,15 @@ public:
 	{
 		if (fDisplay == NULL || title == NULL)
 			return false;
-		return _Find(DefaultRootWindow(fDisplay), title, x, y, width, height);
+		::Window window = _FindId(DefaultRootWindow(fDisplay), title);
+		int w, h;
+		if (window == None || !_Geometry(window, x, y, &w, &h))
+			return false;
+		if (width != NULL)
+			*width = w;
+		if (height != NULL)
+			*height = h;
+		return true;
 	}
 
 	// The colour the screen shows at a point; {0, 0, 0, 0} off the screen.
@@ -89,6 +97,50 @@ public:
 		if (data != NULL)
 			XFree(data);
 		return present;
+	}
+
+	// The middle of the close box a window manager put on the frame of the
+	// shown window titled title, for managers that make each title bar
+	// button a window of its own (openbox does): the rightmost square
+	// button of the bar above the window's content. False while the window
+	// has no frame or its bar no such button.
+	bool CloseBox(const char* title, int* x, int* y)
+	{
+		::Window client = fDisplay != NULL && title != NULL
+			? _FindId(DefaultRootWindow(fDisplay), title) : None;
+		if (client == None)
+			return false;
+		int cx, cy, cw, ch;
+		if (!_Geometry(client, &cx, &cy, &cw, &ch))
+			return false;
+		// The frame: the client's ancestor just below the root.
+		::Window frame = client, root, parent, *children = NULL;
+		unsigned int count = 0;
+		for (;;) {
+			if (!XQueryTree(fDisplay, frame, &root, &parent, &children, &count))
+				return false;
+			if (children != NULL)
+				XFree(children);
+			if (parent == root || parent == None)
+				break;
+			frame = parent;
+		}
+		if (frame == client)
+			return false;   // not reparented: no frame
+		::Window bar = _Child(frame, [&](int bx, int by, int bw, int bh) {
+			return by + bh <= cy && bw >= cw / 2 && bx < cx + cw && bx + bw > cx;
+		}, false);
+		if (bar == None)
+			return false;
+		::Window button = _Child(bar, [](int, int, int bw, int bh) {
+			return bw >= 6 && bw == bh;
+		}, true);
+		int bx, by, bw, bh;
+		if (button == None || !_Geometry(button, &bx, &by, &bw, &bh))
+			return false;
+		*x = bx + bw / 2;
+		*y = by + bh / 2;
+		return true;
 	}
 
 	// Writes a part of the screen as a PNG.
@@ -192,7 +244,46 @@ private:
 		return h.previous(display, error);
 	}
 
-	bool _Find(::Window window, const char* title, int* x, int* y, int* width, int* height)
+	// Where a window lies on the screen; false unless it is shown.
+	bool _Geometry(::Window window, int* x, int* y, int* width, int* height)
+	{
+		XWindowAttributes attributes;
+		if (!XGetWindowAttributes(fDisplay, window, &attributes)
+			|| attributes.map_state != IsViewable)
+			return false;
+		::Window child;
+		XTranslateCoordinates(fDisplay, window, DefaultRootWindow(fDisplay), 0, 0, x, y, &child);
+		*width = attributes.width;
+		*height = attributes.height;
+		return true;
+	}
+
+	// A shown child of window whose screen geometry fits; of several, the
+	// rightmost when rightmost is set, else the first.
+	template <typename Fits>
+	::Window _Child(::Window window, Fits fits, bool rightmost)
+	{
+		::Window root, parent, *children = NULL, found = None;
+		unsigned int count = 0;
+		if (!XQueryTree(fDisplay, window, &root, &parent, &children, &count))
+			return None;
+		int foundX = -1;
+		for (unsigned int i = 0; i < count; i++) {
+			int x, y, w, h;
+			if (!_Geometry(children[i], &x, &y, &w, &h) || !fits(x, y, w, h))
+				continue;
+			if (found == None || (rightmost && x > foundX)) {
+				found = children[i];
+				foundX = x;
+			}
+		}
+		if (children != NULL)
+			XFree(children);
+		return found;
+	}
+
+	// The shown window titled title.
+	::Window _FindId(::Window window, const char* title)
 	{
 		XTextProperty name;
 		if (XGetWMName(fDisplay, window, &name) && name.value != NULL) {
@@ -200,24 +291,15 @@ private:
 			XFree(name.value);
 			XWindowAttributes attributes;
 			if (same && XGetWindowAttributes(fDisplay, window, &attributes)
-				&& attributes.map_state == IsViewable) {
-				::Window child;
-				XTranslateCoordinates(fDisplay, window, DefaultRootWindow(fDisplay), 0, 0, x, y,
-					&child);
-				if (width != NULL)
-					*width = attributes.width;
-				if (height != NULL)
-					*height = attributes.height;
-				return true;
-			}
+				&& attributes.map_state == IsViewable)
+				return window;
 		}
-		::Window root, parent, *children = NULL;
+		::Window root, parent, *children = NULL, found = None;
 		unsigned int count = 0;
 		if (!XQueryTree(fDisplay, window, &root, &parent, &children, &count))
-			return false;
-		bool found = false;
-		for (unsigned int i = 0; i < count && !found; i++)
-			found = _Find(children[i], title, x, y, width, height);
+			return None;
+		for (unsigned int i = 0; i < count && found == None; i++)
+			found = _FindId(children[i], title);
 		if (children != NULL)
 			XFree(children);
 		return found;

@@ -90,7 +90,8 @@ TEST(Keys, CtrlKeysActOnTheFocusedPathFieldAndOpenNothing)
 		{"Ctrl+Z goes back edit by edit", {{"/", 0}, kHome, {"x", 0}, kCtrlZ}, "/usr/share/"},
 		{"Ctrl+Shift+Z and Ctrl+Y redo", {{"/", 0}, kHome, {"x", 0}, kCtrlZ, kCtrlZ, kCtrlShiftZ,
 			kCtrlY}, "x/usr/share/"},
-		{"Ctrl+Z with nothing to take back", {kCtrlZ}, "/usr/share"},
+		// The case before left edits to take back: SetText starts anew.
+		{"Ctrl+Z reaches no edit from before SetText", {kCtrlZ}, "/usr/share"},
 	};
 	for (const FieldCase& c : cases) {
 		SCOPED_TRACE(c.name);

@@ -1,0 +1,248 @@
+// The real Vanto under a window manager, as on a desktop: on an X server of
+// this test's own (Xvfb) with openbox running, the main window and the
+// about window it opens at start get frames with close boxes, and closing a
+// window through the manager asks it to quit as B_QUIT_REQUESTED does: the
+// about window alone goes, the main window takes the application with it
+// and the process ends with status 0. Screenshot:
+// build/screenshots/window-manager.png.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <OS.h>
+
+#include "TempDir.h"
+#include "WaitUntil.h"
+#include "XScreen.h"
+
+extern char** environ;
+
+namespace {
+
+const bigtime_t kTimeout = 20000000, kPoll = 20000;
+const char kMainTitle[] = "Vanto";
+const char kAboutTitle[] = "Vanto - About Window";
+
+// A program started with this process's environment plus extra, its
+// standard output and error going to a file. It inherits the descriptors
+// that are not close-on-exec.
+class Child {
+public:
+	Child(const std::vector<std::string>& argv, const std::vector<std::string>& extra,
+		const std::string& out)
+	{
+		std::vector<std::string> env = extra;
+		for (char** e = environ; *e != NULL; e++)
+			env.push_back(*e);   // the first of a name wins
+		std::vector<char*> args, envp;
+		for (const std::string& a : argv)
+			args.push_back(const_cast<char*>(a.c_str()));
+		args.push_back(NULL);
+		for (const std::string& e : env)
+			envp.push_back(const_cast<char*>(e.c_str()));
+		envp.push_back(NULL);
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init(&actions);
+		posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+		posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+			0600);
+		posix_spawn_file_actions_adddup2(&actions, 1, 2);
+		if (posix_spawnp(&fPid, args[0], &actions, NULL, args.data(), envp.data()) != 0)
+			fPid = -1;
+		posix_spawn_file_actions_destroy(&actions);
+	}
+	~Child() { Stop(); }
+
+	bool Started() const { return fPid > 0; }
+
+	// Waits for the program to end by itself; its exit status, or -1 when
+	// it did not end in time or ended by a signal.
+	int WaitForExit(bigtime_t timeout)
+	{
+		int status = 0;
+		bool ended = WaitUntil([&] {
+			return fPid <= 0 || waitpid(fPid, &status, WNOHANG) == fPid;
+		}, timeout, kPoll);
+		if (!ended || fPid <= 0)
+			return -1;
+		fPid = -1;
+		return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	}
+
+	bool Running() { return fPid > 0 && waitpid(fPid, NULL, WNOHANG) == 0; }
+
+	void Stop()
+	{
+		if (fPid <= 0)
+			return;
+		kill(fPid, SIGTERM);
+		if (WaitForExit(5000000) == -1 && fPid > 0) {
+			kill(fPid, SIGKILL);
+			waitpid(fPid, NULL, 0);
+		}
+		fPid = -1;
+	}
+
+private:
+	pid_t fPid = -1;
+};
+
+std::string ReadFile(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool HaveProgram(const char* name)
+{
+	return system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+enum Way { kCloseBox, kDeleteWindow };
+
+class UnderAWindowManager : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		for (const char* program : {"Xvfb", "openbox", "xdotool", "wmctrl"}) {
+			if (!HaveProgram(program))
+				GTEST_SKIP() << program << " is not installed (scripts/deps.sh)";
+		}
+		// An X server of our own: the other desktop tests' server has no
+		// window manager and must keep none.
+		int fds[2];
+		ASSERT_EQ(pipe(fds), 0);
+		fServer = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd",
+			std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+			std::vector<std::string>{}, fDir.Path("xvfb.log"));
+		close(fds[1]);
+		std::string number;
+		char c;
+		while (read(fds[0], &c, 1) == 1 && c != '\n')
+			number += c;
+		close(fds[0]);
+		ASSERT_TRUE(fServer->Started());
+		ASSERT_FALSE(number.empty()) << ReadFile(fDir.Path("xvfb.log"));
+		setenv("DISPLAY", (":" + number).c_str(), 1);
+		fScreen = std::make_unique<XScreen>();
+		ASSERT_TRUE(fScreen->IsOpen());
+
+		// openbox with its stock settings, none of this machine's user's.
+		fManager = std::make_unique<Child>(std::vector<std::string>{"openbox"},
+			std::vector<std::string>{"XDG_CONFIG_HOME=" + fDir.MakeDir("config"),
+				"HOME=" + fDir.MakeDir("home")}, fDir.Path("openbox.log"));
+		ASSERT_TRUE(WaitUntil([&] { return fScreen->HasWindowManager(); }, kTimeout, kPoll))
+			<< ReadFile(fDir.Path("openbox.log"));
+	}
+
+	void TearDown() override
+	{
+		fVanto.reset();
+		fManager.reset();
+		fScreen.reset();
+		fServer.reset();
+	}
+
+	// Starts Vanto and waits until both its windows are shown and framed.
+	void StartVanto()
+	{
+		fVanto = std::make_unique<Child>(
+			std::vector<std::string>{std::string(TEST_BINARY_DIR) + "/Vanto"},
+			std::vector<std::string>{"KIT_DISPLAY=desktop"}, fDir.Path("vanto.out"));
+		ASSERT_TRUE(fVanto->Started());
+		int x, y;
+		for (const char* title : {kMainTitle, kAboutTitle}) {
+			ASSERT_TRUE(WaitUntil([&] { return fScreen->CloseBox(title, &x, &y); }, kTimeout, kPoll))
+				<< title << " has no frame with a close box\n" << ReadFile(fDir.Path("vanto.out"));
+		}
+	}
+
+	void Close(const char* title, Way way)
+	{
+		if (way == kCloseBox) {
+			int x = 0, y = 0;
+			ASSERT_TRUE(fScreen->CloseBox(title, &x, &y));
+			ASSERT_TRUE(XScreen::Click(x, y));
+		} else {
+			// The manager sends the window WM_DELETE_WINDOW.
+			ASSERT_TRUE(system(("wmctrl -F -c '" + std::string(title) + "'").c_str()) == 0);
+		}
+	}
+
+	bool Shown(const char* title)
+	{
+		int x, y;
+		return fScreen->FindWindow(title, &x, &y);
+	}
+
+	std::string Screenshot(const std::string& name)
+	{
+		std::string dirName = std::string(TEST_BINARY_DIR) + "/screenshots";
+		std::filesystem::create_directories(dirName);
+		return dirName + "/" + name;
+	}
+
+	TempDir fDir;
+	std::unique_ptr<Child> fServer;
+	std::unique_ptr<XScreen> fScreen;
+	std::unique_ptr<Child> fManager;
+	std::unique_ptr<Child> fVanto;
+};
+
+TEST_F(UnderAWindowManager, ClosingAWindowThroughTheManagerDoesWhatAQuitRequestDoes)
+{
+	struct Case {
+		const char* name;
+		const char* title;   // the window closed
+		Way way;
+	};
+	const Case cases[] = {
+		{"the about window's close box", kAboutTitle, kCloseBox},
+		{"WM_DELETE_WINDOW to the about window", kAboutTitle, kDeleteWindow},
+		{"the main window's close box, the about window open", kMainTitle, kCloseBox},
+		{"WM_DELETE_WINDOW to the main window", kMainTitle, kDeleteWindow},
+	};
+	bool first = true;
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		StartVanto();
+		if (HasFatalFailure())
+			return;
+		if (first) {
+			snooze(500000);   // the last frames reach the X server
+			EXPECT_TRUE(fScreen->SavePNG(Screenshot("window-manager.png")));
+			first = false;
+		}
+		Close(c.title, c.way);
+		if (std::string(c.title) == kAboutTitle) {
+			// Only the about window goes; the main window and the process
+			// stay until the main window is closed too.
+			EXPECT_TRUE(WaitUntil([&] { return !Shown(kAboutTitle); }, kTimeout, kPoll));
+			snooze(500000);
+			EXPECT_TRUE(Shown(kMainTitle));
+			EXPECT_TRUE(fVanto->Running());
+			Close(kMainTitle, kCloseBox);
+		}
+		EXPECT_EQ(fVanto->WaitForExit(kTimeout), 0);
+		EXPECT_FALSE(Shown(kMainTitle));
+		EXPECT_FALSE(Shown(kAboutTitle));
+		std::string out = ReadFile(fDir.Path("vanto.out"));
+		EXPECT_NE(out.find("Quit Routine...."), std::string::npos) << out;
+		EXPECT_NE(out.find("DESTRUCTOR ROUTINE KLAR"), std::string::npos) << out;
+		fVanto.reset();
+	}
+}
+
+}  // namespace
