@@ -1,5 +1,7 @@
 #include "HelloColumn.h"
 
+#include "RowArena.h"
+
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -85,94 +87,224 @@ static char* copy_text(const char* text)
 	return copy;
 }
 
+static const char* or_empty(const char* text)
+{
+	return text != NULL ? text : "";
+}
+
+static bool same_name(const char* a, const char* b)
+{
+	return a == b || (a != NULL && b != NULL && strcmp(a, b) == 0);
+}
+
 DemoItem::DemoItem(unsigned long level, bool superItem, bool expanded, BBitmap* icon, char* name,
-	char* size, char* date, entry_ref ref)
+	char* size, char* date, entry_ref shown)
 	:
 	CLVListItem(level, superItem, expanded, kMinimumRowHeight),
 	owner(NULL),
-	ref(ref),
 	node(0),
 	icon(icon),
 	textOffset(0),
-	fEntryRef(NULL),
-	fBlockEnd(NULL)
+	fFlags(0)
 {
-	_CopyTexts(name, size, date);
-
-	BEntry entry(&this->ref);
+	node_ref nodeRef;
+	BEntry entry(&shown);
 	if (entry.InitCheck() != B_OK)
 		printf("Initcheck failed, Demoitem\n");
 	else if (entry.GetNodeRef(&nodeRef) != B_OK)
 		nodeRef = node_ref();
-	node = nodeRef.node;
+	bool extra = _NeedsExtra(shown, nodeRef, shown, -1);
+	_Fill(new char[_BlockSize(name, size, date, shown, shown, extra)], name, size, date, shown,
+		nodeRef, shown, -1);
 }
 
 DemoItem::DemoItem(unsigned long level, bool superItem, bool expanded, BBitmap* icon,
-	const char* name, const char* size, const char* date, const entry_ref& ref,
+	const char* name, const char* size, const char* date, const entry_ref& shown,
 	const node_ref& nodeRef, const entry_ref& entryRef, ino_t entryNode)
 	:
 	CLVListItem(level, superItem, expanded, kMinimumRowHeight),
 	owner(NULL),
-	ref(ref),
-	nodeRef(nodeRef),
-	node(nodeRef.node),
+	node(0),
 	icon(icon),
 	textOffset(0),
-	fEntryRef(entryRef == ref && (entryNode == (ino_t)-1 || entryNode == nodeRef.node) ? NULL
-		: new Self{entryRef, entryNode == (ino_t)-1 ? nodeRef.node : entryNode}),
-	fBlockEnd(NULL)
+	fFlags(0)
 {
-	_CopyTexts(name, size, date);
+	bool extra = _NeedsExtra(shown, nodeRef, entryRef, entryNode);
+	_Fill(new char[_BlockSize(name, size, date, shown, entryRef, extra)], name, size, date, shown,
+		nodeRef, entryRef, entryNode);
+}
+
+DemoItem::DemoItem(BBitmap* icon)
+	:
+	CLVListItem(0, true, true, kMinimumRowHeight),
+	owner(NULL),
+	node(0),
+	icon(icon),
+	textOffset(0),
+	fFlags(kInArena)
+{
+}
+
+DemoItem* DemoItem::InArena(RowArena& arena, BBitmap* icon, const char* name, const char* size,
+	const char* date, const entry_ref& shown, const node_ref& nodeRef, const entry_ref& entryRef,
+	ino_t entryNode)
+{
+	const size_t objectSize = (sizeof(DemoItem) + 7) & ~(size_t)7;
+	bool extra = _NeedsExtra(shown, nodeRef, entryRef, entryNode);
+	size_t full = objectSize + _BlockSize(name, size, date, shown, entryRef, extra);
+	if (!arena.Reserve(full))
+		return NULL;
+	// Texts the chunk holds already are not copied again. Looked up once:
+	// keeping the Size text may put the Date text out of the table.
+	const char* sharedSize = arena.FindText(or_empty(size));
+	const char* sharedDate = arena.FindText(or_empty(date));
+	size_t saved = 0;
+	if (sharedSize != NULL)
+		saved += strlen(sharedSize) + 1;
+	if (sharedDate != NULL)
+		saved += strlen(sharedDate) + 1;
+	void* memory = arena.Allocate(full - saved);
+	if (memory == NULL)
+		return NULL;
+	DemoItem* row = new (memory) DemoItem(icon);
+	row->_Fill((char*)memory + objectSize, name, size, date, shown, nodeRef, entryRef, entryNode,
+		&arena, sharedSize, sharedDate);
+	return row;
+}
+
+void DemoItem::operator delete(DemoItem* row, std::destroying_delete_t)
+{
+	if (row == NULL)
+		return;
+	bool inArena = (row->fFlags & kInArena) != 0;
+	row->~DemoItem();
+	if (inArena)
+		RowArena::Release(row);
+	else
+		::operator delete(row);
 }
 
 DemoItem::~DemoItem()
 {
-	if (!_InBlock(columnText[1]))
+	char* block = _Block();
+	if (fFlags & kSizeOwned)
 		delete[] columnText[1];
-	delete[] columnText[0];   // the block that holds the three texts
+	if (fFlags & kHasExtra) {
+		Extra* extra = _Extra();
+		extra->ref.name = NULL;   // in the block
+		extra->~Extra();
+	}
+	ref.name = NULL;   // in the block
+	if (!(fFlags & kInArena))
+		delete[] block;
 	columnText[0] = columnText[1] = columnText[2] = NULL;
 	if (!IsSharedIcon(icon))
 		delete icon;
 	icon = NULL;
-	delete fEntryRef;
 }
 
-// The three texts share one block (a row is made per entry, often by the
-// hundred thousand): name, size and date, each with its terminator.
-void DemoItem::_CopyTexts(const char* name, const char* size, const char* date)
+bool DemoItem::_NeedsExtra(const entry_ref& shown, const node_ref& nodeRef,
+	const entry_ref& entryRef, ino_t entryNode)
 {
-	if (name == NULL)
-		name = "";
-	if (size == NULL)
-		size = "";
-	if (date == NULL)
-		date = "";
-	size_t nameLength = strlen(name) + 1;
-	size_t sizeLength = strlen(size) + 1;
-	size_t dateLength = strlen(date) + 1;
-	char* block = new char[nameLength + sizeLength + dateLength];
-	memcpy(block, name, nameLength);
-	memcpy(block + nameLength, size, sizeLength);
-	memcpy(block + nameLength + sizeLength, date, dateLength);
-	columnText[0] = block;
-	columnText[1] = block + nameLength;
-	columnText[2] = block + nameLength + sizeLength;
-	fBlockEnd = columnText[2] + dateLength;
+	return entryRef != shown || (entryNode != (ino_t)-1 && entryNode != nodeRef.node)
+		|| nodeRef.device != shown.device;
 }
 
-bool DemoItem::_InBlock(const char* text) const
+size_t DemoItem::_BlockSize(const char* name, const char* size, const char* date,
+	const entry_ref& shown, const entry_ref& entryRef, bool extra)
 {
-	return text >= columnText[0] && text < fBlockEnd;
+	name = or_empty(name);
+	size_t bytes = strlen(name) + 1 + strlen(or_empty(size)) + 1 + strlen(or_empty(date)) + 1;
+	if (shown.name != NULL && !same_name(shown.name, name))
+		bytes += strlen(shown.name) + 1;
+	if (extra) {
+		bytes += sizeof(Extra);
+		if (entryRef.name != NULL && !same_name(entryRef.name, name))
+			bytes += strlen(entryRef.name) + 1;
+	}
+	return bytes;
+}
+
+// Lays the block out: the Extra (if any), the name, the names of the refs
+// where they are not the row's name, then the Size and Date texts unless
+// they are shared (sharedSize, sharedDate: copies in the arena's chunk).
+// Texts copied here are offered to the arena for the rows after.
+void DemoItem::_Fill(char* block, const char* name, const char* size, const char* date,
+	const entry_ref& shown, const node_ref& nodeRef, const entry_ref& entryRef, ino_t entryNode,
+	RowArena* arena, const char* sharedSize, const char* sharedDate)
+{
+	name = or_empty(name);
+	size = or_empty(size);
+	date = or_empty(date);
+	bool extra = _NeedsExtra(shown, nodeRef, entryRef, entryNode);
+	char* at = block;
+	Extra* kept = NULL;
+	if (extra) {
+		kept = new (at) Extra{entry_ref(), entryNode == (ino_t)-1 ? nodeRef.node : entryNode,
+			nodeRef.device};
+		at += sizeof(Extra);
+		fFlags |= kHasExtra;
+	}
+	auto put = [&at](const char* text) {
+		size_t length = strlen(text) + 1;
+		memcpy(at, text, length);
+		char* copy = at;
+		at += length;
+		return copy;
+	};
+	columnText[0] = put(name);
+	auto borrow = [&](const char* text) -> char* {
+		if (text == NULL)
+			return NULL;
+		return same_name(text, name) ? columnText[0] : put(text);
+	};
+	ref.device = shown.device;
+	ref.directory = shown.directory;
+	ref.name = borrow(shown.name);
+	if (kept != NULL) {
+		kept->ref.device = entryRef.device;
+		kept->ref.directory = entryRef.directory;
+		kept->ref.name = borrow(entryRef.name);
+	}
+	auto shared = [&](const char* text, const char* found) -> char* {
+		if (found != NULL)
+			return (char*)found;
+		char* copy = put(text);
+		if (arena != NULL)
+			arena->KeepText(copy);
+		return copy;
+	};
+	columnText[1] = shared(size, sharedSize);
+	columnText[2] = shared(date, sharedDate);
+	node = nodeRef.node;
+}
+
+DemoItem::Extra* DemoItem::_Extra() const
+{
+	return (fFlags & kHasExtra) ? (Extra*)(columnText[0] - sizeof(Extra)) : NULL;
+}
+
+char* DemoItem::_Block() const
+{
+	return (fFlags & kHasExtra) ? (char*)_Extra() : columnText[0];
 }
 
 const entry_ref& DemoItem::EntryRef() const
 {
-	return fEntryRef != NULL ? fEntryRef->ref : ref;
+	Extra* extra = _Extra();
+	return extra != NULL ? extra->ref : ref;
 }
 
 ino_t DemoItem::EntryNode() const
 {
-	return fEntryRef != NULL ? fEntryRef->node : node;
+	Extra* extra = _Extra();
+	return extra != NULL ? extra->node : node;
+}
+
+node_ref DemoItem::NodeRef() const
+{
+	Extra* extra = _Extra();
+	return node_ref(extra != NULL ? extra->device : ref.device, node);
 }
 
 void DemoItem::SetIcon(BBitmap* newIcon)
@@ -187,9 +319,10 @@ void DemoItem::SetIcon(BBitmap* newIcon)
 void DemoItem::SetSizeText(const char* text)
 {
 	char* copy = copy_text(text);
-	if (!_InBlock(columnText[1]))
+	if (fFlags & kSizeOwned)
 		delete[] columnText[1];
 	columnText[1] = copy;
+	fFlags |= kSizeOwned;
 }
 
 void DemoItem::Color()

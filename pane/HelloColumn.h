@@ -9,9 +9,13 @@
 #include <Node.h>
 #include <Rect.h>
 
+#include <new>
+
 class BBitmap;
 class BFont;
 class BView;
+
+class RowArena;
 
 class DemoItem : public CLVListItem {
 public:
@@ -27,6 +31,15 @@ public:
 		const char* size, const char* date, const entry_ref& ref, const node_ref& nodeRef,
 		const entry_ref& entryRef, ino_t entryNode = -1);
 	virtual ~DemoItem();
+
+	// The same row as the constructor above makes, in a listing's arena:
+	// the row and its texts in one block, identical texts shared. NULL when
+	// the arena has no room (the caller then makes it on the heap).
+	static DemoItem* InArena(RowArena& arena, BBitmap* icon, const char* name, const char* size,
+		const char* date, const entry_ref& ref, const node_ref& nodeRef,
+		const entry_ref& entryRef, ino_t entryNode = -1);
+	// Rows of an arena go back to it, the others to the heap.
+	static void operator delete(DemoItem* row, std::destroying_delete_t);
 
 	virtual void Update(BView* owner, const BFont* font);
 	virtual void DrawItemColumn(BView* owner, BRect cell, int32 columnIndex, bool complete);
@@ -48,6 +61,9 @@ public:
 	const entry_ref& EntryRef() const;
 	// The node of that entry (for a link, the link's own).
 	ino_t EntryNode() const;
+	// The node ref names (device and node), read once when the row was made;
+	// empty when the entry did not open.
+	node_ref NodeRef() const;
 
 	// A bitmap with the pixels of icon that lives as long as the process and
 	// is shared by every row that shows the same picture; rows do not free
@@ -55,25 +71,46 @@ public:
 	static BBitmap* SharedIcon(const BBitmap* icon);
 	static bool IsSharedIcon(const BBitmap* icon);
 
+	// A row is made per entry, often by the million: its fields are kept
+	// small. The texts and ref's name lie in one block that the row owns
+	// (its arena's, for a row of a listing); the node's device is ref's,
+	// unless the row carries an Extra.
 	BView* owner;
 	char* columnText[3];
 	entry_ref ref;
-	node_ref nodeRef;
 	ino_t node;
 	BBitmap* icon;
 	float textOffset;
 
 private:
-	void _CopyTexts(const char* name, const char* size, const char* date);
-	bool _InBlock(const char* text) const;
-	void _FetchIcon();
-
-	struct Self {
+	// Only for links and for entries whose node lies on another device (a
+	// mount point): the entry itself, and the device of node. Ahead of the
+	// texts in the row's block.
+	struct Extra {
 		entry_ref ref;
 		ino_t node;
+		dev_t device;
 	};
-	Self* fEntryRef;          // only for links: the link itself; NULL otherwise
-	const char* fBlockEnd;    // the end of the block that holds the texts
+	enum : uint8 {
+		kInArena = 0x01,      // the row and its block are its arena's
+		kHasExtra = 0x02,
+		kSizeOwned = 0x04,    // columnText[1] is a heap copy of its own
+	};
+
+	explicit DemoItem(BBitmap* icon);
+	static bool _NeedsExtra(const entry_ref& shown, const node_ref& nodeRef,
+		const entry_ref& entryRef, ino_t entryNode);
+	static size_t _BlockSize(const char* name, const char* size, const char* date,
+		const entry_ref& shown, const entry_ref& entryRef, bool extra);
+	void _Fill(char* block, const char* name, const char* size, const char* date,
+		const entry_ref& shown, const node_ref& nodeRef, const entry_ref& entryRef,
+		ino_t entryNode, RowArena* arena = NULL, const char* sharedSize = NULL,
+		const char* sharedDate = NULL);
+	Extra* _Extra() const;
+	char* _Block() const;
+	void _FetchIcon();
+
+	uint8 fFlags;
 };
 
 // Row colours.

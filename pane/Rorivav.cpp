@@ -33,6 +33,7 @@
 #include <Window.h>
 
 #include "HelloColumn.h"
+#include "RowArena.h"
 
 // One listing's own state: the directory it reads and its working values,
 // so that two listings of one pane never share them.
@@ -47,6 +48,7 @@ struct Rorivav::Listing {
 	char entryName[B_FILE_NAME_LENGTH] = {};
 	BEntry entry;
 	RowIndex index;   // built on the listing's thread, handed over with the rows
+	RowArena arena;   // where the rows of the listing are made
 };
 
 // A notice held while a listing runs, kept small: a burst may hold many.
@@ -970,10 +972,18 @@ void Rorivav::GetEntry2()
 		trace_entry(listing->dirPath, listing->entryName);
 
 		shown->GetRef(&listing->lastRef);
-		DemoItem* row = new DemoItem(0, true, true, NULL, listing->entryName, sizeText, dateText,
-			listing->lastRef, nodeRef, ownRef, ownNode);
+		DemoItem* row = DemoItem::InArena(listing->arena, NULL, listing->entryName, sizeText,
+			dateText, listing->lastRef, nodeRef, ownRef, ownNode);
+		if (row == NULL) {
+			row = new DemoItem(0, true, true, NULL, listing->entryName, sizeText, dateText,
+				listing->lastRef, nodeRef, ownRef, ownNode);
+		}
 		listing->rows.AddItem(row);
-		listing->index.Add(row);
+	}
+	// The index in one step, sized for the rows (all but the parent row).
+	if (listing->rows.CountItems() > 1) {
+		listing->index.AddAll((DemoItem* const*)listing->rows.Items() + 1,
+			listing->rows.CountItems() - 1);
 	}
 
 	_HandOver(listing);
@@ -989,14 +999,13 @@ void Rorivav::_HandOver(Listing* listing)
 	bool current = locked && listing->token == fListingToken.load();
 	int32 dropped = 0;
 	if (current) {
-		for (int32 i = 0; i < listing->rows.CountItems(); i++)
-			rowBatch->AddItem(listing->rows.ItemAt(i));
+		rowBatch->AddList(&listing->rows);
 		fileList->AddList(&listing->rows);
 		if (fRows->index.Count() == 0)
 			fRows->index.Swap(listing->index);
-		else {
-			for (int32 i = 1; i < listing->rows.CountItems(); i++)
-				fRows->index.Add((DemoItem*)listing->rows.ItemAt(i));
+		else if (listing->rows.CountItems() > 1) {
+			fRows->index.AddAll((DemoItem* const*)listing->rows.Items() + 1,
+				listing->rows.CountItems() - 1);
 		}
 		fCompleted++;
 	} else {

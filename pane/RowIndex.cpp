@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "HelloColumn.h"
@@ -40,11 +41,21 @@ uint64 RowIndex::_Hash(const DemoItem* row, bool byName)
 	return byName ? _NameHash(row->columnText[0]) : _NodeHash(row->EntryNode());
 }
 
+uint32 RowIndex::_Home(const Table& table, uint64 hash)
+{
+	return (uint32)(((hash & 0xffffffffu) * table.capacity) >> 32);
+}
+
+uint32 RowIndex::_Next(const Table& table, uint32 i)
+{
+	return i + 1 == table.capacity ? 0 : i + 1;
+}
+
 void RowIndex::_Insert(Table& table, DemoItem* row, bool byName)
 {
-	uint32 i = (uint32)_Hash(row, byName) & table.mask;
+	uint32 i = _Home(table, _Hash(row, byName));
 	while (table.slots[i] != nullptr)
-		i = (i + 1) & table.mask;
+		i = _Next(table, i);
 	table.slots[i] = row;
 }
 
@@ -54,14 +65,14 @@ void RowIndex::_Erase(Table& table, DemoItem* row, bool byName)
 {
 	if (table.slots == nullptr)
 		return;
-	uint32 i = (uint32)_Hash(row, byName) & table.mask;
+	uint32 i = _Home(table, _Hash(row, byName));
 	while (table.slots[i] != nullptr && table.slots[i] != row)
-		i = (i + 1) & table.mask;
+		i = _Next(table, i);
 	if (table.slots[i] == nullptr)
 		return;
 	table.slots[i] = nullptr;
-	for (uint32 j = (i + 1) & table.mask; table.slots[j] != nullptr; j = (j + 1) & table.mask) {
-		uint32 home = (uint32)_Hash(table.slots[j], byName) & table.mask;
+	for (uint32 j = _Next(table, i); table.slots[j] != nullptr; j = _Next(table, j)) {
+		uint32 home = _Home(table, _Hash(table.slots[j], byName));
 		// Move back unless home lies in (i, j], cyclically.
 		bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
 		if (!stays) {
@@ -72,19 +83,16 @@ void RowIndex::_Erase(Table& table, DemoItem* row, bool byName)
 	}
 }
 
-void RowIndex::_Grow()
+void RowIndex::_Resize(uint32 capacity)
 {
-	uint32 capacity = fByName.slots == nullptr ? 64 : (fByName.mask + 1) * 2;
 	for (int which = 0; which < 2; which++) {
 		Table& table = which == 0 ? fByName : fByNode;
 		Table bigger;
 		bigger.slots = new DemoItem*[capacity]();
-		bigger.mask = capacity - 1;
-		if (table.slots != nullptr) {
-			for (uint32 i = 0; i <= table.mask; i++) {
-				if (table.slots[i] != nullptr)
-					_Insert(bigger, table.slots[i], which == 0);
-			}
+		bigger.capacity = capacity;
+		for (uint32 i = 0; i < table.capacity; i++) {
+			if (table.slots[i] != nullptr)
+				_Insert(bigger, table.slots[i], which == 0);
 		}
 		delete[] table.slots;
 		table = bigger;
@@ -95,12 +103,24 @@ void RowIndex::Add(DemoItem* row)
 {
 	if (row == nullptr)
 		return;
-	// At most three quarters full.
-	if (fByName.slots == nullptr || (uint64)(fCount + 1) * 4 > (uint64)(fByName.mask + 1) * 3)
-		_Grow();
+	// At most four fifths full; grown by half.
+	if ((uint64)(fCount + 1) * 5 > (uint64)fByName.capacity * 4)
+		_Resize(std::max<uint32>(64, (uint32)((uint64)(fCount + 1) * 3 / 2 * 5 / 4)));
 	_Insert(fByName, row, true);
 	_Insert(fByNode, row, false);
 	fCount++;
+}
+
+void RowIndex::AddAll(DemoItem* const* rows, int32 count)
+{
+	if (count <= 0)
+		return;
+	// Room for these rows at three quarters full, in one step.
+	uint64 wanted = (uint64)(fCount + count) * 4 / 3 + 1;
+	if (wanted > fByName.capacity)
+		_Resize(std::max<uint32>(64, (uint32)wanted));
+	for (int32 i = 0; i < count; i++)
+		Add(rows[i]);
 }
 
 void RowIndex::Remove(DemoItem* row)
@@ -108,8 +128,8 @@ void RowIndex::Remove(DemoItem* row)
 	if (row == nullptr || fCount == 0)
 		return;
 	uint32 before = 0;
-	for (uint32 i = (uint32)_Hash(row, true) & fByName.mask; fByName.slots[i] != nullptr;
-		i = (i + 1) & fByName.mask) {
+	for (uint32 i = _Home(fByName, _Hash(row, true)); fByName.slots[i] != nullptr;
+		i = _Next(fByName, i)) {
 		if (fByName.slots[i] == row) {
 			before = 1;
 			break;
@@ -142,8 +162,8 @@ void RowIndex::FindByName(const char* name, std::vector<DemoItem*>* rows) const
 {
 	if (fByName.slots == nullptr || name == nullptr)
 		return;
-	for (uint32 i = (uint32)_NameHash(name) & fByName.mask; fByName.slots[i] != nullptr;
-		i = (i + 1) & fByName.mask) {
+	for (uint32 i = _Home(fByName, _NameHash(name)); fByName.slots[i] != nullptr;
+		i = _Next(fByName, i)) {
 		if (strcmp(fByName.slots[i]->columnText[0], name) == 0)
 			rows->push_back(fByName.slots[i]);
 	}
@@ -153,8 +173,8 @@ void RowIndex::FindByNode(ino_t node, std::vector<DemoItem*>* rows) const
 {
 	if (fByNode.slots == nullptr)
 		return;
-	for (uint32 i = (uint32)_NodeHash(node) & fByNode.mask; fByNode.slots[i] != nullptr;
-		i = (i + 1) & fByNode.mask) {
+	for (uint32 i = _Home(fByNode, _NodeHash(node)); fByNode.slots[i] != nullptr;
+		i = _Next(fByNode, i)) {
 		if (fByNode.slots[i]->EntryNode() == node)
 			rows->push_back(fByNode.slots[i]);
 	}

@@ -1,9 +1,10 @@
 // RowIndex: a pane's rows by name and by the node of their entry, so that a
 // removal or stat notice finds its rows without scanning the list. Two open
 // tables of row pointers (a slot is one pointer; the keys are read from the
-// rows), so the index costs a few pointers per row. Several rows may share
-// a key. Rows are entered and taken out by the pane, under the lock that
-// guards its list; the index never owns them.
+// rows), sized to the rows rather than to a power of two and at most four
+// fifths full, so the index costs about three pointers per row. Several rows
+// may share a key. Rows are entered and taken out by the pane, under the
+// lock that guards its list; the index never owns them.
 #pragma once
 
 #include <vector>
@@ -20,6 +21,8 @@ public:
 	RowIndex& operator=(const RowIndex&) = delete;
 
 	void Add(DemoItem* row);
+	// Adds many rows at once, sized for them in one step.
+	void AddAll(DemoItem* const* rows, int32 count);
 	void Remove(DemoItem* row);
 	void Clear();
 	void Swap(RowIndex& other);
@@ -32,13 +35,15 @@ public:
 private:
 	struct Table {
 		DemoItem** slots = nullptr;
-		uint32 mask = 0;   // capacity - 1; 0 with no slots
+		uint32 capacity = 0;   // any size: a hash is scaled to it, not masked
 	};
 
 	static uint64 _NameHash(const char* name);
 	static uint64 _NodeHash(ino_t node);
 	static uint64 _Hash(const DemoItem* row, bool byName);
-	void _Grow();
+	void _Resize(uint32 capacity);
+	static uint32 _Home(const Table& table, uint64 hash);
+	static uint32 _Next(const Table& table, uint32 i);
 	static void _Insert(Table& table, DemoItem* row, bool byName);
 	static void _Erase(Table& table, DemoItem* row, bool byName);
 
