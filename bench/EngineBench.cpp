@@ -107,7 +107,7 @@ void pair(const char* what, const char* peerName, const std::function<void()>& p
 
 }  // namespace
 
-bool wanted(const char* part)
+static bool wanted(const char* part)
 {
 	const char* only = getenv("VANTO_BENCH_ONLY");
 	return only == NULL || strstr(only, part) != NULL;

@@ -508,7 +508,7 @@ TEST(NodeMonitorTest, AFullTargetQueueEndsInAnOverflowNotice)
 	ASSERT_TRUE(busy->WaitFor(is(B_ENTRY_CREATED, "later")));
 }
 
-int inotify_watches()
+static int inotify_watches()
 {
 	int watches = 0;
 	for (const auto& fdEntry : std::filesystem::directory_iterator("/proc/self/fdinfo")) {
@@ -559,7 +559,7 @@ TEST(NodeMonitorTest, EntriesWatchedOneByOneCostNoSystemWatches)
 		watch_node(&entry, B_STOP_WATCHING, target.looper);
 }
 
-bool monitor_thread_runs()
+static bool monitor_thread_runs()
 {
 	for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
 		std::ifstream comm(task.path() / "comm");
@@ -573,7 +573,7 @@ bool monitor_thread_runs()
 
 // Runs this test program again as a child with flag set in its environment,
 // only the test named filter; its exit status, or -1.
-int run_self(const std::string& filter, const std::string& flag)
+static int run_self(const std::string& filter, const std::string& flag)
 {
 	std::string option = "--gtest_filter=" + filter;
 	char* args[] = {(char*)"/proc/self/exe", option.data(), nullptr};
