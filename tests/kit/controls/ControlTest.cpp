@@ -12,21 +12,9 @@ namespace {
 const uint32 kPressed = 'PRSD';
 const uint32 kOther = 'OTHR';
 
-class HandlerLog : public BHandler {
+class HandlerLog : public Recording<BHandler> {
 public:
-	HandlerLog() : BHandler("log") {}
-	void MessageReceived(BMessage* message) override
-	{
-		std::lock_guard<std::mutex> guard(lock);
-		codes.push_back(message->what);
-	}
-	size_t Count()
-	{
-		std::lock_guard<std::mutex> guard(lock);
-		return codes.size();
-	}
-	std::mutex lock;
-	std::vector<uint32> codes;
+	HandlerLog() : Recording<BHandler>("log") {}
 };
 
 class ButtonTest : public ControlsTest {

@@ -5,72 +5,25 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <vector>
 
 #include "Looper.h"
 #include "Message.h"
+#include "MessageLog.h"
 #include "OS.h"
 #include "OneWindowTest.h"
 #include "TestDisplay.h"
 #include "View.h"
 #include "Window.h"
 
-// Keeps a copy of every message that reaches MessageReceived.
-class RecordingWindow : public BWindow {
+// Keeps a copy of every message that reaches MessageReceived (MessageLog.h).
+class RecordingWindow : public Recording<BWindow> {
 public:
 	RecordingWindow(BRect frame, const char* title, window_type type = B_TITLED_WINDOW)
-		: BWindow(frame, title, type, 0)
+		: Recording<BWindow>(frame, title, type, 0)
 	{
 	}
-
-	void MessageReceived(BMessage* message) override
-	{
-		{
-			std::lock_guard<std::mutex> guard(fLock);
-			fMessages.push_back(std::make_shared<BMessage>(*message));
-		}
-		fChanged.notify_all();
-		BWindow::MessageReceived(message);
-	}
-
-	// The received messages with this code (0: all), oldest first.
-	std::vector<std::shared_ptr<BMessage>> Received(uint32 what = 0)
-	{
-		std::lock_guard<std::mutex> guard(fLock);
-		std::vector<std::shared_ptr<BMessage>> found;
-		for (auto& m : fMessages) {
-			if (what == 0 || m->what == what)
-				found.push_back(m);
-		}
-		return found;
-	}
-
-	// Waits until count messages with this code have arrived.
-	bool WaitFor(uint32 what, size_t count = 1, bigtime_t timeout = 10000000)
-	{
-		std::unique_lock<std::mutex> guard(fLock);
-		return fChanged.wait_for(guard, std::chrono::microseconds(timeout), [&] {
-			size_t n = 0;
-			for (auto& m : fMessages)
-				n += m->what == what;
-			return n >= count;
-		});
-	}
-
-	void Forget()
-	{
-		std::lock_guard<std::mutex> guard(fLock);
-		fMessages.clear();
-	}
-
-private:
-	std::mutex fLock;
-	std::condition_variable fChanged;
-	std::vector<std::shared_ptr<BMessage>> fMessages;
 };
 
 // The int32 values of a field, in order.

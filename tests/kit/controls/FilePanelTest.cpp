@@ -16,23 +16,9 @@
 
 namespace {
 
-class RefsLooper : public BLooper {
+class RefsLooper : public Recording<BLooper> {
 public:
-	RefsLooper() : BLooper("refs target") {}
-	void MessageReceived(BMessage* message) override
-	{
-		std::lock_guard<std::mutex> guard(fLock);
-		fMessages.push_back(*message);
-	}
-	std::vector<BMessage> Messages()
-	{
-		std::lock_guard<std::mutex> guard(fLock);
-		return fMessages;
-	}
-
-private:
-	std::mutex fLock;
-	std::vector<BMessage> fMessages;
+	RefsLooper() : Recording<BLooper>("refs target") {}
 };
 
 // The leaf names of the refs of a message.
@@ -130,7 +116,7 @@ protected:
 
 	bool WaitForMessages(size_t count)
 	{
-		return WaitUntil([&] { return fTarget->Messages().size() >= count; });
+		return WaitUntil([&] { return fTarget->Count() >= count; });
 	}
 
 	TempDir fDir;
@@ -151,7 +137,7 @@ TEST_F(FilePanelTest, ChosenFilesAreSentAsRefs)
 	ASSERT_TRUE(kit_test::WaitForIdle());
 	ClickButton("_open_");
 	ASSERT_TRUE(WaitForMessages(1));
-	BMessage sent = fTarget->Messages()[0];
+	BMessage sent = *fTarget->Received()[0];
 	EXPECT_EQ(sent.what, (uint32)B_REFS_RECEIVED);
 	EXPECT_EQ(Names(sent), (std::vector<std::string>{"a.txt", "b.txt"}));
 	EXPECT_EQ(PathOf(sent, 0), fDir.Path("a.txt"));
@@ -173,8 +159,8 @@ TEST_F(FilePanelTest, DirectoriesAreEnteredAndTheParentLeadsUp)
 	BPoint c = Row(1);
 	kit_test::DoubleClick(c.x, c.y);
 	ASSERT_TRUE(WaitForMessages(1));
-	EXPECT_EQ(fTarget->Messages()[0].what, (uint32)'refs');
-	EXPECT_EQ(PathOf(fTarget->Messages()[0], 0), fDir.Path("sub/c.txt"));
+	EXPECT_EQ(fTarget->Received()[0]->what, (uint32)'refs');
+	EXPECT_EQ(PathOf(*fTarget->Received()[0], 0), fDir.Path("sub/c.txt"));
 
 	fPanel->Show();
 	ASSERT_TRUE(kit_test::WaitForWindow("Open"));
@@ -188,7 +174,7 @@ TEST_F(FilePanelTest, DirectoriesAreEnteredAndTheParentLeadsUp)
 	kit_test::Key(B_ENTER);
 	ASSERT_TRUE(kit_test::WaitForIdle());
 	EXPECT_EQ(Shown(), fDir.Path("Zebra"));
-	EXPECT_EQ(fTarget->Messages().size(), 1u);
+	EXPECT_EQ(fTarget->Count(), 1u);
 }
 
 TEST_F(FilePanelTest, CancelEscapeAndTheCloseBoxSendNothing)
@@ -209,7 +195,7 @@ TEST_F(FilePanelTest, CancelEscapeAndTheCloseBoxSendNothing)
 	// The panel survives its close box and shows again.
 	fPanel->Show();
 	ASSERT_TRUE(kit_test::WaitForWindow("Open"));
-	EXPECT_EQ(fTarget->Messages().size(), 0u);
+	EXPECT_EQ(fTarget->Count(), 0u);
 }
 
 TEST_F(FilePanelTest, DirectoryFlavorChoosesDirectoriesAndRefreshSeesNewEntries)
@@ -220,7 +206,7 @@ TEST_F(FilePanelTest, DirectoryFlavorChoosesDirectoriesAndRefreshSeesNewEntries)
 	ASSERT_TRUE(kit_test::WaitForIdle());
 	ClickButton("_open_");
 	ASSERT_TRUE(WaitForMessages(1));
-	EXPECT_EQ(PathOf(fTarget->Messages()[0], 0), fDir.Path("sub"));
+	EXPECT_EQ(PathOf(*fTarget->Received()[0], 0), fDir.Path("sub"));
 
 	fDir.Write("new.txt");
 	fPanel->Refresh();

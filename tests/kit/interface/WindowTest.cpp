@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "Application.h"
 #include "InterfaceTestSupport.h"
 #include "Message.h"
+#include "MessageLog.h"
 #include "Messenger.h"
 #include "WaitUntil.h"
 
@@ -90,25 +90,17 @@ private:
 	}
 };
 
-class RecordingWindow : public BWindow {
+class RecordingWindow : public Recording<BWindow> {
 public:
 	RecordingWindow(BRect frame, bool agree = true)
-		: BWindow(frame, "Recording", B_TITLED_WINDOW, 0), fAgree(agree)
+		: Recording<BWindow>(frame, "Recording", B_TITLED_WINDOW, 0), fAgree(agree)
 	{
-	}
-	void MessageReceived(BMessage* message) override
-	{
-		std::lock_guard<std::mutex> guard(lock);
-		received.push_back(message->what);
-		BWindow::MessageReceived(message);
 	}
 	bool QuitRequested() override
 	{
 		asked++;
 		return fAgree;
 	}
-	std::mutex lock;
-	std::vector<uint32> received;
 	std::atomic<int> asked{0};
 
 private:
@@ -282,9 +274,8 @@ TEST_F(WindowRoutingTest, ShortcutsTakeAltCtrlKeysGoToTheFocusAndEnterToTheDefau
 	kit_test::Key(B_ENTER);
 	ASSERT_TRUE(kit_test::WaitForIdle());
 	{
-		std::lock_guard<std::mutex> guard(window->lock);
 		std::vector<uint32> shortcuts;
-		for (uint32 what : window->received) {
+		for (uint32 what : window->Codes()) {
 			if (what == 'SAVE' || what == 'SVAS' || what == 'XXXX')
 				shortcuts.push_back(what);
 		}
