@@ -198,15 +198,9 @@ TEST(AboutRequests, ThreeRequestsOpenThreeWindows)
 		GTEST_SKIP() << "this process already has a display of another size";
 	ASSERT_TRUE(vanto.Started());
 	ASSERT_TRUE(WindowsTitled(kAboutTitle).empty());
-	int32 button = -1;
-	for (int32 i = 0; i < kCommandButtonCount && button < 0; i++) {
-		if (buttonconfig[i].label == std::string("About Vanto"))
-			button = i;
-	}
-	ASSERT_GE(button, 0);
 	for (int32 i = 1; i <= 3; i++) {
-		vanto.ClickButton(button);
-		ASSERT_TRUE(WaitFor([&] { return (int32)WindowsTitled(kAboutTitle).size() == i; }));
+		vanto.ClickButton("About Vanto");
+		ASSERT_TRUE(WaitUntil([&] { return (int32)WindowsTitled(kAboutTitle).size() == i; }));
 	}
 	std::vector<kit_test::WindowInfo> about = WindowsTitled(kAboutTitle);
 	for (const kit_test::WindowInfo& info : about)
@@ -234,7 +228,7 @@ TEST(AboutRequests, TheMenuItemTwiceOpensTwoWindows)
 		kit_test::Click(notice.x, notice.y);
 		ASSERT_TRUE(kit_test::WaitForIdle());
 		kit_test::Shortcut('a');
-		ASSERT_TRUE(WaitFor([&] { return WindowsTitled(kAboutTitle).size() == i; }));
+		ASSERT_TRUE(WaitUntil([&] { return WindowsTitled(kAboutTitle).size() == i; }));
 	}
 }
 
@@ -279,14 +273,14 @@ void open_and_close(int32 n)
 	BMessenger main = WindowMessenger("Vanto");
 	for (int32 i = 0; i < n; i++)
 		ASSERT_EQ(main.SendMessage(B_ABOUT_REQUESTED), B_OK);
-	ASSERT_TRUE(WaitFor([&] { return (int32)WindowsTitled(kAboutTitle).size() == n; }));
+	ASSERT_TRUE(WaitUntil([&] { return (int32)WindowsTitled(kAboutTitle).size() == n; }));
 	ASSERT_TRUE(kit_test::WaitForIdle());
 	for (const kit_test::WindowInfo& info : WindowsTitled(kAboutTitle))
 		BMessenger(NULL, info.window).SendMessage(B_QUIT_REQUESTED);
-	ASSERT_TRUE(WaitFor([] { return WindowsTitled(kAboutTitle).empty(); }));
+	ASSERT_TRUE(WaitUntil([] { return WindowsTitled(kAboutTitle).empty(); }));
 	ASSERT_TRUE(kit_test::WaitForIdle());
 	// A window's thread ends after it leaves the screen.
-	ASSERT_TRUE(WaitFor([] { return be_app->CountWindows() == 1; }));
+	ASSERT_TRUE(WaitUntil([] { return be_app->CountWindows() == 1; }));
 }
 
 TEST(AboutRequests, FiftyWindowsOpenedAndClosedLeaveNothingBehind)
@@ -301,11 +295,11 @@ TEST(AboutRequests, FiftyWindowsOpenedAndClosedLeaveNothingBehind)
 	open_and_close(50);
 	// Threads end a moment after their windows are gone.
 	Holdings before;
-	ASSERT_TRUE(WaitFor([&] { before = holdings(); return before.threads <= start.threads; }))
+	ASSERT_TRUE(WaitUntil([&] { before = holdings(); return before.threads <= start.threads; }))
 		<< start.threads << " -> " << before.threads << " threads";
 	open_and_close(50);
 	Holdings after;
-	EXPECT_TRUE(WaitFor([&] {
+	EXPECT_TRUE(WaitUntil([&] {
 		after = holdings();
 		return after.threads <= before.threads && after.descriptors <= before.descriptors;
 	})) << "threads " << before.threads << " -> " << after.threads << ", descriptors "
@@ -344,7 +338,7 @@ TEST_P(RequestsWhileQuitting, TheApplicationEndsWithEveryWindowClosed)
 			main.SendMessage(what);
 		if (!race.quitFirst)
 			app.SendMessage(B_QUIT_REQUESTED);
-		ASSERT_TRUE(WaitFor([&] { return vanto.App() == NULL; }));
+		ASSERT_TRUE(WaitUntil([&] { return vanto.App() == NULL; }));
 	}
 	EXPECT_TRUE(kit_test::Windows().empty());
 }

@@ -34,7 +34,7 @@ bool same(rgb_color a, rgb_color b)
 bool open_preferences(size_t count = 1)
 {
 	return WindowMessenger("Vanto").SendMessage(MPRW) == B_OK
-		&& WaitFor([&] { return WindowsTitled(kPrefsTitle).size() == count; })
+		&& WaitUntil([&] { return WindowsTitled(kPrefsTitle).size() == count; })
 		&& kit_test::WaitForIdle();
 }
 

@@ -103,13 +103,13 @@ TEST_P(Quitting, EndsTheApplication)
 		} else if (how == "close box") {
 			vanto.Window()->PostMessage(B_QUIT_REQUESTED);
 		} else {
-			BPoint where = vanto.ButtonPoint(34);
+			BPoint where = vanto.ButtonPoint("Quit");
 			kit_test::Click(where.x, where.y);
 		}
 		EXPECT_TRUE(kit_test::WaitForWindowGone("Vanto"));
-		EXPECT_TRUE(WaitFor([&] { return vanto.App() == NULL; }));
+		EXPECT_TRUE(WaitUntil([&] { return vanto.App() == NULL; }));
 		// The window finishes on its own thread, maybe after the application.
-		EXPECT_TRUE(WaitFor([&] { return !BLooper::IsValid(window); }));
+		EXPECT_TRUE(WaitUntil([&] { return !BLooper::IsValid(window); }));
 	});
 	EXPECT_NE(out.find("Quit Routine...."), std::string::npos);
 	EXPECT_NE(out.find("DESTRUCTOR ROUTINE KLAR"), std::string::npos);

@@ -213,7 +213,7 @@ TEST(TraceLines, APipeNobodyReadsHoldsUpNoWindow)
 		if (vanto.Started()) {
 			for (int i = 0; i < kFiles; i++)
 				dir.Write("unread-" + std::to_string(i));
-			listed = vanto_test::WaitFor([&] {
+			listed = WaitUntil([&] {
 				return vanto.Names(1).size() == kFiles + 1 && vanto.Names(2).size() == kFiles + 1;
 			});
 			answered = kit_test::WaitForIdle();

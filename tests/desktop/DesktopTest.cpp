@@ -10,7 +10,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 
 #include <Application.h>
 #include <ColumnListView.h>
@@ -22,6 +21,7 @@
 #include "HelloColumn.h"
 #include "Rorivav.h"
 #include "TempDir.h"
+#include "VantoApp.h"
 #include "VantoApplication.h"
 #include "VantoView.h"
 #include "VantoWindow.h"
@@ -46,14 +46,8 @@ protected:
 			GTEST_SKIP() << "no X display (./test runs this under Xvfb)";
 		setenv("KIT_DISPLAY", "desktop", 1);
 		ASSERT_TRUE(fScreen.IsOpen());
-		fThread = std::thread([this] {
-			VantoApplication* app = new VantoApplication;
-			fApp = app;
-			app->Run();
-			fApp = NULL;
-			delete app;
-		});
-		ASSERT_TRUE(WaitUntil([this] { return fApp.load() != NULL && FileWindow2 != NULL; },
+		fRun.Start();
+		ASSERT_TRUE(WaitUntil([this] { return fRun.App() != NULL && FileWindow2 != NULL; },
 			kTimeout, kPoll));
 		ASSERT_TRUE(WaitUntil([] {
 			return FileWindow->CompletedListings() > 0 && FileWindow2->CompletedListings() > 0;
@@ -71,19 +65,12 @@ protected:
 				kTimeout, kPoll));
 		}
 	}
-	void TearDown() override
-	{
-		if (!fThread.joinable())
-			return;
-		if (fApp.load() != NULL)
-			fApp.load()->PostMessage(B_QUIT_REQUESTED);
-		fThread.join();
-	}
+	void TearDown() override { fRun.Stop(); }
 
 	template <typename F>
 	void Locked(F f)
 	{
-		VantoWindow* window = fApp.load()->mainWindow;
+		VantoWindow* window = fRun.App()->mainWindow;
 		if (window->Lock()) {
 			f(window);
 			window->Unlock();
@@ -146,15 +133,11 @@ protected:
 		}, kTimeout, kPoll);
 	}
 
-	// The centre of command button i, on the X screen.
-	BPoint Button(int32 i)
+	// The centre of the command button that shows this label, on the X screen.
+	BPoint Button(const char* label)
 	{
-		BPoint point;
-		Locked([&](VantoWindow* window) {
-			BRect frame = window->background->FrameOf(i);
-			point = window->background->ConvertToScreen(
-				BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
-		});
+		BPoint point(-1, -1);
+		Locked([&](VantoWindow* window) { point = vanto_test::CommandButtonCentre(window, label); });
 		return point;
 	}
 
@@ -167,8 +150,7 @@ protected:
 
 	bool fKeepAbout = false;
 	XScreen fScreen;
-	std::thread fThread;
-	std::atomic<VantoApplication*> fApp{NULL};
+	vanto_test::VantoAppThread fRun;
 	int fX = 0, fY = 0, fW = 0, fH = 0;
 };
 
@@ -202,7 +184,7 @@ TEST_F(Desktop, TheWindowStandsAtItsFrameAndTakesClicks)
 		kTimeout, kPoll));
 
 	// "All" selects every row of the active pane but the parent row.
-	BPoint all = Button(0);
+	BPoint all = Button("All");
 	EXPECT_TRUE(XScreen::Click((int)all.x, (int)all.y));
 	ASSERT_TRUE(WaitUntil([&] {
 		Locked([&](VantoWindow* window) { count = window->rightCount; });
@@ -227,7 +209,7 @@ TEST_F(Desktop, TheRenameDialogRenamesThroughTheXServer)
 	ASSERT_TRUE(ShowInPane(2, dir.Path()));
 	ASSERT_TRUE(SelectThroughX(2, 1));
 
-	BPoint rename = Button(15);
+	BPoint rename = Button("Rename");
 	ASSERT_TRUE(XScreen::Click((int)rename.x, (int)rename.y));
 	const char* title = "Enter new name for File or Directory";
 	int x = 0, y = 0, w = 0, h = 0;
@@ -266,7 +248,7 @@ TEST_F(Desktop, CopyThroughTheXServerLandsInTheOtherPane)
 	ASSERT_TRUE(SelectThroughX(1, 1));
 
 	int32 before = FileWindow2->CompletedListings();
-	BPoint copy = Button(1);
+	BPoint copy = Button("Copy");
 	ASSERT_TRUE(XScreen::Click((int)copy.x, (int)copy.y));
 	ASSERT_TRUE(WaitUntil([&] {
 		return FileWindow2->CompletedListings() > before && FileWindow2->RunningListings() == 0;

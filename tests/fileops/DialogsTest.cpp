@@ -23,7 +23,6 @@ using namespace vanto_test;
 
 namespace {
 
-enum { kCopy = 1, kMakeDir = 2, kRename = 15 };
 const char* const kRenameTitle = "Enter new name for File or Directory";
 const char* const kMakeDirTitle = "Enter new name Directory";
 
@@ -69,13 +68,13 @@ protected:
 	{
 		if (!fVanto.ClickRow(1, name))
 			return false;
-		fVanto.ClickButton(kRename);
+		fVanto.ClickButton("Rename");
 		return WaitDialog(kRenameTitle);
 	}
 
 	bool OpenMakeDir()
 	{
-		fVanto.ClickButton(kMakeDir);
+		fVanto.ClickButton("MakeDir");
 		return WaitDialog(kMakeDirTitle);
 	}
 
@@ -165,7 +164,7 @@ TEST_F(Dialogs, RenameOffersTheFirstSelectedEntryAndRenamesIt)
 	ASSERT_TRUE(fVanto.ClickRow(1, "a.txt", B_CONTROL_KEY));
 	int32 first = std::min(fVanto.IndexOfEntry(1, "a.txt"), fVanto.IndexOfEntry(1, "b.txt"));
 	std::string expected = first == fVanto.IndexOfEntry(1, "a.txt") ? "a.txt" : "b.txt";
-	fVanto.ClickButton(kRename);
+	fVanto.ClickButton("Rename");
 	ASSERT_TRUE(WaitDialog(kRenameTitle));
 
 	// Floating, 390 by 90, placed like the progress window on 1024 x 768.
@@ -190,7 +189,7 @@ TEST_F(Dialogs, RenameOffersTheFirstSelectedEntryAndRenamesIt)
 TEST_F(Dialogs, RenameOffersTheSameRowAfterTheRecordIsConsumedAndNothingWithoutASelection)
 {
 	// Nothing selected yet in the active pane: no dialog.
-	fVanto.ClickButton(kRename);
+	fVanto.ClickButton("Rename");
 	kit_test::WaitForIdle();
 	EXPECT_FALSE(kit_test::FindWindow(kRenameTitle));
 
@@ -199,13 +198,13 @@ TEST_F(Dialogs, RenameOffersTheSameRowAfterTheRecordIsConsumedAndNothingWithoutA
 	ASSERT_TRUE(fVanto.ShowDirectory(2, other.Path()));
 	ASSERT_TRUE(fVanto.ClickRow(1, "a.txt"));
 	int32 before = fVanto.Completed(2);
-	fVanto.ClickButton(kCopy);
+	fVanto.ClickButton("Copy");
 	ASSERT_TRUE(fVanto.WaitRelisted(2, before));
 	ASSERT_TRUE(exists(other.Path("a.txt")));
 	int32 count = -1;
 	fVanto.Locked([&] { count = fVanto.Window()->leftCount; });
 	ASSERT_EQ(count, 0);
-	fVanto.ClickButton(kRename);
+	fVanto.ClickButton("Rename");
 	ASSERT_TRUE(WaitDialog(kRenameTitle));
 	EXPECT_EQ(FieldText(true), "a.txt");
 	EXPECT_TRUE(Cancel(kRenameTitle));
@@ -334,7 +333,7 @@ TEST_F(Dialogs, MakeDirCreatesTheTypedDirectoryInTheShownDirectory)
 	ASSERT_TRUE(Okay(kMakeDirTitle));
 	EXPECT_TRUE(is_dir(fDir.Path("made")));
 	// Nothing re-reads the panes: the new directory comes through the watch.
-	EXPECT_TRUE(WaitFor([&] { return fVanto.IndexOfEntry(1, "made") >= 1; }));
+	EXPECT_TRUE(WaitUntil([&] { return fVanto.IndexOfEntry(1, "made") >= 1; }));
 	EXPECT_EQ(fVanto.Completed(1), before1);
 	EXPECT_EQ(fVanto.Completed(2), before2);
 

@@ -31,19 +31,9 @@
 #include "HelloColumn.h"
 #include "Rorivav.h"
 #include "TempDir.h"
+#include "WaitUntil.h"
 
 namespace {
-
-bool wait_for(const std::function<bool()>& condition, bigtime_t timeout = 20000000)
-{
-	bigtime_t end = system_time() + timeout;
-	while (!condition()) {
-		if (system_time() > end)
-			return false;
-		snooze(2000);
-	}
-	return true;
-}
 
 // The date text a row shows for the node at path: its birth time (or, where
 // the file system keeps none, its status-change time), as ctime writes it.
@@ -75,7 +65,7 @@ protected:
 	void TearDown() override
 	{
 		// The pane's looper quits; its list is still ours (never in a window).
-		ASSERT_TRUE(wait_for([&] { return fPane->RunningListings() == 0; }));
+		ASSERT_TRUE(WaitUntil([&] { return fPane->RunningListings() == 0; }));
 		ColumnListView* list = fPane->fileList;
 		if (fPane->Lock())
 			fPane->Quit();
@@ -90,7 +80,7 @@ protected:
 		entry_ref ref;
 		ASSERT_EQ(get_ref_for_path(path.c_str(), &ref), B_OK);
 		fPane->GetDirectory(ref);
-		ASSERT_TRUE(wait_for([&] {
+		ASSERT_TRUE(WaitUntil([&] {
 			return fPane->CompletedListings() > before && fPane->RunningListings() == 0;
 		}));
 	}
@@ -233,7 +223,7 @@ TEST_F(PaneListing, RepeatedRefreshesEndWithEachEntryOnce)
 	// Refreshes asked for while the earlier ones still run.
 	for (int round = 0; round < 5; round++)
 		fPane->UpdateFileList();
-	ASSERT_TRUE(wait_for([&] { return fPane->RunningListings() == 0; }));
+	ASSERT_TRUE(WaitUntil([&] { return fPane->RunningListings() == 0; }));
 
 	std::vector<Row> rows = Rows();
 	ASSERT_EQ(rows.size(), (size_t)kFiles + 1);
@@ -252,7 +242,7 @@ TEST_F(PaneListing, MovingOnWhileAListingRunsShowsOnlyTheNewDirectory)
 
 	fPane->UpdateFileList();   // still running when the pane moves on
 	Show(other.Path());
-	ASSERT_TRUE(wait_for([&] { return fPane->RunningListings() == 0; }));
+	ASSERT_TRUE(WaitUntil([&] { return fPane->RunningListings() == 0; }));
 
 	std::vector<Row> rows = Rows();
 	ASSERT_EQ(rows.size(), 3u);
@@ -280,7 +270,7 @@ TEST_F(PaneListing, EntriesVanishingDuringAListingAreNotListed)
 	go = true;
 	fPane->UpdateFileList();
 	remover.join();
-	ASSERT_TRUE(wait_for([&] {
+	ASSERT_TRUE(WaitUntil([&] {
 		return fPane->CompletedListings() > before && fPane->RunningListings() == 0;
 	}));
 
@@ -367,7 +357,7 @@ TEST_F(PaneListing, MovesShortOfDescriptorsNeverLeaveThePaneWithoutADirectory)
 			ASSERT_EQ(shown.InitCheck(), B_OK);
 			EXPECT_NE(std::find(std::begin(places), std::end(places), shown.Path()),
 				std::end(places)) << shown.Path();
-			ASSERT_TRUE(wait_for([&] { return fPane->RunningListings() == 0; }));
+			ASSERT_TRUE(WaitUntil([&] { return fPane->RunningListings() == 0; }));
 		}
 	}
 }
@@ -381,7 +371,7 @@ TEST_F(PaneListing, ParentGoesUpAndStopsAtTheTop)
 	BPath path;
 	parent.GetPath(&path);
 	EXPECT_STREQ(path.Path(), fDir.Path("a").c_str());
-	ASSERT_TRUE(wait_for([&] { return fPane->CompletedListings() > before; }));
+	ASSERT_TRUE(WaitUntil([&] { return fPane->CompletedListings() > before; }));
 	EXPECT_EQ(ByName().count("b"), 1u);
 
 	// At the top of the file system the pane stays, and says where it is.
@@ -424,7 +414,7 @@ TEST_F(PaneListing, ParentFromARemovedDirectoryGoesToTheNearestAncestorLeft)
 		parent.GetPath(&path);
 		std::string expected = *c.lands ? fDir.Path(c.lands) : fDir.Path();
 		EXPECT_STREQ(path.Path(), expected.c_str());
-		ASSERT_TRUE(wait_for([&] {
+		ASSERT_TRUE(WaitUntil([&] {
 			return fPane->CompletedListings() > before && fPane->RunningListings() == 0;
 		}));
 		BPath shown(fPane->directory, NULL);

@@ -9,6 +9,9 @@
 // Vanto opens its about window at start, floating over the middle of the
 // main window; the harness waits for it and closes it, so that clicks and
 // keys reach the main window, unless asked to keep it.
+//
+// Waits use WaitUntil (WaitUntil.h); command buttons are named by the label
+// they show (VantoApp.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,10 +20,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <Application.h>
@@ -33,23 +34,13 @@
 
 #include "HelloColumn.h"
 #include "Rorivav.h"
+#include "VantoApp.h"
 #include "VantoApplication.h"
 #include "VantoView.h"
 #include "VantoWindow.h"
+#include "WaitUntil.h"
 
 namespace vanto_test {
-
-// Polls until condition holds; false after timeout (generous: slow CI).
-inline bool WaitFor(const std::function<bool()>& condition, bigtime_t timeout = 20000000)
-{
-	bigtime_t end = system_time() + timeout;
-	while (!condition()) {
-		if (system_time() > end)
-			return false;
-		snooze(5000);
-	}
-	return true;
-}
 
 struct RowText {
 	std::string name;
@@ -123,7 +114,7 @@ inline bool CloseWindow(const char* title)
 		return false;
 	int32 before = (int32)WindowsTitled(title).size();
 	BMessenger(NULL, info.window).SendMessage(B_QUIT_REQUESTED);
-	return WaitFor([&] { return (int32)WindowsTitled(title).size() < before; })
+	return WaitUntil([&] { return (int32)WindowsTitled(title).size() < before; })
 		&& kit_test::WaitForIdle();
 }
 
@@ -141,21 +132,13 @@ public:
 		_Start(1024, 768, kCloseAbout, leftStart, rightStart);
 	}
 
-	~VantoHarness()
-	{
-		if (!fThread.joinable())
-			return;
-		// Read once: the application may end (and clear it) at any moment.
-		if (VantoApplication* app = fApp.load())
-			app->PostMessage(B_QUIT_REQUESTED);
-		fThread.join();
-	}
+	~VantoHarness() { fRun.Stop(); }
 
 	// False when this process already runs a display of another kind.
 	bool Usable() const { return fUsable; }
 	bool Started() const { return fStarted; }
-	VantoApplication* App() const { return fApp; }
-	VantoWindow* Window() const { VantoApplication* app = fApp.load();
+	VantoApplication* App() const { return fRun.App(); }
+	VantoWindow* Window() const { VantoApplication* app = fRun.App();
 		return app != NULL ? app->mainWindow : NULL; }
 
 	static Rorivav* Pane(int32 pane) { return pane == 2 ? FileWindow2 : FileWindow; }
@@ -242,15 +225,11 @@ public:
 		return point;
 	}
 
-	// The centre of command button i, on the screen.
-	BPoint ButtonPoint(int32 i) const
+	// The centre of the command button that shows this label, on the screen.
+	BPoint ButtonPoint(const char* label) const
 	{
-		BPoint point;
-		Locked([&] {
-			BRect frame = Window()->background->FrameOf(i);
-			point = Window()->background->ConvertToScreen(
-				BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
-		});
+		BPoint point(-1, -1);
+		Locked([&] { point = CommandButtonCentre(Window(), label); });
 		return point;
 	}
 
@@ -284,7 +263,7 @@ public:
 	// Waits for the pane's next listing after completedBefore to hand over.
 	bool WaitRelisted(int32 pane, int32 completedBefore) const
 	{
-		return WaitFor([&] {
+		return WaitUntil([&] {
 			Rorivav* p = Pane(pane);
 			return p->CompletedListings() > completedBefore && p->RunningListings() == 0;
 		}) && kit_test::WaitForIdle();
@@ -292,9 +271,9 @@ public:
 
 	int32 Completed(int32 pane) const { return Pane(pane)->CompletedListings(); }
 
-	void ClickButton(int32 i) const
+	void ClickButton(const char* label) const
 	{
-		BPoint where = ButtonPoint(i);
+		BPoint where = ButtonPoint(label);
 		kit_test::Click(where.x, where.y);
 		kit_test::WaitForIdle();
 	}
@@ -347,19 +326,10 @@ private:
 		fUsable = kit_test::UseHeadless(width, height);
 		if (!fUsable)
 			return;
-		std::string left = leftStart != NULL ? leftStart : "";
-		std::string right = rightStart != NULL ? rightStart : "";
-		fThread = std::thread([this, left, right] {
-			VantoApplication* app = new VantoApplication(left.empty() ? NULL : left.c_str(),
-				right.empty() ? NULL : right.c_str());
-			fApp = app;
-			app->Run();
-			fApp = NULL;
-			delete app;
-		});
-		fStarted = WaitFor([this] { return fApp != NULL && FileWindow2 != NULL; })
+		fRun.Start(leftStart != NULL ? leftStart : "", rightStart != NULL ? rightStart : "");
+		fStarted = WaitUntil([this] { return fRun.App() != NULL && FileWindow2 != NULL; })
 			&& kit_test::WaitForWindow("Vanto")
-			&& WaitFor([this] { return Listed(FileWindow) && Listed(FileWindow2); })
+			&& WaitUntil([this] { return Listed(FileWindow) && Listed(FileWindow2); })
 			&& kit_test::WaitForWindow(kAboutTitle);
 		if (fStarted && about == kCloseAbout)
 			fStarted = CloseWindow(kAboutTitle);
@@ -367,8 +337,7 @@ private:
 
 	bool fUsable = false;
 	bool fStarted = false;
-	std::thread fThread;
-	std::atomic<VantoApplication*> fApp{NULL};
+	VantoAppThread fRun;
 };
 
 }  // namespace vanto_test

@@ -35,7 +35,6 @@ using namespace vanto_test;
 
 namespace {
 
-enum { kCopy = 1, kMove = 8, kDelete = 29 };
 
 bool exists(const std::string& path)
 {
@@ -205,7 +204,7 @@ protected:
 	bool CopyAndWait(int32 destination)
 	{
 		int32 before = fVanto.Completed(destination);
-		fVanto.ClickButton(kCopy);
+		fVanto.ClickButton("Copy");
 		return fVanto.WaitRelisted(destination, before);
 	}
 
@@ -274,7 +273,7 @@ TEST_F(FileCommands, TheWindowStaysResponsiveAndTheCopyFollowsTheDestinationPane
 		GTEST_SKIP() << "fanotify permission events need CAP_SYS_ADMIN";
 	Select(1, {large, after});
 
-	fVanto.ClickButton(kCopy);
+	fVanto.ClickButton("Copy");
 	ASSERT_TRUE(gate.WaitHeld());
 
 	// A click in the other pane: selected, drawn selected, and that pane
@@ -312,12 +311,12 @@ TEST_F(FileCommands, CopiesThatShareOrLoseTheirRecordStopAtItsEnd)
 		if (!gate.Usable())
 			GTEST_SKIP() << "fanotify permission events need CAP_SYS_ADMIN";
 		Select(1, {rows[0], rows[1], rows[2]});
-		fVanto.ClickButton(kCopy);
+		fVanto.ClickButton("Copy");
 		ASSERT_TRUE(gate.WaitHeld());
 		// The second worker copies the others (the first's file exists by
 		// now, so its copy of that one creates nothing).
 		int32 before = fVanto.Completed(2);
-		fVanto.ClickButton(kCopy);
+		fVanto.ClickButton("Copy");
 		ASSERT_TRUE(fVanto.WaitRelisted(2, before));
 		EXPECT_EQ(Count(1), 0);
 		EXPECT_TRUE(exists(fRight.Path(rows[1])));
@@ -341,7 +340,7 @@ TEST_F(FileCommands, CopiesThatShareOrLoseTheirRecordStopAtItsEnd)
 	std::string held = rows[2];
 	ReadGate gate(fLeft.Path(held));
 	Select(1, {rows[0], rows[1], rows[2], rows[3]});
-	fVanto.ClickButton(kCopy);
+	fVanto.ClickButton("Copy");
 	ASSERT_TRUE(gate.WaitHeld());
 	Select(1, {rows[3], rows[4]});
 	ASSERT_EQ(Count(1), 2);
@@ -364,7 +363,7 @@ TEST_F(FileCommands, MoveTakesTheRightPanesRowsIntoTheLeftPanesDirectory)
 	ASSERT_EQ(Active(), 2);
 
 	int32 before1 = fVanto.Completed(1), before2 = fVanto.Completed(2);
-	fVanto.ClickButton(kMove);
+	fVanto.ClickButton("Move");
 	ASSERT_TRUE(fVanto.WaitRelisted(1, before1));
 	ASSERT_TRUE(fVanto.WaitRelisted(2, before2));
 	EXPECT_EQ(contents(fLeft.Path("r1")), "first");
@@ -386,7 +385,7 @@ TEST_F(FileCommands, MoveToAnotherVolumeLeavesTheEntryWhereItWas)
 	ASSERT_TRUE(fVanto.ShowDirectory(2, mountPoint.Path()));
 	Select(1, {"two"});
 	int32 before1 = fVanto.Completed(1), before2 = fVanto.Completed(2);
-	fVanto.ClickButton(kMove);
+	fVanto.ClickButton("Move");
 	bool relisted = fVanto.WaitRelisted(1, before1) && fVanto.WaitRelisted(2, before2);
 	std::vector<std::string> there = entries(mountPoint.Path());
 	// Let the pane leave the mount before it goes.
@@ -431,7 +430,7 @@ TEST_F(FileCommands, DeleteUsesOnlyTheActivePanesRecordWithItsProgressMaximums)
 		size_t files = entries(dir.Path()).size() - 4;
 
 		int32 before = fVanto.Completed(c.pane);
-		fVanto.ClickButton(kDelete);
+		fVanto.ClickButton("DELETE");
 		std::vector<float> seen;
 		for (size_t i = 0; i < c.maximums.size(); i++) {
 			kit_test::WindowInfo alert;
@@ -453,7 +452,7 @@ TEST_F(FileCommands, DeleteUsesOnlyTheActivePanesRecordWithItsProgressMaximums)
 			window->Unlock();
 			kit_test::Click(okay.x, okay.y);
 			// The next directory's alert has the same title.
-			ASSERT_TRUE(WaitFor([&] {
+			ASSERT_TRUE(WaitUntil([&] {
 				for (const kit_test::WindowInfo& shown : kit_test::Windows())
 					if (shown.id == alert.id)
 						return false;

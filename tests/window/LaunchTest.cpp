@@ -20,7 +20,6 @@ using namespace vanto_test;
 
 namespace {
 
-enum { kAll = 0, kLaunch = 3 };
 
 bool exists(const std::string& path)
 {
@@ -46,7 +45,7 @@ protected:
 		BPoint where = fVanto.RowPoint(2, 0);
 		kit_test::Click(where.x, where.y);
 		kit_test::WaitForIdle();
-		fVanto.ClickButton(kAll);
+		fVanto.ClickButton("All");
 		int32 remembered = 0;
 		fVanto.Locked([&] { remembered = fVanto.Window()->rightCount; });
 		ASSERT_EQ(remembered, count);
@@ -64,8 +63,8 @@ protected:
 
 	bool LaunchesDone(int count)
 	{
-		return WaitFor([&] { return Launcher()->Tried() >= count && Launcher()->Idle(); })
-			&& WaitFor([&] { return Ran(count) == count; });
+		return WaitUntil([&] { return Launcher()->Tried() >= count && Launcher()->Idle(); })
+			&& WaitUntil([&] { return Ran(count) == count; });
 	}
 
 	// The label of the question's default button and the centre of its
@@ -94,7 +93,7 @@ protected:
 TEST_F(Launching, TwentyEntriesStartWithoutAQuestion)
 {
 	ASSERT_NO_FATAL_FAILURE(SelectScripts(20));
-	fVanto.ClickButton(kLaunch);
+	fVanto.ClickButton("Launch");
 	EXPECT_FALSE(kit_test::FindWindow("Launch"));
 	EXPECT_TRUE(LaunchesDone(20));
 	EXPECT_EQ(Ran(20), 20);
@@ -104,7 +103,7 @@ TEST_F(Launching, TwentyEntriesStartWithoutAQuestion)
 TEST_F(Launching, MoreThanTwentyAskFirstAndCancelIsTheDefault)
 {
 	ASSERT_NO_FATAL_FAILURE(SelectScripts(21));
-	fVanto.ClickButton(kLaunch);
+	fVanto.ClickButton("Launch");
 	std::string cancel;
 	BPoint where;
 	ASSERT_TRUE(Question(&cancel, &where, 1));
@@ -118,15 +117,15 @@ TEST_F(Launching, MoreThanTwentyAskFirstAndCancelIsTheDefault)
 	kit_test::WaitForIdle();
 	EXPECT_EQ(Launcher()->Tried(), 0);
 	EXPECT_EQ(Ran(21), 0);
-	fVanto.ClickButton(kLaunch);
+	fVanto.ClickButton("Launch");
 	EXPECT_FALSE(kit_test::FindWindow("Launch"));
 
 	// Selected again and answered with "Launch": every entry starts once.
 	BPoint parentRow = fVanto.RowPoint(2, 0);
 	kit_test::Click(parentRow.x, parentRow.y);
 	kit_test::WaitForIdle();
-	fVanto.ClickButton(kAll);
-	fVanto.ClickButton(kLaunch);
+	fVanto.ClickButton("All");
+	fVanto.ClickButton("Launch");
 	ASSERT_TRUE(Question(&cancel, &where, 0));
 	kit_test::Click(where.x, where.y);
 	ASSERT_TRUE(kit_test::WaitForWindowGone("Launch"));
@@ -138,12 +137,12 @@ TEST_F(Launching, TheWindowAnswersWhileTheProgramsStart)
 {
 	const int kCount = 150;
 	ASSERT_NO_FATAL_FAILURE(SelectScripts(kCount));
-	fVanto.ClickButton(kLaunch);
+	fVanto.ClickButton("Launch");
 	std::string cancel;
 	BPoint where;
 	ASSERT_TRUE(Question(&cancel, &where, 0));
 	kit_test::Click(where.x, where.y);
-	ASSERT_TRUE(WaitFor([&] { return Launcher()->Tried() > 0 || !Launcher()->Idle(); }));
+	ASSERT_TRUE(WaitUntil([&] { return Launcher()->Tried() > 0 || !Launcher()->Idle(); }));
 
 	// The window handles its next message while most launches still wait.
 	int32 tried = kCount;
@@ -156,12 +155,12 @@ TEST_F(Launching, TheWindowAnswersWhileTheProgramsStart)
 TEST_F(Launching, QuittingWithLaunchesWaitingEndsCleanly)
 {
 	ASSERT_NO_FATAL_FAILURE(SelectScripts(60));
-	fVanto.ClickButton(kLaunch);
+	fVanto.ClickButton("Launch");
 	std::string cancel;
 	BPoint where;
 	ASSERT_TRUE(Question(&cancel, &where, 0));
 	kit_test::Click(where.x, where.y);
-	ASSERT_TRUE(WaitFor([&] { return Launcher()->Tried() > 0; }));
+	ASSERT_TRUE(WaitUntil([&] { return Launcher()->Tried() > 0; }));
 	// The harness quits the application here; the launcher stops after the
 	// launch under way and the process does not hang.
 }

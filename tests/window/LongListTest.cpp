@@ -19,7 +19,6 @@ using namespace vanto_test;
 
 namespace {
 
-enum { kAll = 0 };
 
 // A directory of count empty files.
 void fill(const TempDir& dir, int count)
@@ -54,7 +53,7 @@ TEST_F(LongList, AReplacedListingStopsAtOnceWithoutWaitingForTheWindow)
 	fVanto.Locked([&] {
 		FileWindow->UpdateFileList();
 		FileWindow->UpdateFileList();
-		ended = WaitFor([] { return FileWindow->RunningListings() <= 1; });
+		ended = WaitUntil([] { return FileWindow->RunningListings() <= 1; });
 	});
 	ASSERT_TRUE(ended);
 	// It had read only a part of the directory when it stopped.
@@ -76,7 +75,7 @@ TEST_F(LongList, AllRemembersEveryRowAndThePathOfTheLast)
 	kit_test::Click(where.x, where.y);
 	kit_test::WaitForIdle();
 
-	fVanto.ClickButton(kAll);
+	fVanto.ClickButton("All");
 	std::string last = fVanto.Names(2).back();
 	fVanto.Locked([&] {
 		VantoWindow* w = fVanto.Window();

@@ -191,12 +191,12 @@ TEST(MainWindow, TheNoticeLineShowsTheNextNoticeAtEveryPulse)
 	EXPECT_EQ(rate, 8000000);
 
 	// The window's own pulse, eight seconds after start.
-	EXPECT_TRUE(WaitFor([&] { return notice() == kNotices[0]; }, 30000000));
+	EXPECT_TRUE(WaitUntil([&] { return notice() == kNotices[0]; }, 30000000));
 	// Then a full turn of the table, on pulses posted to the window, comes
 	// back to line 0 (the 14th pulse).
 	for (int32 step = 1; step <= kNoticeCount; step++) {
 		vanto.Window()->PostMessage(B_PULSE);
-		EXPECT_TRUE(WaitFor([&] { return notice() == kNotices[step % kNoticeCount]; })) << step;
+		EXPECT_TRUE(WaitUntil([&] { return notice() == kNotices[step % kNoticeCount]; })) << step;
 	}
 }
 
@@ -206,7 +206,7 @@ TEST(MainWindow, ABlankButtonOnlyPrintsTheDefaultTrace)
 	ASSERT_TRUE(vanto.Started());
 	int32 completed = vanto.Completed(1) + vanto.Completed(2);
 	testing::internal::CaptureStdout();
-	vanto.ClickButton(4);
+	vanto.ClickButton("");   // the first blank one
 	fflush(stdout);
 	std::string out = testing::internal::GetCapturedStdout();
 	EXPECT_NE(out.find("Vanto WindowDefault REFS RECEVIED !!!!!"), std::string::npos);
@@ -219,10 +219,10 @@ TEST(MainWindow, QuitButtonEndsTheApplication)
 	VantoHarness vanto;
 	ASSERT_TRUE(vanto.Started());
 	// No wait for idle here: it looks at the application while it goes.
-	BPoint where = vanto.ButtonPoint(34);
+	BPoint where = vanto.ButtonPoint("Quit");
 	kit_test::Click(where.x, where.y);
 	EXPECT_TRUE(kit_test::WaitForWindowGone("Vanto"));
-	EXPECT_TRUE(WaitFor([&] { return vanto.App() == NULL; }));
+	EXPECT_TRUE(WaitUntil([&] { return vanto.App() == NULL; }));
 }
 
 }  // namespace

@@ -27,7 +27,6 @@ using namespace vanto_test;
 
 namespace {
 
-enum { kAll = 0, kLaunch = 3, kNone = 7, kParent = 14, kRoot = 21 };
 
 bool exists(const std::string& path)
 {
@@ -229,7 +228,7 @@ TEST_F(PaneCommands, DoubleClickingAProgramStartsIt)
 	ASSERT_TRUE(fVanto.ShowDirectory(1, fDir.Path()));
 	int32 generation = FileWindow->Generation();
 	ASSERT_TRUE(DoubleClickRow(1, "tool.sh", false));
-	EXPECT_TRUE(WaitFor([&] { return exists(marker); }));
+	EXPECT_TRUE(WaitUntil([&] { return exists(marker); }));
 	EXPECT_EQ(FileWindow->Generation(), generation);
 	EXPECT_EQ(fVanto.PathText(1), fDir.Path());
 }
@@ -280,7 +279,7 @@ TEST_F(PaneCommands, SelectionsAreRememberedPerPaneAndMakeThatPaneActive)
 	// Clearing the selection keeps the pane active with an empty record.
 	ClickRow(1, "/ Parent Directory");
 	EXPECT_EQ(Active(), 1);
-	fVanto.ClickButton(kNone);
+	fVanto.ClickButton("None");
 	EXPECT_EQ(Active(), 1);
 	EXPECT_TRUE(Record(1, &count).empty());
 	EXPECT_EQ(count, 0);
@@ -327,21 +326,21 @@ TEST_F(PaneCommands, ParentAndRootMoveTheActivePane)
 	ASSERT_TRUE(fVanto.ShowDirectory(2, fDir.Path()));
 	// Typing into the right field leaves the left pane active.
 	int32 before = fVanto.Completed(1);
-	fVanto.ClickButton(kParent);
+	fVanto.ClickButton("Parent");
 	ASSERT_TRUE(fVanto.WaitRelisted(1, before));
 	EXPECT_EQ(Shown(1), fDir.Path("sub"));
 	EXPECT_EQ(fVanto.PathText(1), fDir.Path("sub"));
 	EXPECT_EQ(Shown(2), fDir.Path());
 
 	before = fVanto.Completed(1);
-	fVanto.ClickButton(kRoot);
+	fVanto.ClickButton("Root");
 	ASSERT_TRUE(fVanto.WaitRelisted(1, before));
 	EXPECT_EQ(Shown(1), "/");
 	EXPECT_EQ(fVanto.PathText(1), fDir.Path("sub"));   // Root leaves the field as it was
 
 	// At the top "Parent" stays there.
 	int32 generation = FileWindow->Generation();
-	fVanto.ClickButton(kParent);
+	fVanto.ClickButton("Parent");
 	EXPECT_EQ(Shown(1), "/");
 	EXPECT_EQ(FileWindow->Generation(), generation);
 	EXPECT_EQ(fVanto.PathText(1), "/");
@@ -392,21 +391,21 @@ TEST_F(PaneCommands, AllThenLaunchStartsEveryEntryOnce)
 	ClickRow(2, "run0.sh");
 	ASSERT_EQ(Active(), 2);
 
-	fVanto.ClickButton(kAll);
+	fVanto.ClickButton("All");
 	int32 count = 0;
 	EXPECT_EQ(Record(2, &count), (std::vector<int32>{1, 2, 3}));
 	EXPECT_EQ(count, 3);
 
-	fVanto.ClickButton(kLaunch);
+	fVanto.ClickButton("Launch");
 	for (const std::string& marker : markers)
-		EXPECT_TRUE(WaitFor([&] { return exists(marker); })) << marker;
+		EXPECT_TRUE(WaitUntil([&] { return exists(marker); })) << marker;
 	Record(2, &count);
 	EXPECT_EQ(count, 0);
 
 	// The record is spent: a second press launches nothing.
 	for (const std::string& marker : markers)
 		unlink(marker.c_str());
-	fVanto.ClickButton(kLaunch);
+	fVanto.ClickButton("Launch");
 	snooze(500000);
 	for (const std::string& marker : markers)
 		EXPECT_FALSE(exists(marker)) << marker;

@@ -49,7 +49,7 @@ struct CloseAlertLeftOpen {
 		BMessenger alert = alert_messenger();
 		if (alert.IsValid()) {
 			alert.SendMessage(B_QUIT_REQUESTED);
-			WaitFor([] { return !alert_shown(); });
+			WaitUntil([] { return !alert_shown(); });
 		}
 	}
 };
@@ -68,7 +68,7 @@ TEST_P(VersionAlert, OnlyClosesAndTheMainWindowCarriesOn)
 	BMessenger main = WindowMessenger("Vanto");
 	ASSERT_EQ(main.SendMessage(MVOP), B_OK);
 	// No WaitForIdle while the alert is up: the main window is blocked.
-	ASSERT_TRUE(WaitFor(alert_shown));
+	ASSERT_TRUE(WaitUntil(alert_shown));
 
 	BPoint quit(-1, -1);
 	ASSERT_TRUE(WithLockedWindow(alert_messenger(), [&](BWindow* window) {
@@ -90,7 +90,7 @@ TEST_P(VersionAlert, OnlyClosesAndTheMainWindowCarriesOn)
 			if (w.title.empty())
 				info = w;
 		}
-		WaitFor([&] {
+		WaitUntil([&] {
 			rgb_color c = kit_test::WindowPixel(info.id, 5, 5);
 			return c.alpha != 0;
 		});
@@ -104,8 +104,8 @@ TEST_P(VersionAlert, OnlyClosesAndTheMainWindowCarriesOn)
 		kit_test::Key(B_ESCAPE);
 	else
 		kit_test::Click(quit.x, quit.y);
-	ASSERT_TRUE(WaitFor([] { return !alert_shown(); }));
-	EXPECT_TRUE(WaitFor([] { return WindowsTitled(kAboutTitle).size() == 1; }));
+	ASSERT_TRUE(WaitUntil([] { return !alert_shown(); }));
+	EXPECT_TRUE(WaitUntil([] { return WindowsTitled(kAboutTitle).size() == 1; }));
 	EXPECT_TRUE(kit_test::WaitForIdle());
 	EXPECT_TRUE(kit_test::FindWindow("Vanto"));
 	EXPECT_NE(vanto.App(), nullptr);
@@ -216,7 +216,7 @@ TEST(OpenPanel, TheAnswerPrintsItsTracesAndDestroysThePanel)
 		row = list->ConvertToScreen(BPoint(frame.left + 60, frame.top + frame.Height() / 2));
 	}));
 	kit_test::DoubleClick(row.x, row.y);
-	EXPECT_TRUE(WaitFor([&] { return !panel_kept(vanto); }));
+	EXPECT_TRUE(WaitUntil([&] { return !panel_kept(vanto); }));
 	EXPECT_TRUE(kit_test::WaitForWindowGone("Open"));
 	EXPECT_FALSE(panel.IsValid());
 	fflush(stdout);
