@@ -69,6 +69,8 @@ private:
 // or -1. Call with the main window locked.
 inline int32 CommandButtonIndex(VantoWindow* window, const char* label)
 {
+	if (label == nullptr)
+		return -1;
 	for (int32 i = 0; i < kCommandButtonCount; i++) {
 		const char* shown = window->background->commandButtons[i]->Label();
 		if (std::string(shown != nullptr ? shown : "") == label)

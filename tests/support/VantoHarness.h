@@ -42,6 +42,13 @@
 
 namespace vanto_test {
 
+// The old name of WaitUntil, kept until the tests written against it have
+// landed; new tests call WaitUntil.
+inline bool WaitFor(const std::function<bool()>& condition, bigtime_t timeout = kWaitTimeout)
+{
+	return WaitUntil(condition, timeout);
+}
+
 struct RowText {
 	std::string name;
 	std::string size;

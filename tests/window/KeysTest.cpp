@@ -146,21 +146,21 @@ TEST(Keys, TheMenusShortcutsStayOnAlt)
 		vanto.Locked([&] { Field(vanto, 1)->SetText("/usr/share"); });
 		kit_test::Shortcut(c.letter, B_COMMAND_KEY);
 		if (c.letter == 'a') {
-			ASSERT_TRUE(WaitFor([] { return WindowsTitled(kAboutTitle).size() == 1; }));
+			ASSERT_TRUE(WaitUntil([] { return WindowsTitled(kAboutTitle).size() == 1; }));
 			ASSERT_TRUE(kit_test::WaitForIdle());
 			EXPECT_EQ(vanto.PathText(1), "/usr/share");
 			ASSERT_TRUE(CloseWindow(kAboutTitle));
 		} else if (c.letter == 'v') {
 			// The alert holds the main window until it goes: no WaitForIdle.
-			ASSERT_TRUE(WaitFor(AlertShown));
+			ASSERT_TRUE(WaitUntil(AlertShown));
 			kit_test::Key(B_ESCAPE);
-			ASSERT_TRUE(WaitFor([] { return !AlertShown(); }));
+			ASSERT_TRUE(WaitUntil([] { return !AlertShown(); }));
 			ASSERT_TRUE(kit_test::WaitForIdle());
 			EXPECT_EQ(vanto.PathText(1), "/usr/share");
 		} else {
 			EXPECT_TRUE(kit_test::WaitForWindowGone("Vanto"));
-			EXPECT_TRUE(WaitFor([&] { return vanto.App() == NULL; }));
-			EXPECT_TRUE(WaitFor([&] { return !BLooper::IsValid(window); }));
+			EXPECT_TRUE(WaitUntil([&] { return vanto.App() == NULL; }));
+			EXPECT_TRUE(WaitUntil([&] { return !BLooper::IsValid(window); }));
 		}
 	}
 }
