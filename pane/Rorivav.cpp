@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <mutex>
@@ -38,6 +39,12 @@
 // One listing's own state: the directory it reads and its working values,
 // so that two listings of one pane never share them.
 struct Rorivav::Listing {
+	~Listing()
+	{
+		if (dirFd >= 0)
+			close(dirFd);
+	}
+
 	int32 token = 0;
 	BLooper* window = NULL;      // the window whose lock guards the list, or NULL
 	BDirectory dir;
@@ -47,6 +54,7 @@ struct Rorivav::Listing {
 	off_t entrySize = 0;
 	char entryName[B_FILE_NAME_LENGTH] = {};
 	BEntry entry;
+	int dirFd = -1;   // dir's own descriptor, for the links' texts
 	RowIndex index;   // built on the listing's thread, handed over with the rows
 	RowArena arena;   // where the rows of the listing are made
 };
@@ -206,6 +214,34 @@ void trace_entry(const std::string& dir, const char* name)
 	length += nameLength;
 	line[length++] = '\n';
 	fwrite(line, 1, length, stdout);
+}
+
+// A link whose text is the name of another entry of its own directory, and
+// that entry is no link itself: its target's ref is made from the listing's
+// own (as following the link would make it), without opening anything.
+// target: the status of where the link leads.
+bool neighbour_target(int dirFd, const char* name, const struct statx& target,
+	const entry_ref& link, entry_ref* out)
+{
+	if (dirFd < 0)
+		return false;
+	char text[B_FILE_NAME_LENGTH];
+	ssize_t length = readlinkat(dirFd, name, text, sizeof(text) - 1);
+	if (length <= 0 || length >= (ssize_t)sizeof(text) - 1)
+		return false;
+	text[length] = '\0';
+	if (memchr(text, '/', length) != NULL || strcmp(text, ".") == 0 || strcmp(text, "..") == 0)
+		return false;
+	// Where the text leads at once must be where the link leads in the end.
+	struct statx near;
+	if (statx(dirFd, text, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO, &near) != 0
+		|| S_ISLNK(near.stx_mode) || near.stx_ino != target.stx_ino
+		|| near.stx_dev_major != target.stx_dev_major
+		|| near.stx_dev_minor != target.stx_dev_minor)
+		return false;
+	out->device = link.device;
+	out->directory = link.directory;
+	return out->set_name(text) == B_OK;
 }
 
 void path_of(const BDirectory* dir, std::string* out)
@@ -905,7 +941,9 @@ void Rorivav::GetEntry2()
 
 	char sizeText[64];
 	char dateText[32];
+	entry_ref targetRef;
 	BDirectory& dir = listing->dir;
+	listing->dirFd = dir.DupFd();
 	BEntry& current = listing->entry;
 	dir.Rewind();
 	for (;;) {
@@ -941,6 +979,7 @@ void Rorivav::GetEntry2()
 		// A link shows its own name and kind, its target's date, icon and ref.
 		BEntry target;
 		const BEntry* shown = &current;
+		const entry_ref* shownRef = NULL;   // the target's ref, when made here
 		node_ref nodeRef(makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino);
 		time_t created = creation_time_of(sx);
 		switch (sx.stx_mode & S_IFMT) {
@@ -949,14 +988,22 @@ void Rorivav::GetEntry2()
 				break;
 			case S_IFLNK: {
 				strcpy(sizeText, "Symbolic Link");
+				// Without a target to stat the link shows itself, whatever
+				// its text names.
 				struct statx targetStat;
-				if (target.SetTo(&ownRef, true) == B_OK
-					&& current.GetStatx(&targetStat, true) == B_OK) {
+				if (current.GetStatx(&targetStat, true) != B_OK)
+					break;
+				if (neighbour_target(listing->dirFd, listing->entryName, targetStat, ownRef,
+						&targetRef)) {
+					shownRef = &targetRef;
+				} else if (target.SetTo(&ownRef, true) == B_OK) {
 					shown = &target;
-					nodeRef = node_ref(makedev(targetStat.stx_dev_major, targetStat.stx_dev_minor),
-						targetStat.stx_ino);
-					created = creation_time_of(targetStat);
+				} else {
+					break;
 				}
+				nodeRef = node_ref(makedev(targetStat.stx_dev_major, targetStat.stx_dev_minor),
+					targetStat.stx_ino);
+				created = creation_time_of(targetStat);
 				break;
 			}
 			default:
@@ -971,7 +1018,10 @@ void Rorivav::GetEntry2()
 
 		trace_entry(listing->dirPath, listing->entryName);
 
-		shown->GetRef(&listing->lastRef);
+		if (shownRef != NULL)
+			listing->lastRef = *shownRef;
+		else
+			shown->GetRef(&listing->lastRef);
 		DemoItem* row = DemoItem::InArena(listing->arena, NULL, listing->entryName, sizeText,
 			dateText, listing->lastRef, nodeRef, ownRef, ownNode);
 		if (row == NULL) {
