@@ -199,22 +199,69 @@ void date_text(time_t when, char* buffer, size_t size)
 	buffer[24] = '\0';
 }
 
-// The trace line of a listed entry: its full path. Put together here and
-// written in one call, so that lines of two listings never mix; a listing
-// writes one per entry.
-void trace_entry(const std::string& dir, const char* name)
-{
-	char line[B_PATH_NAME_LENGTH + B_FILE_NAME_LENGTH + 2];
-	size_t length = std::min(dir.size(), (size_t)B_PATH_NAME_LENGTH);
-	memcpy(line, dir.data(), length);
-	if (length == 0 || line[length - 1] != '/')
-		line[length++] = '/';
-	size_t nameLength = strnlen(name, B_FILE_NAME_LENGTH - 1);
-	memcpy(line + length, name, nameLength);
-	length += nameLength;
-	line[length++] = '\n';
-	fwrite(line, 1, length, stdout);
-}
+// The trace lines of listed entries, their full paths, gathered and written
+// whole lines at a time, so that lines of two listings never mix; a listing
+// writes one per entry, and one call per line took a tenth of its time.
+class EntryTrace {
+public:
+	explicit EntryTrace(const std::string& dir) : fDir(dir) {}
+	~EntryTrace() { Flush(); }
+
+	void Add(const char* name)
+	{
+		size_t dirLength = std::min(fDir.size(), (size_t)B_PATH_NAME_LENGTH);
+		size_t nameLength = strnlen(name, B_FILE_NAME_LENGTH - 1);
+		if (fUsed + dirLength + nameLength + 2 > sizeof(fBuffer))
+			Flush();
+		char* line = fBuffer + fUsed;
+		size_t length = dirLength;
+		memcpy(line, fDir.data(), dirLength);
+		if (length == 0 || line[length - 1] != '/')
+			line[length++] = '/';
+		memcpy(line + length, name, nameLength);
+		length += nameLength;
+		line[length++] = '\n';
+		fUsed += length;
+	}
+
+	void Flush()
+	{
+		if (fUsed > 0)
+			fwrite(fBuffer, 1, fUsed, stdout);
+		fUsed = 0;
+	}
+
+private:
+	const std::string& fDir;
+	size_t fUsed = 0;
+	char fBuffer[32768];
+};
+
+// date_text with the last few answers kept: entries made in the same second
+// are common (a copied or unpacked tree), and the local time is the dearest
+// part of a row.
+class DateTexts {
+public:
+	const char* Of(time_t when)
+	{
+		Slot& slot = fSlots[(uint64)when % kSlots];
+		if (!slot.used || slot.when != when) {
+			date_text(when, slot.text, sizeof(slot.text));
+			slot.when = when;
+			slot.used = true;
+		}
+		return slot.text;
+	}
+
+private:
+	struct Slot {
+		time_t when = 0;
+		bool used = false;
+		char text[32];
+	};
+	static const int kSlots = 16;
+	Slot fSlots[kSlots];
+};
 
 // A link whose text is the name of another entry of its own directory, and
 // that entry is no link itself: its target's ref is made from the listing's
@@ -940,7 +987,8 @@ void Rorivav::GetEntry2()
 		blank, entry_ref()));
 
 	char sizeText[64];
-	char dateText[32];
+	DateTexts dates;
+	EntryTrace trace(listing->dirPath);
 	entry_ref targetRef;
 	BDirectory& dir = listing->dir;
 	listing->dirFd = dir.DupFd();
@@ -958,6 +1006,7 @@ void Rorivav::GetEntry2()
 		if (status == B_ENTRY_NOT_FOUND)
 			break;
 		if (status != B_OK) {
+			trace.Flush();
 			printf("GETENTRY: reading %s stopped: %s\n",
 				TraceName(listing->dirPath.c_str()).c_str(), strerror(-status));
 			break;
@@ -967,6 +1016,7 @@ void Rorivav::GetEntry2()
 			continue;
 		if (sx.stx_mask == 0) {
 			// Gone since the directory named it.
+			trace.Flush();
 			printf("GETENTRY: %s/%s vanished\n", TraceName(listing->dirPath.c_str()).c_str(),
 				TraceName(listing->entryName).c_str());
 			continue;
@@ -1010,13 +1060,13 @@ void Rorivav::GetEntry2()
 				decimal_text((int64)listing->entrySize, sizeText);
 				break;
 		}
-		date_text(created, dateText, sizeof(dateText));
+		const char* dateText = dates.Of(created);
 
 		// The icon is fetched when the row is first drawn (DemoItem): a
 		// listing reads only what it must show at once, and the few rows on
 		// screen cost a handful of lookups, not one per entry.
 
-		trace_entry(listing->dirPath, listing->entryName);
+		trace.Add(listing->entryName);
 
 		if (shownRef != NULL)
 			listing->lastRef = *shownRef;
@@ -1030,6 +1080,7 @@ void Rorivav::GetEntry2()
 		}
 		listing->rows.AddItem(row);
 	}
+	trace.Flush();
 	// The index in one step, sized for the rows (all but the parent row).
 	if (listing->rows.CountItems() > 1) {
 		listing->index.AddAll((DemoItem* const*)listing->rows.Items() + 1,
