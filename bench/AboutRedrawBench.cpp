@@ -6,8 +6,13 @@
 // under 2 ms.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+
+#include "AppFileInfo.h"
 #include "Application.h"
 #include "BenchWindow.h"
+#include "Bitmap.h"
+#include "File.h"
 #include "View.h"
 #include "VantoAboutView.h"
 #include "Window.h"
@@ -51,6 +56,19 @@ public:
 	void Draw(BRect) override { sDraws++; }
 };
 
+// Without the program's large icon the view draws only its bands: the
+// figure would be the floor's.
+bool IconReadable()
+{
+	app_info info;
+	if (be_app->GetAppInfo(&info) != B_OK)
+		return false;
+	BFile file(&info.ref, B_READ_ONLY);
+	BAppFileInfo appFileInfo(&file);
+	BBitmap icon(BRect(0, 0, 31, 31), B_CMAP8);
+	return appFileInfo.GetIcon(&icon, B_LARGE_ICON) == B_OK;
+}
+
 BWindow* sWindow = NULL;
 BView* sViews[3];
 
@@ -86,6 +104,10 @@ int main(int argc, char** argv)
 	benchmark::Initialize(&argc, argv);
 	// The view reads the icon through the application's information.
 	BApplication app("application/x-vnd.Vanto-bench");
+	if (!IconReadable()) {
+		fprintf(stderr, "AboutRedrawBench: no large icon in this program's resources\n");
+		return 1;
+	}
 	BenchWindow* window = new BenchWindow("About redraw bench");
 	sWindow = window;
 	sViews[0] = new CountedAboutView;
