@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Display.h"
+#include "DisplayReader.h"
 #include "LooperCore.h"
 #include "Message.h"
 #include "OS.h"
@@ -15,6 +16,7 @@
 #include "Window.h"
 
 using kit_private::Display;
+using kit_private::DisplayReader;
 
 namespace kit_test {
 
@@ -99,7 +101,7 @@ std::vector<WindowInfo> Windows()
 	std::vector<WindowInfo> list;
 	if (display == NULL)
 		return list;
-	for (const kit_private::ShownWindow& w : display->ShownWindows())
+	for (const kit_private::ShownWindow& w : DisplayReader::ShownWindows(display))
 		list.push_back({w.id, w.title, w.frame, w.active, w.floating, w.window});
 	return list;
 }
@@ -160,7 +162,7 @@ bool WaitForIdle(bigtime_t timeout)
 	bigtime_t deadline = system_time() + timeout;
 	for (;;) {
 		bool busy = false;
-		auto windows = display->AllWindows();
+		auto windows = DisplayReader::AllWindows(display);
 		std::vector<int64> before;
 		for (auto& w : windows)
 			before.push_back(w.second->handled.load());
@@ -200,7 +202,7 @@ bool WaitForIdle(bigtime_t timeout)
 			if (windows[i].second->handled.load() != before[i])
 				busy = true;
 		}
-		if (display->AllWindows().size() != windows.size())
+		if (DisplayReader::AllWindows(display).size() != windows.size())
 			busy = true;
 		if (!ApplicationIdle())
 			busy = true;
@@ -220,7 +222,7 @@ rgb_color PixelAt(int32 x, int32 y)
 	BRect screen = display != NULL ? display->ScreenFrame() : BRect();
 	if (display == NULL || x < 0 || y < 0 || x > screen.right || y > screen.bottom)
 		return make_color(0, 0, 0, 0);
-	return ColorOf(display->ScreenPixel(x, y));
+	return ColorOf(DisplayReader::ScreenPixel(display, x, y));
 }
 
 rgb_color WindowPixel(const BWindow* window, int32 x, int32 y)
@@ -228,14 +230,14 @@ rgb_color WindowPixel(const BWindow* window, int32 x, int32 y)
 	Display* display = Display::Current();
 	if (display == NULL)
 		return make_color(0, 0, 0, 0);
-	return WindowPixel(display->IDOf(window), x, y);
+	return WindowPixel(DisplayReader::IDOf(display, window), x, y);
 }
 
 rgb_color WindowPixel(int32 windowID, int32 x, int32 y)
 {
 	Display* display = Display::Current();
 	uint32 word;
-	if (display == NULL || !display->ReadWindowPixel(windowID, x, y, &word))
+	if (display == NULL || !DisplayReader::ReadWindowPixel(display, windowID, x, y, &word))
 		return make_color(0, 0, 0, 0);
 	return ColorOf(word);
 }
@@ -244,8 +246,10 @@ std::vector<uint32> WindowPixels(const BWindow* window, BRect rect)
 {
 	std::vector<uint32> pixels;
 	Display* display = Display::Current();
-	if (display != NULL)
-		display->ReadWindowPixels(display->IDOf(window), rect, &pixels);
+	if (display != NULL) {
+		int32 id = DisplayReader::IDOf(display, window);
+		DisplayReader::ReadWindowPixels(display, id, rect, &pixels);
+	}
 	return pixels;
 }
 
@@ -256,7 +260,7 @@ status_t SaveScreenPNG(const char* path)
 		return B_NO_INIT;
 	std::vector<uint32> pixels;
 	int32 width, height;
-	display->ComposeScreen(&pixels, &width, &height);
+	DisplayReader::ComposeScreen(display, &pixels, &width, &height);
 	return SavePNG(pixels, width, height, path);
 }
 
@@ -266,12 +270,12 @@ status_t SaveWindowPNG(const BWindow* window, const char* path)
 	Display* display = Display::Current();
 	if (display == NULL)
 		return B_NO_INIT;
-	int32 id = display->IDOf(window);
+	int32 id = DisplayReader::IDOf(display, window);
 	std::vector<uint32> pixels;
 	if (id == 0 || !FindWindow(window, &info))
 		return B_BAD_VALUE;
 	BRect bounds(0, 0, info.frame.Width(), info.frame.Height());
-	if (!display->ReadWindowPixels(id, bounds, &pixels))
+	if (!DisplayReader::ReadWindowPixels(display, id, bounds, &pixels))
 		return B_BAD_VALUE;
 	clipping_rect c = BRegion::ToPixels(bounds);
 	return SavePNG(pixels, c.right + 1, c.bottom + 1, path);

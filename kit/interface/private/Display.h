@@ -40,16 +40,6 @@ struct WindowLink {
 	                                          // updates, pulses, syncs)
 };
 
-// A shown window as tests see it (kit_test::WindowInfo).
-struct ShownWindow {
-	int32 id;
-	std::string title;
-	BRect frame;
-	bool active;
-	bool floating;
-	BWindow* window;
-};
-
 struct WindowDesc {
 	BRect frame;                 // content area, screen coordinates
 	std::string title;
@@ -91,15 +81,7 @@ public:
 	void GetMouse(int32 id, BPoint* where, uint32* buttons);
 	uint32 Modifiers() const { return fModifiers.load(); }
 
-	// What tests read (see TestDisplay.h).
-	std::vector<ShownWindow> ShownWindows();
-	std::vector<std::pair<BMessenger, std::shared_ptr<WindowLink>>> AllWindows();
-	bool ReadWindowPixel(int32 id, int32 x, int32 y, uint32* pixel);
-	bool ReadWindowPixels(int32 id, BRect rect, std::vector<uint32>* pixels);
-	// The composed screen at one point / row by row.
-	uint32 ScreenPixel(int32 x, int32 y);
-	void ComposeScreen(std::vector<uint32>* pixels, int32* width, int32* height);
-	int32 IDOf(const BWindow* window);
+	// Input taken in but not yet posted to a window (the idle barrier asks).
 	virtual bool InputPending() { return false; }
 
 	// Headless input (screen coordinates); the desktop ignores these.
@@ -118,6 +100,9 @@ public:
 	virtual std::string ClipboardText();
 
 protected:
+	// What tests read of the windows and their pixels: kit/testing.
+	friend class DisplayReader;
+
 	Display(int32 width, int32 height);
 
 	enum : uint32 {
