@@ -11,6 +11,10 @@
 #                  runs, carries its icons and holds a consistent set of files
 #   package        cpack -G DEB makes a package that holds those files and
 #                  depends on the libraries and fonts Vanto uses
+#   package-without-shlibdeps
+#                  on a system without dpkg-shlibdeps (no dpkg-dev), cpack
+#                  makes no package rather than one that names no libraries
+#                  (root and unshare: exits 77, skipped, without them)
 set -uo pipefail
 
 check=$1 source=$2 build=$3 iconpng=$4
@@ -151,6 +155,37 @@ package)
 		dpkg-deb -x "$deb" "$work/root"
 		"$iconpng" "$work/root/usr/bin/Vanto" "$work/from-package" $id \
 			|| fail "the packaged Vanto carries no icons"
+	fi
+	;;
+package-without-shlibdeps)
+	shlibdeps=$(command -v dpkg-shlibdeps) || { echo "FAIL: dpkg-shlibdeps missing"; exit 1; }
+	bin=$(dirname "$(readlink -f "$shlibdeps")")
+	if [ "$(id -u)" -ne 0 ] || ! unshare -m --propagation private true 2>/dev/null; then
+		echo "skipped: hiding dpkg-shlibdeps needs root and unshare -m"
+		exit 77
+	fi
+	# In a mount namespace of our own, the program folder holds links to
+	# every program but dpkg-shlibdeps, as on a system without dpkg-dev;
+	# cpack finds programs there whatever PATH says. cmake and cpack are
+	# copied in, as they look for their modules next to where they run.
+	unshare -m --propagation private bash -c '
+		set -e
+		real=$1 bin=$2 work=$3 config=$4
+		mkdir "$real"
+		mount --bind "$bin" "$real"
+		mount -t tmpfs tmpfs "$bin"
+		"$real/cp" -s "$real"/* "$bin"/ 2>/dev/null || true   # directories are left out
+		"$real/rm" "$bin/dpkg-shlibdeps" "$bin/cmake" "$bin/cpack"
+		"$real/cp" "$real/cmake" "$real/cpack" "$bin"/
+		cd "$work"
+		cpack -G DEB --config "$config" -B "$work/out"
+	' hide "$work/real-bin" "$bin" "$work" "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1
+	status=$?
+	[ $status -ne 0 ] || fail "cpack -G DEB succeeded without dpkg-shlibdeps"
+	grep -q "needs dpkg-shlibdeps" "$work/cpack.log" \
+		|| { cat "$work/cpack.log"; fail "cpack did not say it needs dpkg-shlibdeps"; }
+	if compgen -G "$work/out/*.deb" >/dev/null; then
+		fail "a package was made without dpkg-shlibdeps: $(dpkg-deb -f "$work"/out/*.deb Depends)"
 	fi
 	;;
 *)
