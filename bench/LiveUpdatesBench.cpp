@@ -9,20 +9,12 @@
 //            the longest the window's lock stays out of reach meanwhile (a
 //            click, a key or a redraw waits that long); floor: the pane's
 //            listing of the same 100,000 entries
-//   enter    a pane entering a directory of 1,000,000 entries, as a typed
-//            path does (on the window's thread): how long the window is
-//            blocked; floor: the window's listing of the same directory
-//            after it, on the listing thread
-//   memory   resident bytes per listed row with both panes on that
-//            directory: (RSS with it - RSS with an empty one) / rows of
-//            both panes
-//
 // VANTO_BENCH_PARTS picks parts (comma-separated, all by default);
-// VANTO_BENCH_BURST and VANTO_BENCH_BIG set the counts. Fixtures live in
+// VANTO_BENCH_BURST sets the count. EnterBench measures entering a large
+// directory. Fixtures live in
 // the temporary directory (TMPDIR=/dev/shm makes them quicker to build) and
 // are removed at the end. Trace lines go to /dev/null, figures to stderr.
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/resource.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -32,7 +24,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -49,6 +40,7 @@
 #include <OS.h>
 #include <TestDisplay.h>
 
+#include "FrameProbe.h"
 #include "Rorivav.h"
 #include "VantoApplication.h"
 #include "VantoWindow.h"
@@ -97,14 +89,6 @@ bigtime_t others_cpu()
 	return micro(all.ru_utime) + micro(all.ru_stime) - micro(mine.ru_utime) - micro(mine.ru_stime);
 }
 
-long resident_bytes()
-{
-	std::ifstream statm("/proc/self/statm");
-	long size = 0, resident = 0;
-	statm >> size >> resident;
-	return resident * sysconf(_SC_PAGESIZE);
-}
-
 int32 rows_of(VantoWindow* window, Rorivav* pane)
 {
 	int32 rows = -1;
@@ -134,39 +118,6 @@ bigtime_t enter(VantoWindow* window, Rorivav* pane, const std::string& path)
 	}
 	return system_time() - start;
 }
-
-// Another thread that asks for the window's lock every millisecond and
-// keeps the longest wait.
-class Probe {
-public:
-	explicit Probe(VantoWindow* window) : fWindow(window), fThread([this] { _Run(); }) {}
-	~Probe() { Stop(); }
-	bigtime_t Stop()
-	{
-		fStop = true;
-		if (fThread.joinable())
-			fThread.join();
-		return fLongest;
-	}
-
-private:
-	void _Run()
-	{
-		while (!fStop) {
-			bigtime_t asked = system_time();
-			if (!fWindow->Lock())
-				break;
-			fLongest = std::max(fLongest, system_time() - asked);
-			fWindow->Unlock();
-			snooze(1000);
-		}
-	}
-
-	VantoWindow* fWindow;
-	std::atomic<bool> fStop{false};
-	bigtime_t fLongest = 0;
-	std::thread fThread;
-};
 
 // A bare looper that notes when a creation notice arrives.
 class Witness : public BLooper {
@@ -262,7 +213,7 @@ void latency(VantoWindow* window)
 	std::filesystem::remove_all(dir, ec);
 }
 
-void burst(VantoWindow* window, int count)
+void burst(VantoWindow* window, Ticker* ticker, int count)
 {
 	std::string dir = new_directory();
 	int32 before = FileWindow->CompletedListings();
@@ -271,7 +222,7 @@ void burst(VantoWindow* window, int count)
 	kit_test::WaitForIdle(60000000);
 
 	int32 listingsBefore = FileWindow->CompletedListings();
-	Probe createProbe(window);
+	Frames createProbe(window, ticker);
 	bigtime_t cpuStart = others_cpu();
 	bigtime_t start = system_time();
 	make_files(dir, count);
@@ -280,7 +231,8 @@ void burst(VantoWindow* window, int count)
 		snooze(500);
 	bigtime_t created = system_time() - start;
 	bigtime_t createCpu = others_cpu() - cpuStart;
-	bigtime_t createBlocked = createProbe.Stop();
+	bigtime_t createBlocked = 0, createGap = 0;
+	createProbe.Stop(&createGap, &createBlocked);
 	int32 relistings = FileWindow->CompletedListings() - listingsBefore;
 
 	// Floor: the pane's own listing of those entries.
@@ -298,7 +250,7 @@ void burst(VantoWindow* window, int count)
 	kit_test::WaitForIdle(60000000);
 
 	listingsBefore = FileWindow->CompletedListings();
-	Probe removeProbe(window);
+	Frames removeProbe(window, ticker);
 	cpuStart = others_cpu();
 	start = system_time();
 	for (int i = 0; i < count; i++)
@@ -308,15 +260,18 @@ void burst(VantoWindow* window, int count)
 		snooze(500);
 	bigtime_t removed = system_time() - start;
 	bigtime_t removeCpu = others_cpu() - cpuStart;
-	bigtime_t removeBlocked = removeProbe.Stop();
+	bigtime_t removeBlocked = 0, removeGap = 0;
+	removeProbe.Stop(&removeGap, &removeBlocked);
 	int32 removeRelistings = FileWindow->CompletedListings() - listingsBefore;
 
 	fprintf(stderr, "burst of %d: creating took %.0f ms, the pane exact after %.0f ms "
-		"(%d re-listings), window's lock out of reach at most %.1f ms\n", count, made / 1000.0,
-		created / 1000.0, (int)relistings, createBlocked / 1000.0);
+		"(%d re-listings), longest frame gap %.1f ms, window's lock out of reach at most %.1f ms\n",
+		count, made / 1000.0, created / 1000.0, (int)relistings, createGap / 1000.0,
+		createBlocked / 1000.0);
 	fprintf(stderr, "burst of %d: removing took %.0f ms, the pane exact after %.0f ms "
-		"(%d re-listings), window's lock out of reach at most %.1f ms\n", count,
-		unlinked / 1000.0, removed / 1000.0, (int)removeRelistings, removeBlocked / 1000.0);
+		"(%d re-listings), longest frame gap %.1f ms, window's lock out of reach at most %.1f ms\n",
+		count, unlinked / 1000.0, removed / 1000.0, (int)removeRelistings, removeGap / 1000.0,
+		removeBlocked / 1000.0);
 	fprintf(stderr, "burst: floor, the pane listing the %d entries: %.0f ms, %.0f ms of CPU; "
 		"every row's removal handled in %.2fx that time (exact %.0f ms after the last "
 		"unlink), %.2fx that CPU; the creations in %.2fx that CPU\n", count, listing / 1000.0,
@@ -326,57 +281,6 @@ void burst(VantoWindow* window, int count)
 		double(createCpu) / std::max<bigtime_t>(listingCpu, 1));
 	std::error_code ec;
 	std::filesystem::remove_all(dir, ec);
-}
-
-void enter_big(VantoWindow* window, int count, bool memory)
-{
-	std::string empty = new_directory();
-	std::string big = new_directory();
-	fprintf(stderr, "making %d entries\n", count);
-	make_files(big, count);
-
-	for (Rorivav* pane : {FileWindow, FileWindow2}) {
-		int32 before = pane->CompletedListings();
-		enter(window, pane, empty);
-		wait_listed(pane, before);
-	}
-	kit_test::WaitForIdle(60000000);
-	malloc_trim(0);
-	long emptyResident = resident_bytes();
-
-	// The first time the directory is shown, as in the measurements that
-	// found the freeze.
-	Probe probe(window);
-	int32 before = FileWindow->CompletedListings();
-	bigtime_t start = system_time();
-	bigtime_t onWindow = enter(window, FileWindow, big);
-	wait_listed(FileWindow, before);
-	bigtime_t shown = system_time() - start;
-	bigtime_t blocked = probe.Stop();
-	fprintf(stderr, "enter %d: the window's thread busy %.1f ms in the move, its lock out of "
-		"reach at most %.1f ms; floor, the listing until shown: %.0f ms\n", count,
-		onWindow / 1000.0, blocked / 1000.0, shown / 1000.0);
-
-	if (memory) {
-		before = FileWindow2->CompletedListings();
-		enter(window, FileWindow2, big);
-		wait_listed(FileWindow2, before);
-		kit_test::WaitForIdle(60000000);
-		malloc_trim(0);
-		long bigResident = resident_bytes();
-		int32 rows = rows_of(window, FileWindow) + rows_of(window, FileWindow2) - 2;
-		fprintf(stderr, "memory: both panes on %d entries: %.0f bytes resident per listed row "
-			"(%d rows)\n", count, double(bigResident - emptyResident) / std::max(rows, 1),
-			(int)rows);
-	}
-	for (Rorivav* pane : {FileWindow, FileWindow2}) {
-		before = pane->CompletedListings();
-		enter(window, pane, empty);
-		wait_listed(pane, before);
-	}
-	std::error_code ec;
-	std::filesystem::remove_all(big, ec);
-	std::filesystem::remove_all(empty, ec);
 }
 
 }  // namespace
@@ -402,16 +306,16 @@ int main()
 	wait_listed(FileWindow, 0);
 	wait_listed(FileWindow2, 0);
 	VantoWindow* window = app.load()->mainWindow;
+	Ticker* ticker = new Ticker;
+	if (window->Lock()) {
+		window->AddChild(ticker);
+		window->Unlock();
+	}
 
 	if (wanted("latency"))
 		latency(window);
 	if (wanted("burst"))
-		burst(window, count_from("VANTO_BENCH_BURST", 100000));
-	if (wanted("enter") || wanted("memory")) {
-		enter_big(window, count_from("VANTO_BENCH_MEMORY_ROWS", 100000), wanted("memory"));
-		enter_big(window, count_from("VANTO_BENCH_BIG", 1000000), wanted("memory"));
-	}
-
+		burst(window, ticker, count_from("VANTO_BENCH_BURST", 100000));
 	app.load()->PostMessage(B_QUIT_REQUESTED);
 	loop.join();
 	return 0;
