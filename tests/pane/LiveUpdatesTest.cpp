@@ -206,6 +206,30 @@ TEST_F(LiveUpdates, LostNoticesReadTheDirectoryAgain)
 	EXPECT_EQ(names, (std::vector<std::string>{"/ Parent Directory", "listed", "unseen"}));
 }
 
+// Losses reported again and again while a burst goes on cost one listing,
+// after the notices already waiting; creations in between show once.
+TEST_F(LiveUpdates, LossesInARowCostOneListing)
+{
+	FileWindow->StopWatchThis();
+	fDir.Write("unseen", "");
+	FileWindow->WatchThis();
+	int32 before = fVanto.Completed(1);
+	for (int i = 0; i < 3; i++) {
+		Post(B_NODE_MONITOR_OVERFLOW, 0);
+		fDir.Write("burst" + std::to_string(i), "");
+	}
+	ASSERT_TRUE(fVanto.WaitRelisted(1, before));
+	Settle();
+	ASSERT_TRUE(WaitUntil([] { return FileWindow->RunningListings() == 0; }));
+	EXPECT_EQ(fVanto.Completed(1), before + 1);
+	std::vector<std::string> names = fVanto.Names(1);
+	ASSERT_FALSE(names.empty());
+	EXPECT_EQ(names[0], "/ Parent Directory");
+	std::sort(names.begin() + 1, names.end());
+	EXPECT_EQ(names, (std::vector<std::string>{"/ Parent Directory", "burst0", "burst1", "burst2",
+		"listed", "unseen"}));
+}
+
 // Notices for a directory the pane has left, and creations of entries a
 // listing already shows, change nothing: the parent row stays first and
 // each entry shows once.
@@ -265,6 +289,15 @@ TEST_F(LiveUpdates, ARemovalAboveASelectionKeepsTheRecordOnTheSelectedEntries)
 		}
 	});
 	EXPECT_EQ(remembered, (std::vector<std::string>{"c", "d"}));
+
+	// "DELETE" then removes exactly the selected entries.
+	int32 before = fVanto.Completed(1);
+	fVanto.ClickButton("DELETE");
+	ASSERT_TRUE(fVanto.WaitRelisted(1, before));
+	EXPECT_EQ(fVanto.Names(1), (std::vector<std::string>{"/ Parent Directory", "b"}));
+	EXPECT_EQ(access(fDir.Path("b").c_str(), F_OK), 0);
+	EXPECT_NE(access(fDir.Path("c").c_str(), F_OK), 0);
+	EXPECT_NE(access(fDir.Path("d").c_str(), F_OK), 0);
 }
 
 // Leaving a directory lifts the watches of the entries made there: later
