@@ -140,6 +140,7 @@ private:
 	// The monitor thread's own.
 	std::vector<Outbox> fOutboxes;
 	std::atomic<bool> fDelivering{false};   // fOutboxes holds something
+	bool fAging = false;                     // some directory remembers entries made
 };
 
 // For tests: searches of the watched directories wait here while held.
@@ -650,8 +651,9 @@ void Monitor::Run()
 		bool suspended = fSuspended;
 		struct pollfd fds[2] = {{fWake, POLLIN, 0}, {fInotify, POLLIN, 0}};
 		struct timespec retry = {0, kRetryNanoseconds};
-		if (ppoll(fds, suspended ? 1 : 2, fOutboxes.empty() ? nullptr : &retry, nullptr) < 0
-			&& errno != EINTR)
+		struct timespec aging = {1, 0};
+		struct timespec* timeout = !fOutboxes.empty() ? &retry : fAging ? &aging : nullptr;
+		if (ppoll(fds, suspended ? 1 : 2, timeout, nullptr) < 0 && errno != EINTR)
 			snooze(kRetryNanoseconds / 1000);
 		if (fds[0].revents & POLLIN) {
 			uint64_t value;
@@ -664,6 +666,13 @@ void Monitor::Run()
 		{
 			std::lock_guard<std::mutex> guard(fLock);
 			DrainLocked();
+			// Entries made lately are let go in quiet times too.
+			bigtime_t now = system_time();
+			fAging = false;
+			for (auto& [wd, dir] : fTable.Directories()) {
+				dir->AgeRecent(now);
+				fAging |= dir->recent != nullptr;
+			}
 			out.swap(fHandoff);
 			overflowed.swap(fHandoffOverflowed);
 			if (!out.empty() || !overflowed.empty())

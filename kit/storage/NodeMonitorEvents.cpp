@@ -17,7 +17,9 @@ namespace {
 // Entries seen created are kept for a while, so that a target that watches
 // each new entry as its creation notice arrives finds it without reading the
 // directory, however far behind it is after a burst: at least the last
-// kMinRecent, and every one younger than kKeepRecent up to kMaxRecent.
+// kMinRecent, and every one younger than kKeepRecent up to kMaxRecent; once
+// the directory has been quiet for kKeepRecent, none (a target that is
+// still behind then finds its entries by a search).
 const size_t kMinRecent = 16384 + 512;
 const size_t kMaxRecent = 262144;
 const bigtime_t kKeepRecent = 10000000;
@@ -90,17 +92,18 @@ void MonitorWatch::AgeRecent(bigtime_t now)
 	if (!recent)
 		return;
 	std::deque<Recent::Made>& order = recent->order;
+	// Once nothing has been made for kKeepRecent, nothing older is kept.
+	bool quiet = !order.empty() && now - order.back().when > kKeepRecent;
 	while (!order.empty()
 		&& (order.size() > kMaxRecent
-			|| (order.size() > kMinRecent && now - order.front().when > kKeepRecent))) {
+			|| ((order.size() > kMinRecent || quiet) && now - order.front().when > kKeepRecent))) {
 		const Recent::Made& oldest = order.front();
 		auto it = recent->byName.find(oldest.name);
 		if (it != recent->byName.end() && it->second == oldest.node)
 			ForgetCreated(oldest.name);
 		order.pop_front();
 	}
-	if (recent->byName.empty() && order.size() <= kMinRecent
-		&& (order.empty() || now - order.back().when > kKeepRecent))
+	if (order.empty())
 		recent.reset();
 }
 

@@ -297,3 +297,26 @@ TEST(NodeMonitorEvents, ABufferCutShortYieldsItsWholeEventsOnly)
 }
 
 }  // namespace
+
+// Entries made lately are kept for a burst's worth of notices, and let go
+// once the directory has been quiet for a while.
+TEST(NodeMonitorEvents, EntriesMadeLatelyAreLetGoOnceTheDirectoryIsQuiet)
+{
+	MonitorWatch dir;
+	const int count = 20000;   // more than the fewest ever kept
+	for (int i = 0; i < count; i++)
+		dir.RememberCreated("f" + std::to_string(i), (ino_t)(1000 + i));
+	bigtime_t now = system_time();
+	struct Case {
+		bigtime_t later;
+		bool kept;
+	} cases[] = {{1000000, true}, {5000000, true}, {11000000, false}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.later);
+		dir.AgeRecent(now + c.later);
+		EXPECT_EQ(dir.RecentNode("f0") == (ino_t)1000, c.kept);
+		EXPECT_EQ(dir.RecentNode("f" + std::to_string(count - 1)) == (ino_t)(1000 + count - 1),
+			c.kept);
+		EXPECT_EQ(dir.recent != nullptr, c.kept);
+	}
+}
