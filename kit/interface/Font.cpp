@@ -281,6 +281,7 @@ void DrawLine(cairo_t* cr, const TextLine* line, double x, double baselineY)
 // it, so it cannot see their own locks and reports races inside them (pango
 // starts fontconfig on a thread of its own). Only their frames are ignored.
 #if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_suppressions();
 extern "C" const char* __tsan_default_suppressions()
 {
 	return "race:libfontconfig.so\n"
@@ -297,6 +298,7 @@ extern "C" const char* __tsan_default_suppressions()
 #endif
 #if defined(__SANITIZE_ADDRESS__)
 // Caches these libraries keep for the life of the process.
+extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions()
 {
 	return "leak:libfontconfig.so\n"
