@@ -361,6 +361,8 @@ Rorivav::~Rorivav()
 	// Listing threads use the pane until they end; they never block.
 	while (fRunning.load() > 0)
 		snooze(1000);
+	// The last listing lets go of the lock it dropped the count under.
+	{ std::lock_guard<std::mutex> guard(fLiveLock); }
 	delete roster;
 	delete volume;
 	delete directory;
@@ -872,8 +874,10 @@ void Rorivav::_ListingEnded(bool mayWait)
 	BMessenger self(this);
 	bool replay;
 	{
+		// The count drops last, under the lock: from then on the pane may go.
 		std::lock_guard<std::mutex> guard(fLiveLock);
-		replay = --fRunning == 0 && !fHeld->empty();
+		bool held = !fHeld->empty();
+		replay = --fRunning == 0 && held;
 	}
 	if (!replay)
 		return;
