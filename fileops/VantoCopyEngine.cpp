@@ -7,6 +7,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 namespace {
 
 const size_t kBlockSize = 65536;
+const size_t kKernelBlocks = 16;
 const char kLabel[] = "Copy File: ";
 
 // The process's umask, read without changing it (umask() would, for every thread).
@@ -179,9 +181,11 @@ bool VantoCopyEngine::_CopyAttributes(int from, int to)
 	return true;
 }
 
-// Block by block: copy_file_range keeps the data in the kernel (and lets a
-// file system copy it by itself); a file system that refuses it gets the
-// read-and-write loop from where the copy got to.
+// copy_file_range keeps the data in the kernel (and lets a file system copy
+// it by itself), kKernelBlocks blocks a call: one call per block costs more
+// in calls than the copy itself on a fast disk. The bar still advances once
+// per block moved. A file system that refuses it gets the read-and-write
+// loop from where the copy got to.
 bool VantoCopyEngine::_CopyData(int from, int to)
 {
 	bool inKernel = true;
@@ -189,7 +193,7 @@ bool VantoCopyEngine::_CopyData(int from, int to)
 	for (;;) {
 		ssize_t count;
 		if (inKernel) {
-			count = copy_file_range(from, NULL, to, NULL, kBlockSize, 0);
+			count = copy_file_range(from, nullptr, to, nullptr, kBlockSize * kKernelBlocks, 0);
 			if (count < 0 && errno == EINTR)
 				continue;
 			if ((count < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS
@@ -223,8 +227,10 @@ bool VantoCopyEngine::_CopyData(int from, int to)
 			}
 		}
 		total += count;
-		if (fStatus != NULL)
-			fStatus->Update((float)count);
+		if (fStatus != nullptr) {
+			for (ssize_t block = 0; block < count; block += kBlockSize)
+				fStatus->Update((float)std::min((ssize_t)kBlockSize, count - block));
+		}
 	}
 }
 
