@@ -239,31 +239,55 @@ TEST_F(CopyEngine, AThousandLevelsCopyWithFewDescriptors)
 // partial file; the next entry of the batch is still copied.
 class CopyFaults : public CopyEngine {
 protected:
-	void TearDown() override
+	void TearDown() override { Unmount(); }
+	bool MountSmallVolume(const char* options)
+	{
+		fMounted = mount("tmpfs", into.c_str(), "tmpfs", 0, options) == 0;
+		return fMounted;
+	}
+	void Unmount()
 	{
 		if (fMounted)
 			umount2(into.c_str(), MNT_DETACH);
-	}
-	bool MountSmallVolume()
-	{
-		fMounted = mount("tmpfs", into.c_str(), "tmpfs", 0, "size=1m") == 0;
-		return fMounted;
+		fMounted = false;
 	}
 	bool fMounted = false;
 };
 
+// From the disk the data goes through the read-and-write loop (the kernel
+// does not copy across volumes); from the full volume itself it goes
+// through copy_file_range, which fails there in the kernel.
 TEST_F(CopyFaults, AFullDiskLeavesNoPartialCopy)
 {
-	if (!MountSmallVolume())
-		GTEST_SKIP() << "cannot mount a small tmpfs";
-	fDir.Write("from/big", Random(4 << 20));
-	fDir.Write("from/tree/big", Random(4 << 20, 2));
-	fDir.Write("from/small", "small");
-	Copy(from, "big", into);
-	Copy(from, "tree", into);
-	Copy(from, "small", into);
-	EXPECT_EQ(Tree(into), (std::vector<std::string>{"small", "tree"}));
-	EXPECT_EQ(Slurp(into + "/small"), "small");
+	struct Case {
+		const char* what;
+		const char* options;
+		bool sourceOnVolume;
+	} cases[] = {
+		{"from the disk", "size=1m", false},
+		{"within the full volume", "size=6m", true},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		if (!MountSmallVolume(c.options))
+			GTEST_SKIP() << "cannot mount a small tmpfs";
+		std::string source = fDir.MakeDir(c.sourceOnVolume ? "into/source" : "from/source");
+		std::string target = fDir.MakeDir("into/target");
+		std::ofstream(source + "/big", std::ios::binary) << Random(4 << 20);
+		std::filesystem::create_directories(source + "/tree");
+		std::string inTree = source + "/tree/big";
+		if (c.sourceOnVolume)
+			ASSERT_EQ(link((source + "/big").c_str(), inTree.c_str()), 0);   // no room for two
+		else
+			std::ofstream(inTree, std::ios::binary) << Random(4 << 20, 2);
+		std::ofstream(source + "/small", std::ios::binary) << "small";
+		Copy(source, "big", target);
+		Copy(source, "tree", target);
+		Copy(source, "small", target);
+		EXPECT_EQ(Tree(target), (std::vector<std::string>{"small", "tree"}));
+		EXPECT_EQ(Slurp(target + "/small"), "small");
+		Unmount();
+	}
 }
 
 TEST_F(CopyFaults, TheFileSizeLimitLeavesNoPartialCopy)
