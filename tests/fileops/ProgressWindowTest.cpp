@@ -186,7 +186,8 @@ TEST_F(ProgressWindow, CancelClosesTheWindowAndTheCopyGoesOn)
 		else
 			kit_test::Click(311 + 345, 333 + 55);
 		ASSERT_TRUE(kit_test::WaitForWindowGone("Vanto"));
-		EXPECT_FALSE(fPane->statusMessenger.IsValid());
+		// The window leaves the display before its looper is deleted.
+		EXPECT_TRUE(WaitUntil([&] { return !fPane->statusMessenger.IsValid(); }));
 		std::string into = fDir.MakeDir(closeBox ? "into/box" : "into/cancel");
 		BDirectory intoDir(into.c_str());
 		entry_ref ref = RefOf(fDir.Path("from/file"));
