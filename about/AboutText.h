@@ -1,6 +1,6 @@
 // The about window's lines of text, in the order they are drawn: size, pen
 // (the left end of the baseline), text and a second text that continues
-// the same line (or NULL).
+// the same line (or nullptr).
 #pragma once
 
 #include <Point.h>

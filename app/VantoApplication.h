@@ -11,11 +11,11 @@ extern const char* const kVantoSignature;
 
 class VantoApplication : public BApplication {
 public:
-	// The panes start in leftStart and rightStart (NULL: the boot volume's root).
-	explicit VantoApplication(const char* leftStart = NULL, const char* rightStart = NULL);
-	virtual ~VantoApplication();
+	// The panes start in leftStart and rightStart (nullptr: the boot volume's root).
+	explicit VantoApplication(const char* leftStart = nullptr, const char* rightStart = nullptr);
+	~VantoApplication() override;
 
-	virtual void MessageReceived(BMessage* message);
+	void MessageReceived(BMessage* message) override;
 
 	VantoWindow* mainWindow;   // deletes itself when it quits
 };

@@ -13,7 +13,7 @@ const char* const kVantoSignature = "application/x-vnd.Vanto";
 VantoApplication::VantoApplication(const char* leftStart, const char* rightStart)
 	:
 	BApplication(kVantoSignature),
-	mainWindow(NULL)
+	mainWindow(nullptr)
 {
 	BRect screen = BScreen(B_MAIN_SCREEN_ID).Frame();
 	screen.PrintToStream();

@@ -27,8 +27,8 @@ int main(int argc, char** argv)
 	// Before any thread: trace lines then never wait for whoever reads them.
 	TraceOutput traces;
 	VantoApplication* application = new VantoApplication(
-		arguments.leftStart.empty() ? NULL : arguments.leftStart.c_str(),
-		arguments.rightStart.empty() ? NULL : arguments.rightStart.c_str());
+		arguments.leftStart.empty() ? nullptr : arguments.leftStart.c_str(),
+		arguments.rightStart.empty() ? nullptr : arguments.rightStart.c_str());
 	application->Run();
 	delete application;
 	return 0;

@@ -69,7 +69,7 @@ bool IconReadable()
 	return appFileInfo.GetIcon(&icon, B_LARGE_ICON) == B_OK;
 }
 
-BWindow* sWindow = NULL;
+BWindow* sWindow = nullptr;
 BView* sViews[3];
 
 // Only the view measured is shown; each round redraws all of it.

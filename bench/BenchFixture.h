@@ -128,10 +128,10 @@ public:
 			VantoApplication* a = new VantoApplication;
 			fApp = a;
 			a->Run();
-			fApp = NULL;
+			fApp = nullptr;
 			delete a;
 		});
-		while (fApp.load() == NULL || FileWindow2 == NULL)
+		while (fApp.load() == nullptr || FileWindow2 == nullptr)
 			snooze(1000);
 		kit_test::WaitForWindow("Vanto");
 		WaitListed(FileWindow, 0);
@@ -187,7 +187,7 @@ public:
 	}
 
 private:
-	std::atomic<VantoApplication*> fApp{NULL};
+	std::atomic<VantoApplication*> fApp{nullptr};
 	std::thread fLoop;
 };
 

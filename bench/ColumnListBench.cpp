@@ -22,7 +22,7 @@
 
 namespace {
 
-BBitmap* sIcon = NULL;
+BBitmap* sIcon = nullptr;
 
 class BenchRow : public CLVListItem {
 public:
@@ -60,7 +60,7 @@ public:
 			owner->DrawString(text.c_str(), BPoint(cell.left + 2, cell.top + fOffset));
 		}
 		owner->SetDrawingMode(B_OP_COPY);
-		owner->ConstrainClippingRegion(NULL);
+		owner->ConstrainClippingRegion(nullptr);
 	}
 
 private:
@@ -77,8 +77,8 @@ public:
 	void MessageReceived(BMessage*) override {}
 };
 
-BWindow* sWindow = NULL;
-ColumnListView* sList = NULL;
+BWindow* sWindow = nullptr;
+ColumnListView* sList = nullptr;
 
 void MakeRows(BList* rows, int count)
 {
@@ -160,7 +160,7 @@ void BM_FloorSelectionMessage(benchmark::State& state)
 		BMessage message(model);
 		for (int32 i = 0; i < state.range(0); i++)
 			message.AddInt32("index", i);
-		target.SendMessage(&message, (BHandler*)NULL, B_INFINITE_TIMEOUT);
+		target.SendMessage(&message, (BHandler*)nullptr, B_INFINITE_TIMEOUT);
 	}
 }
 
@@ -186,11 +186,11 @@ int main(int argc, char** argv)
 	drain->Run();
 	BenchWindow* window = new BenchWindow("Column list bench");
 	sWindow = window;
-	BetterScrollView* container = NULL;
-	sList = new ColumnListView(BRect(0, 37, 490, 548), &container, NULL, B_FOLLOW_ALL_SIDES,
+	BetterScrollView* container = nullptr;
+	sList = new ColumnListView(BRect(0, 37, 490, 548), &container, nullptr, B_FOLLOW_ALL_SIDES,
 		B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE, B_MULTIPLE_SELECTION_LIST, false, true, true,
 		false, B_NO_BORDER, be_plain_font);
-	sList->AddColumn(new CLVColumn(NULL, 20, 0x24E, 20));
+	sList->AddColumn(new CLVColumn(nullptr, 20, 0x24E, 20));
 	sList->AddColumn(new CLVColumn("Name", 200, 0, 50));
 	sList->AddColumn(new CLVColumn("Size", 130, 0, 20));
 	sList->AddColumn(new CLVColumn("Date", 130, 0, 20));

@@ -110,7 +110,7 @@ void pair(const char* what, const char* peerName, const std::function<void()>& p
 static bool wanted(const char* part)
 {
 	const char* only = getenv("VANTO_BENCH_ONLY");
-	return only == NULL || strstr(only, part) != NULL;
+	return only == nullptr || strstr(only, part) != nullptr;
 }
 
 int main()
@@ -118,13 +118,13 @@ int main()
 	kit_test::UseHeadless(1024, 768);
 	const char* base = getenv("VANTO_BENCH_DIR");
 	std::string templ
-		= std::string(base != NULL ? base : std::filesystem::temp_directory_path().c_str())
+		= std::string(base != nullptr ? base : std::filesystem::temp_directory_path().c_str())
 		+ "/vanto-engine-bench-XXXXXX";
-	if (mkdtemp(templ.data()) == NULL)
+	if (mkdtemp(templ.data()) == nullptr)
 		return 1;
 	sTop = templ;
-	int rounds = getenv("VANTO_BENCH_ROUNDS") != NULL ? atoi(getenv("VANTO_BENCH_ROUNDS")) : 5;
-	double gib = getenv("VANTO_BENCH_GIB") != NULL ? atof(getenv("VANTO_BENCH_GIB")) : 1.0;
+	int rounds = getenv("VANTO_BENCH_ROUNDS") != nullptr ? atoi(getenv("VANTO_BENCH_ROUNDS")) : 5;
+	double gib = getenv("VANTO_BENCH_GIB") != nullptr ? atof(getenv("VANTO_BENCH_GIB")) : 1.0;
 	fflush(stdout);
 	int console = dup(1);
 	freopen("/dev/null", "w", stdout);
@@ -157,7 +157,7 @@ int main()
 				for (int i = 0; i < 100; i++)
 					close(open((warm + "/" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT, 0644));
 				int top = open(sTop.c_str(), O_PATH | O_DIRECTORY);
-				VantoDeleteEngine(NULL, NULL).Delete(top, "warm", 1000, false, 0);
+				VantoDeleteEngine(nullptr, nullptr).Delete(top, "warm", 1000, false, 0);
 				close(top);
 				struct rusage before;
 				getrusage(RUSAGE_SELF, &before);
@@ -173,18 +173,18 @@ int main()
 			if (read(pipeFds[0], &grown, sizeof(grown)) != sizeof(grown))
 				grown = -1;
 			close(pipeFds[0]);
-			waitpid(child, NULL, 0);
+			waitpid(child, nullptr, 0);
 			return grown;
 		};
 		run("cp -a '" + wide + "' '" + wide + ".peer'");
 		long ours = peak_kib([&] {
 			int dir = open(sTop.c_str(), O_PATH | O_DIRECTORY);
-			VantoDeleteEngine(NULL, NULL).Delete(dir, "wide", 1000, false, 0);
+			VantoDeleteEngine(nullptr, nullptr).Delete(dir, "wide", 1000, false, 0);
 		});
 		struct rusage children;
 		pid_t rm = fork();
 		if (rm == 0) {
-			execlp("rm", "rm", "-rf", (wide + ".peer").c_str(), (char*)NULL);
+			execlp("rm", "rm", "-rf", (wide + ".peer").c_str(), (char*)nullptr);
 			_exit(127);
 		}
 		int status = 0;
@@ -196,7 +196,7 @@ int main()
 			children.ru_maxrss);
 	}
 
-	BetterScrollView* container = NULL;
+	BetterScrollView* container = nullptr;
 	Rorivav* pane
 		= new Rorivav(BRect(0, 0, 400, 300), &container, BMessage('MLFS'), BMessage('MLFI'));
 	pane->Status_Window();

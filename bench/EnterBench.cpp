@@ -181,15 +181,15 @@ int main()
 			counts.push_back(std::max(1, atoi(one.c_str())));
 	}
 
-	std::atomic<VantoApplication*> app{NULL};
+	std::atomic<VantoApplication*> app{nullptr};
 	std::thread loop([&] {
 		VantoApplication* a = new VantoApplication;
 		app = a;
 		a->Run();
-		app = NULL;
+		app = nullptr;
 		delete a;
 	});
-	while (app.load() == NULL || FileWindow2 == NULL)
+	while (app.load() == nullptr || FileWindow2 == nullptr)
 		snooze(1000);
 	kit_test::WaitForWindow("Vanto");
 	wait_listed(FileWindow, 0);

@@ -64,14 +64,14 @@ public:
 	~Frames() { Stop(); }
 
 	// The longest frame gap and the longest wait for the lock.
-	void Stop(bigtime_t* frameGap = NULL, bigtime_t* lockWait = NULL)
+	void Stop(bigtime_t* frameGap = nullptr, bigtime_t* lockWait = nullptr)
 	{
 		fStop = true;
 		if (fThread.joinable())
 			fThread.join();
-		if (frameGap != NULL)
+		if (frameGap != nullptr)
 			*frameGap = fTicker->Longest();
-		if (lockWait != NULL)
+		if (lockWait != nullptr)
 			*lockWait = fLongestLock;
 	}
 
@@ -82,7 +82,7 @@ private:
 		fTicker->Reset();
 		while (!fStop) {
 			BMessage tick(kTick);
-			ticker.SendMessage(&tick, (BHandler*)NULL, 0);
+			ticker.SendMessage(&tick, (BHandler*)nullptr, 0);
 			bigtime_t asked = system_time();
 			if (fWindow->Lock()) {
 				fLongestLock = std::max(fLongestLock, system_time() - asked);

@@ -126,8 +126,8 @@ struct BenchPane {
 		while (pane->CompletedListings() <= before || pane->RunningListings() != 0)
 			snooze(20);
 	}
-	Rorivav* pane = NULL;
-	BetterScrollView* container = NULL;
+	Rorivav* pane = nullptr;
+	BetterScrollView* container = nullptr;
 };
 
 BenchPane* bench_pane()
@@ -191,7 +191,7 @@ void measure_memory()
 void measure_start()
 {
 	std::string path = make_directory(1000);
-	std::atomic<VantoApplication*> app{NULL};
+	std::atomic<VantoApplication*> app{nullptr};
 	std::atomic<bigtime_t> constructed{0};
 	bigtime_t start = system_time();
 	std::thread loop([&] {
@@ -199,10 +199,10 @@ void measure_start()
 		constructed = system_time();
 		app = a;
 		a->Run();
-		app = NULL;
+		app = nullptr;
 		delete a;
 	});
-	while (app.load() == NULL)
+	while (app.load() == nullptr)
 		snooze(20);
 	while (!(FileWindow->CompletedListings() > 0 && FileWindow2->CompletedListings() > 0))
 		snooze(20);

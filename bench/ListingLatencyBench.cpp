@@ -26,7 +26,7 @@ namespace {
 int env_int(const char* name, int fallback)
 {
 	const char* text = getenv(name);
-	return text != NULL && atoi(text) > 0 ? atoi(text) : fallback;
+	return text != nullptr && atoi(text) > 0 ? atoi(text) : fallback;
 }
 
 BTextControl* field_of(VantoWindow* window, int32 pane)
@@ -118,7 +118,7 @@ int main()
 {
 	// KIT_DISPLAY=desktop (under Xvfb) measures on the desktop display.
 	const char* display = getenv("KIT_DISPLAY");
-	if (display == NULL || strcmp(display, "desktop") != 0)
+	if (display == nullptr || strcmp(display, "desktop") != 0)
 		kit_test::UseHeadless(1024, 768);
 	int entries = env_int("VANTO_BENCH_ROWS", 100000);
 	int emptyRounds = env_int("VANTO_BENCH_ROUNDS", 20);

@@ -66,7 +66,7 @@ void make_files(const std::string& dir, int count, const char* prefix = "f")
 bool wanted(const char* part)
 {
 	const char* parts = getenv("VANTO_BENCH_PARTS");
-	if (parts == NULL)
+	if (parts == nullptr)
 		return true;
 	std::string list = std::string(",") + parts + ",";
 	return list.find(std::string(",") + part + ",") != std::string::npos;
@@ -75,7 +75,7 @@ bool wanted(const char* part)
 int count_from(const char* variable, int fallback)
 {
 	const char* text = getenv(variable);
-	return text != NULL ? std::max(1, atoi(text)) : fallback;
+	return text != nullptr ? std::max(1, atoi(text)) : fallback;
 }
 
 // CPU time of the whole process but the calling thread (the one that makes
@@ -193,7 +193,7 @@ void latency(VantoWindow* window)
 		bool found = false;
 		if (window->Lock()) {
 			found = FileWindow->RowForEntry(entry_ref(dirNode.device, dirNode.node,
-				name.c_str())) != NULL;
+				name.c_str())) != nullptr;
 			window->Unlock();
 		}
 		return found;
@@ -292,15 +292,15 @@ int main()
 	int devnull = open("/dev/null", O_WRONLY);
 	dup2(devnull, STDOUT_FILENO);
 
-	std::atomic<VantoApplication*> app{NULL};
+	std::atomic<VantoApplication*> app{nullptr};
 	std::thread loop([&] {
 		VantoApplication* a = new VantoApplication;
 		app = a;
 		a->Run();
-		app = NULL;
+		app = nullptr;
 		delete a;
 	});
-	while (app.load() == NULL || FileWindow2 == NULL)
+	while (app.load() == nullptr || FileWindow2 == nullptr)
 		snooze(1000);
 	kit_test::WaitForWindow("Vanto");
 	wait_listed(FileWindow, 0);

@@ -47,8 +47,8 @@ private:
 	std::string fLabel;
 };
 
-BWindow* sWindow = NULL;
-BView* sPanel = NULL;
+BWindow* sWindow = nullptr;
+BView* sPanel = nullptr;
 
 void Redraw(benchmark::State& state, Mode mode)
 {

@@ -22,7 +22,7 @@ long resident_bytes()
 {
 	FILE* statm = fopen("/proc/self/statm", "r");
 	long size = 0, resident = 0;
-	if (statm != NULL) {
+	if (statm != nullptr) {
 		if (fscanf(statm, "%ld %ld", &size, &resident) != 2)
 			resident = 0;
 		fclose(statm);
@@ -71,7 +71,7 @@ long name_bytes(const std::string& path)
 int main()
 {
 	std::vector<int> sizes;
-	std::stringstream list(getenv("VANTO_BENCH_ROWS") != NULL ? getenv("VANTO_BENCH_ROWS")
+	std::stringstream list(getenv("VANTO_BENCH_ROWS") != nullptr ? getenv("VANTO_BENCH_ROWS")
 		: "100000,1000000");
 	for (std::string item; std::getline(list, item, ',');) {
 		if (atoi(item.c_str()) > 0)
@@ -101,7 +101,7 @@ int main()
 			&& ::read(pipeFds[0], &figures, sizeof(figures)) == (ssize_t)sizeof(figures);
 		close(pipeFds[0]);
 		if (child > 0)
-			waitpid(child, NULL, 0);
+			waitpid(child, nullptr, 0);
 		bench::remove_directory(path);
 		bench::remove_directory(empty);
 		if (!read || figures.rows <= 0) {

@@ -87,15 +87,15 @@ int main()
 	int devnull = open("/dev/null", O_WRONLY);
 	dup2(devnull, STDOUT_FILENO);
 
-	std::atomic<VantoApplication*> app{NULL};
+	std::atomic<VantoApplication*> app{nullptr};
 	std::thread loop([&] {
 		VantoApplication* a = new VantoApplication;
 		app = a;
 		a->Run();
-		app = NULL;
+		app = nullptr;
 		delete a;
 	});
-	while (app.load() == NULL || FileWindow2 == NULL)
+	while (app.load() == nullptr || FileWindow2 == nullptr)
 		snooze(1000);
 	kit_test::WaitForWindow("Vanto");
 	wait_listed(FileWindow, 0);
@@ -118,7 +118,7 @@ int main()
 		if (!window->Lock())
 			break;
 		ColumnListView* list = FileWindow->fileList;
-		list->SetSelectionMessage(NULL);
+		list->SetSelectionMessage(nullptr);
 		bigtime_t start = system_time();
 		list->Select(1, list->CountItems() - 1, false);
 		BMessage message(MLFS);
@@ -128,7 +128,7 @@ int main()
 				break;
 			message.AddInt32("index", index);
 		}
-		window->PostMessage(&message, (BHandler*)NULL);
+		window->PostMessage(&message, (BHandler*)nullptr);
 		floor = system_time() - start;
 		list->DeselectAll();
 		list->SetSelectionMessage(new BMessage(MLFS));

@@ -11,7 +11,7 @@ const char* const kDialogNotice = "Vanto (C) 1999-2026 Team Vanto";
 
 BTextControl* AddDialogField(BWindow* window, const char* label, const char* text)
 {
-	BTextControl* field = new BTextControl(BRect(70, 20, 370, 70), NULL, label, label, NULL,
+	BTextControl* field = new BTextControl(BRect(70, 20, 370, 70), nullptr, label, label, nullptr,
 		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
 	field->SetDivider(0);
 	window->AddChild(field);

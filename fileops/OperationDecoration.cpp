@@ -13,18 +13,18 @@ namespace {
 
 // The application's large icon, read from its file once: a window redraws
 // its decoration often (the progress window while a batch runs), and a
-// window's thread should not read files to draw. NULL when there is none.
+// window's thread should not read files to draw. nullptr when there is none.
 const BBitmap* application_icon()
 {
 	static std::mutex lock;
-	static BBitmap* icon = NULL;
+	static BBitmap* icon = nullptr;
 	static bool read = false;
 	std::lock_guard<std::mutex> guard(lock);
 	if (read)
 		return icon;
 	app_info info;
-	if (be_app == NULL || be_app->GetAppInfo(&info) != B_OK)
-		return NULL;   // no application yet: try again at the next draw
+	if (be_app == nullptr || be_app->GetAppInfo(&info) != B_OK)
+		return nullptr;   // no application yet: try again at the next draw
 	read = true;
 	BFile file(&info.ref, B_READ_ONLY);
 	BAppFileInfo appInfo(&file);
@@ -47,7 +47,7 @@ void DrawOperationDecoration(BView* view, const char* notice)
 	view->FillRect(BRect(0, 0, 50, 200));
 
 	const BBitmap* icon = application_icon();
-	if (icon == NULL)
+	if (icon == nullptr)
 		return;
 	view->SetDrawingMode(B_OP_OVER);
 	view->DrawBitmap(icon, BPoint(35, 15));

@@ -26,7 +26,7 @@ void Rorivav::MakeDirectory()
 	BRect frame = VantoStatusWindow::PlacedFrame();
 	// The list's window is the one whose lock guards every move of `directory`.
 	makeDirWindow = new VantoMakeDirWindow(frame, directory,
-		fileList != NULL ? fileList->Window() : NULL);
+		fileList != nullptr ? fileList->Window() : nullptr);
 	makeDirWindow->AddChild(new VantoMakeDirView(frame.OffsetToCopy(0, 0), "Makedir View"),
 		makeDirWindow->ChildAt(0));
 	makeDirWindow->Show();

@@ -31,7 +31,7 @@ bool ask_before_emptying()
 	BAlert* alert = new BAlert("Delete",
 		"You are about to delete a directory containing one or more files!\n\n"
 		"Are you sure you want to do this?",
-		"Okay", "Cancel", NULL, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+		"Okay", "Cancel", nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
 	// Only "Okay" empties the directory; "Cancel", Enter and an alert
 	// closed any other way keep it.
 	return alert->Go() == 0;
@@ -52,7 +52,7 @@ void Rorivav::CopyEntry(entry_ref* ref, BDirectory* destination, int remaining)
 	int sourceDir = -1;
 	int targetDir = -1;
 	char name[B_FILE_NAME_LENGTH] = "";
-	if (ref != NULL && destination != NULL) {
+	if (ref != nullptr && destination != nullptr) {
 		BEntry entry(ref);
 		if (entry.InitCheck() == B_OK && entry.GetName(name) == B_OK)
 			sourceDir = entry.DupDirFd();
@@ -73,7 +73,7 @@ void Rorivav::CopyEntry(entry_ref* ref, BDirectory* destination, int remaining)
 void Rorivav::MoveEntry(entry_ref* ref, BDirectory* destination)
 {
 	BEntry entry(ref);
-	if (destination != NULL && entry.MoveTo(destination, NULL, false) != B_OK)
+	if (destination != nullptr && entry.MoveTo(destination, nullptr, false) != B_OK)
 		printf("MoveEntry: the entry stays where it is\n");
 }
 
@@ -82,12 +82,12 @@ void Rorivav::DeleteEntry(entry_ref* ref, int maximum, int ask, float progress)
 	VantoStatusLink status(_StatusMessenger());
 	VantoDeleteEngine engine(&status, ask_before_emptying);
 	int dir = -1;
-	if (ref != NULL) {
+	if (ref != nullptr) {
 		BEntry entry(ref);
 		if (entry.InitCheck() == B_OK)
 			dir = entry.DupDirFd();
 	}
-	engine.Delete(dir, ref != NULL ? ref->name : NULL, maximum, ask == 1, progress);
+	engine.Delete(dir, ref != nullptr ? ref->name : nullptr, maximum, ask == 1, progress);
 	if (dir >= 0)
 		close(dir);
 }

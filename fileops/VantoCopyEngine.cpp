@@ -27,10 +27,10 @@ mode_t current_umask()
 {
 	FILE* file = fopen("/proc/self/status", "re");
 	mode_t mask = 022;
-	if (file == NULL)
+	if (file == nullptr)
 		return mask;
 	char line[256];
-	while (fgets(line, sizeof(line), file) != NULL) {
+	while (fgets(line, sizeof(line), file) != nullptr) {
 		unsigned int value;
 		if (sscanf(line, "Umask: %o", &value) == 1) {
 			mask = (mode_t)value & 0777;
@@ -81,17 +81,17 @@ VantoCopyEngine::~VantoCopyEngine()
 
 void VantoCopyEngine::Copy(int sourceDir, const char* name, int targetDir)
 {
-	if (fStatus != NULL)
+	if (fStatus != nullptr)
 		fStatus->Reset(kLabel);
 	struct stat st;
-	if (name != NULL && name[0] != '\0' && strchr(name, '/') == NULL && strcmp(name, ".") != 0
+	if (name != nullptr && name[0] != '\0' && strchr(name, '/') == nullptr && strcmp(name, ".") != 0
 		&& strcmp(name, "..") != 0 && fstatat(sourceDir, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
 		if (S_ISDIR(st.st_mode))
 			_CopyTree(sourceDir, name, st, targetDir);
 		else
 			_Entry(sourceDir, name, st, targetDir);
 	}
-	if (fStatus != NULL)
+	if (fStatus != nullptr)
 		fStatus->Flush();
 }
 
@@ -124,7 +124,7 @@ void VantoCopyEngine::_CopyFile(int sourceDir, const char* name, const struct st
 	}
 	struct stat made;
 	bool madeKnown = fstat(to, &made) == 0;
-	if (fStatus != NULL)
+	if (fStatus != nullptr)
 		fStatus->MaxValue((float)now.st_size, name);
 
 	bool listed = _CopyAttributes(from, to);
@@ -149,7 +149,7 @@ bool VantoCopyEngine::_CopyAttributes(int from, int to)
 {
 	std::vector<char> names;
 	for (int attempt = 0;; attempt++) {
-		ssize_t size = flistxattr(from, NULL, 0);
+		ssize_t size = flistxattr(from, nullptr, 0);
 		if (size < 0)
 			return errno == ENOTSUP;
 		if (size == 0)
@@ -168,7 +168,7 @@ bool VantoCopyEngine::_CopyAttributes(int from, int to)
 		const char* name = names.data() + at;
 		if (!is_user_attribute(name))
 			continue;
-		ssize_t size = fgetxattr(from, name, NULL, 0);
+		ssize_t size = fgetxattr(from, name, nullptr, 0);
 		if (size < 0)
 			continue;
 		value.resize(size > 0 ? size : 1);
@@ -329,7 +329,7 @@ void VantoCopyEngine::_CopyTree(int sourceDir, const char* name, const struct st
 			frames.pop_back();
 			continue;
 		}
-		if (fStatus != NULL)
+		if (fStatus != nullptr)
 			fStatus->Reset(kLabel);
 		struct stat childStat;
 		if (fstatat(frames[top].source, child, &childStat, AT_SYMLINK_NOFOLLOW) != 0)

@@ -31,7 +31,7 @@ class VantoStatusLink;
 
 class VantoCopyEngine {
 public:
-	// status may be NULL: no progress is shown.
+	// status may be nullptr: no progress is shown.
 	explicit VantoCopyEngine(VantoStatusLink* status);
 	~VantoCopyEngine();
 

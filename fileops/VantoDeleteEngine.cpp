@@ -45,34 +45,34 @@ VantoDeleteEngine::VantoDeleteEngine(VantoStatusLink* status, std::function<bool
 
 void VantoDeleteEngine::Delete(int dir, const char* name, int32 maximum, bool ask, float progress)
 {
-	if (fStatus != NULL) {
+	if (fStatus != nullptr) {
 		fStatus->Reset(kLabel);
-		fStatus->MaxValue((float)maximum, NULL);
+		fStatus->MaxValue((float)maximum, nullptr);
 	}
 	struct stat st;
-	if (name != NULL) {
+	if (name != nullptr) {
 		printf("ENTRY: %s \n\n", TraceName(name).c_str());
-		if (name[0] != '\0' && strchr(name, '/') == NULL && strcmp(name, ".") != 0
+		if (name[0] != '\0' && strchr(name, '/') == nullptr && strcmp(name, ".") != 0
 			&& strcmp(name, "..") != 0 && fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
 			if (S_ISREG(st.st_mode)) {
 				printf("DELETE File: %s \n\n", TraceName(name).c_str());
 				unlinkat(dir, name, 0);
-				if (fStatus != NULL)
+				if (fStatus != nullptr)
 					fStatus->SetText(name);
 			} else if (S_ISLNK(st.st_mode)) {
 				printf("DELETE Link: %s \n\n", TraceName(name).c_str());
 				unlinkat(dir, name, 0);
-				if (fStatus != NULL)
+				if (fStatus != nullptr)
 					fStatus->SetText(name);
 			} else if (S_ISDIR(st.st_mode)) {
 				printf("DELETE Directory: %s \n\n", TraceName(name).c_str());
-				if (fStatus != NULL)
+				if (fStatus != nullptr)
 					fStatus->SetText(name);
 				if (unlinkat(dir, name, AT_REMOVEDIR) != 0) {
-					if (ask && fStatus != NULL)
+					if (ask && fStatus != nullptr)
 						fStatus->Flush();
 					if (ask && fConfirm && !fConfirm()) {
-						if (fStatus != NULL)
+						if (fStatus != nullptr)
 							fStatus->Flush();
 						return;
 					}
@@ -82,7 +82,7 @@ void VantoDeleteEngine::Delete(int dir, const char* name, int32 maximum, bool as
 			}
 		}
 	}
-	if (fStatus != NULL) {
+	if (fStatus != nullptr) {
 		fStatus->Update(progress);
 		fStatus->Flush();
 	}
@@ -94,16 +94,16 @@ void VantoDeleteEngine::Delete(int dir, const char* name, int32 maximum, bool as
 bool VantoDeleteEngine::_Visit(int dir, const char* name, unsigned char type, float progress,
 	Frame* frame)
 {
-	if (fStatus != NULL) {
+	if (fStatus != nullptr) {
 		fStatus->Reset(kLabel);
-		fStatus->MaxValue((float)kInnerMaximum, NULL);
+		fStatus->MaxValue((float)kInnerMaximum, nullptr);
 	}
 	printf("ENTRY: %s \n\n", TraceName(name).c_str());
 	struct stat st;
 	bool known = false;
 	if (type == DT_UNKNOWN || type == DT_DIR) {
 		if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-			if (fStatus != NULL)
+			if (fStatus != nullptr)
 				fStatus->Update(progress);
 			return false;
 		}
@@ -115,7 +115,7 @@ bool VantoDeleteEngine::_Visit(int dir, const char* name, unsigned char type, fl
 			printf(type == DT_REG ? "DELETE File: %s \n\n" : "DELETE Link: %s \n\n",
 				TraceName(name).c_str());
 			unlinkat(dir, name, 0);
-			if (fStatus != NULL)
+			if (fStatus != nullptr)
 				fStatus->SetText(name);
 			break;
 		}
@@ -123,7 +123,7 @@ bool VantoDeleteEngine::_Visit(int dir, const char* name, unsigned char type, fl
 			break;   // devices, FIFOs, sockets stay
 		if (attempt == 0) {
 			printf("DELETE Directory: %s \n\n", TraceName(name).c_str());
-			if (fStatus != NULL)
+			if (fStatus != nullptr)
 				fStatus->SetText(name);
 		}
 		if (unlinkat(dir, name, AT_REMOVEDIR) == 0)
@@ -142,7 +142,7 @@ bool VantoDeleteEngine::_Visit(int dir, const char* name, unsigned char type, fl
 			break;
 		type = type_of(st.st_mode);
 	}
-	if (fStatus != NULL)
+	if (fStatus != nullptr)
 		fStatus->Update(progress);
 	return false;
 }
@@ -194,7 +194,7 @@ void VantoDeleteEngine::_Empty(int dir, const char* name, const struct stat& st,
 		close(frames[top].fd);
 		unlinkat(parent.fd, frames[top].name.c_str(), AT_REMOVEDIR);
 		frames.pop_back();
-		if (fStatus != NULL)
+		if (fStatus != nullptr)
 			fStatus->Update(progress);
 	}
 }

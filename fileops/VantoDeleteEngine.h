@@ -21,11 +21,11 @@ class VantoStatusLink;
 
 class VantoDeleteEngine {
 public:
-	// status may be NULL. confirm is asked before a directory that holds
+	// status may be nullptr. confirm is asked before a directory that holds
 	// entries is emptied (when asking); false keeps the directory.
 	VantoDeleteEngine(VantoStatusLink* status, std::function<bool()> confirm);
 
-	// Deletes the entry name of dir (NULL: only the bar advances), showing
+	// Deletes the entry name of dir (nullptr: only the bar advances), showing
 	// maximum and advancing by progress as the delete command asks.
 	void Delete(int dir, const char* name, int32 maximum, bool ask, float progress);
 

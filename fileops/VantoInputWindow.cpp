@@ -17,7 +17,7 @@ VantoInputWindow::VantoInputWindow(BRect frame, entry_ref* ref)
 	BWindow(frame, "Enter new name for File or Directory", B_FLOATING_WINDOW,
 		B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE, B_CURRENT_WORKSPACE),
 	entry(new BEntry(ref, false)),
-	textControl(NULL),
+	textControl(nullptr),
 	fApplication(be_app)
 {
 	entryName[0] = '\0';
@@ -48,7 +48,7 @@ void VantoInputWindow::MessageReceived(BMessage* message)
 void VantoInputWindow::Okey_Button_Pressed()
 {
 	// A second press that arrives before the window has closed.
-	if (entry == NULL)
+	if (entry == nullptr)
 		return;
 
 	const char* text = textControl->Text();
@@ -63,6 +63,6 @@ void VantoInputWindow::Okey_Button_Pressed()
 
 	PostMessage(B_QUIT_REQUESTED);
 	delete entry;
-	entry = NULL;
+	entry = nullptr;
 	fApplication.SendMessage(MUDD);
 }

@@ -22,7 +22,7 @@ public:
 	void SetUp();
 	void Okey_Button_Pressed();
 
-	BEntry* entry;                          // NULL once "Okay" has acted
+	BEntry* entry;                          // nullptr once "Okay" has acted
 	BTextControl* textControl;
 	char entryName[B_FILE_NAME_LENGTH];
 

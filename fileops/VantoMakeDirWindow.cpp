@@ -16,9 +16,9 @@ VantoMakeDirWindow::VantoMakeDirWindow(BRect frame, BDirectory* directory, BLoop
 	BWindow(frame, "Enter new name Directory", B_FLOATING_WINDOW,
 		B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE, B_CURRENT_WORKSPACE),
 	directory(directory),
-	textControl(NULL),
+	textControl(nullptr),
 	fGuard(guard),
-	fHasGuard(guard != NULL),
+	fHasGuard(guard != nullptr),
 	fDone(false)
 {
 	SetUp();
@@ -60,14 +60,14 @@ void VantoMakeDirWindow::Okey_Button_Pressed()
 	if (!fHasGuard) {
 		here = *directory;
 	} else if (fGuard.LockTarget()) {
-		BLooper* looper = NULL;
+		BLooper* looper = nullptr;
 		fGuard.Target(&looper);
 		here = *directory;
 		looper->Unlock();
 	}
 	status_t status = here.InitCheck();
 	if (status == B_OK)
-		status = here.CreateDirectory(name, NULL);
+		status = here.CreateDirectory(name, nullptr);
 	if (status != B_OK)
 		printf("Makedir %s failed (%d)\n", TraceName(name).c_str(), (int)status);
 	delete[] name;

@@ -15,8 +15,8 @@ class VantoMakeDirWindow : public BWindow {
 public:
 	// directory is the pane's own directory object, re-pointed whenever the
 	// pane moves; guard is the looper whose lock the pane holds while it
-	// does that (the main window), or NULL when nothing else uses it.
-	VantoMakeDirWindow(BRect frame, BDirectory* directory, BLooper* guard = NULL);
+	// does that (the main window), or nullptr when nothing else uses it.
+	VantoMakeDirWindow(BRect frame, BDirectory* directory, BLooper* guard = nullptr);
 	~VantoMakeDirWindow() override;
 
 	void MessageReceived(BMessage* message) override;

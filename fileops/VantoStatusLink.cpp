@@ -22,7 +22,7 @@ void VantoStatusLink::Reset(const char* label)
 	if (fGone)
 		return;
 	fResets++;
-	fLabel = label != NULL ? label : "";
+	fLabel = label != nullptr ? label : "";
 	fMax = 100;
 	fText.clear();
 	fValue = 0;
@@ -35,7 +35,7 @@ void VantoStatusLink::MaxValue(float max, const char* text)
 	if (fGone)
 		return;
 	fMax = max;
-	fText = text != NULL ? text : "";
+	fText = text != nullptr ? text : "";
 	fDirty = true;
 	_Push(false);
 }
@@ -44,7 +44,7 @@ void VantoStatusLink::SetText(const char* text)
 {
 	if (fGone)
 		return;
-	fText = text != NULL ? text : "";
+	fText = text != nullptr ? text : "";
 	fDirty = true;
 	_Push(false);
 }
@@ -77,11 +77,11 @@ void VantoStatusLink::_Push(bool wait)
 			fGone = true;
 		return;
 	}
-	BLooper* looper = NULL;
+	BLooper* looper = nullptr;
 	fWindow.Target(&looper);
 	VantoStatusWindow* window = dynamic_cast<VantoStatusWindow*>(looper);
-	if (window == NULL) {
-		if (looper != NULL)
+	if (window == nullptr) {
+		if (looper != nullptr)
 			looper->Unlock();
 		fGone = true;
 		return;

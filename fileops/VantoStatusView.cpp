@@ -31,7 +31,7 @@ void VantoStatusView::Draw(BRect updateRect)
 {
 	// The panel's colour everywhere but where the status bar lies.
 	BRegion background(Bounds());
-	if (BView* bar = Window() != NULL ? Window()->FindView("StatusBar") : NULL)
+	if (BView* bar = Window() != nullptr ? Window()->FindView("StatusBar") : nullptr)
 		background.Exclude(bar->Frame());
 	SetDrawingMode(B_OP_COPY);
 	SetHighColor(ui_color(B_PANEL_BACKGROUND_COLOR));

@@ -7,7 +7,7 @@
 class VantoStatusView : public BView {
 public:
 	VantoStatusView(BRect frame, const char* name);
-	virtual ~VantoStatusView();
+	~VantoStatusView() override;
 
 	void AttachedToWindow() override;
 	void Draw(BRect updateRect) override;

@@ -8,7 +8,7 @@ VantoStatusWindow::VantoStatusWindow(BRect frame)
 	: BWindow(frame, "Vanto", B_FLOATING_WINDOW,
 		  B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE, B_CURRENT_WORKSPACE)
 {
-	statusBar = new BStatusBar(BRect(80, 10, 370, 30), "StatusBar", NULL, NULL);
+	statusBar = new BStatusBar(BRect(80, 10, 370, 30), "StatusBar", nullptr, nullptr);
 	AddChild(statusBar);
 }
 
@@ -58,7 +58,7 @@ void VantoStatusWindow::Reset(const char* label)
 {
 	if (!Lock())
 		return;
-	statusBar->Reset(label, NULL);
+	statusBar->Reset(label, nullptr);
 	Unlock();
 }
 

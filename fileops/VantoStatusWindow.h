@@ -15,7 +15,7 @@ class BStatusBar;
 class VantoStatusWindow : public BWindow {
 public:
 	VantoStatusWindow(BRect frame);
-	virtual ~VantoStatusWindow();
+	~VantoStatusWindow() override;
 
 	void MessageReceived(BMessage* message) override;
 

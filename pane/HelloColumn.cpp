@@ -46,8 +46,8 @@ const size_t kMaxSharedIcons = 1024;
 
 BBitmap* DemoItem::SharedIcon(const BBitmap* icon)
 {
-	if (icon == NULL || icon->InitCheck() != B_OK)
-		return NULL;
+	if (icon == nullptr || icon->InitCheck() != B_OK)
+		return nullptr;
 	IconCache& cache = icon_cache();
 	std::string key((const char*)icon->Bits(), icon->BitsLength());
 	BRect bounds = icon->Bounds();
@@ -61,7 +61,7 @@ BBitmap* DemoItem::SharedIcon(const BBitmap* icon)
 	if (found != cache.byPixels.end())
 		return found->second;
 	if (cache.byPixels.size() >= kMaxSharedIcons)
-		return NULL;
+		return nullptr;
 	BBitmap* copy = new BBitmap(*icon);
 	cache.byPixels.emplace(std::move(key), copy);
 	cache.shared.emplace(copy, true);
@@ -70,7 +70,7 @@ BBitmap* DemoItem::SharedIcon(const BBitmap* icon)
 
 bool DemoItem::IsSharedIcon(const BBitmap* icon)
 {
-	if (icon == NULL)
+	if (icon == nullptr)
 		return false;
 	IconCache& cache = icon_cache();
 	std::lock_guard<std::mutex> guard(cache.lock);
@@ -79,7 +79,7 @@ bool DemoItem::IsSharedIcon(const BBitmap* icon)
 
 static char* copy_text(const char* text)
 {
-	if (text == NULL)
+	if (text == nullptr)
 		text = "";
 	size_t length = strlen(text);
 	char* copy = new char[length + 1];
@@ -89,19 +89,19 @@ static char* copy_text(const char* text)
 
 static const char* or_empty(const char* text)
 {
-	return text != NULL ? text : "";
+	return text != nullptr ? text : "";
 }
 
 static bool same_name(const char* a, const char* b)
 {
-	return a == b || (a != NULL && b != NULL && strcmp(a, b) == 0);
+	return a == b || (a != nullptr && b != nullptr && strcmp(a, b) == 0);
 }
 
 DemoItem::DemoItem(unsigned long level, bool superItem, bool expanded, BBitmap* icon, char* name,
 	char* size, char* date, entry_ref shown)
 	:
 	CLVListItem(level, superItem, expanded, kMinimumRowHeight),
-	owner(NULL),
+	owner(nullptr),
 	node(0),
 	icon(icon),
 	textOffset(0),
@@ -123,7 +123,7 @@ DemoItem::DemoItem(unsigned long level, bool superItem, bool expanded, BBitmap* 
 	const node_ref& nodeRef, const entry_ref& entryRef, ino_t entryNode)
 	:
 	CLVListItem(level, superItem, expanded, kMinimumRowHeight),
-	owner(NULL),
+	owner(nullptr),
 	node(0),
 	icon(icon),
 	textOffset(0),
@@ -137,7 +137,7 @@ DemoItem::DemoItem(unsigned long level, bool superItem, bool expanded, BBitmap* 
 DemoItem::DemoItem(BBitmap* icon)
 	:
 	CLVListItem(0, true, true, kMinimumRowHeight),
-	owner(NULL),
+	owner(nullptr),
 	node(0),
 	icon(icon),
 	textOffset(0),
@@ -153,19 +153,19 @@ DemoItem* DemoItem::InArena(RowArena& arena, BBitmap* icon, const char* name, co
 	bool extra = _NeedsExtra(shown, nodeRef, entryRef, entryNode);
 	size_t full = objectSize + _BlockSize(name, size, date, shown, entryRef, extra);
 	if (!arena.Reserve(full))
-		return NULL;
+		return nullptr;
 	// Texts the chunk holds already are not copied again. Looked up once:
 	// keeping the Size text may put the Date text out of the table.
 	const char* sharedSize = arena.FindText(or_empty(size));
 	const char* sharedDate = arena.FindText(or_empty(date));
 	size_t saved = 0;
-	if (sharedSize != NULL)
+	if (sharedSize != nullptr)
 		saved += strlen(sharedSize) + 1;
-	if (sharedDate != NULL)
+	if (sharedDate != nullptr)
 		saved += strlen(sharedDate) + 1;
 	void* memory = arena.Allocate(full - saved);
-	if (memory == NULL)
-		return NULL;
+	if (memory == nullptr)
+		return nullptr;
 	DemoItem* row = new (memory) DemoItem(icon);
 	row->_Fill((char*)memory + objectSize, name, size, date, shown, nodeRef, entryRef, entryNode,
 		&arena, sharedSize, sharedDate);
@@ -174,7 +174,7 @@ DemoItem* DemoItem::InArena(RowArena& arena, BBitmap* icon, const char* name, co
 
 void DemoItem::operator delete(DemoItem* row, std::destroying_delete_t)
 {
-	if (row == NULL)
+	if (row == nullptr)
 		return;
 	bool inArena = (row->fFlags & kInArena) != 0;
 	row->~DemoItem();
@@ -191,16 +191,16 @@ DemoItem::~DemoItem()
 		delete[] columnText[1];
 	if (fFlags & kHasExtra) {
 		Extra* extra = _Extra();
-		extra->ref.name = NULL;   // in the block
+		extra->ref.name = nullptr;   // in the block
 		extra->~Extra();
 	}
-	ref.name = NULL;   // in the block
+	ref.name = nullptr;   // in the block
 	if (!(fFlags & kInArena))
 		delete[] block;
-	columnText[0] = columnText[1] = columnText[2] = NULL;
+	columnText[0] = columnText[1] = columnText[2] = nullptr;
 	if (!IsSharedIcon(icon))
 		delete icon;
-	icon = NULL;
+	icon = nullptr;
 }
 
 bool DemoItem::_NeedsExtra(const entry_ref& shown, const node_ref& nodeRef,
@@ -215,11 +215,11 @@ size_t DemoItem::_BlockSize(const char* name, const char* size, const char* date
 {
 	name = or_empty(name);
 	size_t bytes = strlen(name) + 1 + strlen(or_empty(size)) + 1 + strlen(or_empty(date)) + 1;
-	if (shown.name != NULL && !same_name(shown.name, name))
+	if (shown.name != nullptr && !same_name(shown.name, name))
 		bytes += strlen(shown.name) + 1;
 	if (extra) {
 		bytes += sizeof(Extra);
-		if (entryRef.name != NULL && !same_name(entryRef.name, name))
+		if (entryRef.name != nullptr && !same_name(entryRef.name, name))
 			bytes += strlen(entryRef.name) + 1;
 	}
 	return bytes;
@@ -238,7 +238,7 @@ void DemoItem::_Fill(char* block, const char* name, const char* size, const char
 	date = or_empty(date);
 	bool extra = _NeedsExtra(shown, nodeRef, entryRef, entryNode);
 	char* at = block;
-	Extra* kept = NULL;
+	Extra* kept = nullptr;
 	if (extra) {
 		kept = new (at) Extra{entry_ref(), entryNode == (ino_t)-1 ? nodeRef.node : entryNode,
 			nodeRef.device};
@@ -254,23 +254,23 @@ void DemoItem::_Fill(char* block, const char* name, const char* size, const char
 	};
 	columnText[0] = put(name);
 	auto borrow = [&](const char* text) -> char* {
-		if (text == NULL)
-			return NULL;
+		if (text == nullptr)
+			return nullptr;
 		return same_name(text, name) ? columnText[0] : put(text);
 	};
 	ref.device = shown.device;
 	ref.directory = shown.directory;
 	ref.name = borrow(shown.name);
-	if (kept != NULL) {
+	if (kept != nullptr) {
 		kept->ref.device = entryRef.device;
 		kept->ref.directory = entryRef.directory;
 		kept->ref.name = borrow(entryRef.name);
 	}
 	auto shared = [&](const char* text, const char* found) -> char* {
-		if (found != NULL)
+		if (found != nullptr)
 			return (char*)found;
 		char* copy = put(text);
-		if (arena != NULL)
+		if (arena != nullptr)
 			arena->KeepText(copy);
 		return copy;
 	};
@@ -281,7 +281,7 @@ void DemoItem::_Fill(char* block, const char* name, const char* size, const char
 
 DemoItem::Extra* DemoItem::_Extra() const
 {
-	return (fFlags & kHasExtra) ? (Extra*)(columnText[0] - sizeof(Extra)) : NULL;
+	return (fFlags & kHasExtra) ? (Extra*)(columnText[0] - sizeof(Extra)) : nullptr;
 }
 
 char* DemoItem::_Block() const
@@ -292,19 +292,19 @@ char* DemoItem::_Block() const
 const entry_ref& DemoItem::EntryRef() const
 {
 	Extra* extra = _Extra();
-	return extra != NULL ? extra->ref : ref;
+	return extra != nullptr ? extra->ref : ref;
 }
 
 ino_t DemoItem::EntryNode() const
 {
 	Extra* extra = _Extra();
-	return extra != NULL ? extra->node : node;
+	return extra != nullptr ? extra->node : node;
 }
 
 node_ref DemoItem::NodeRef() const
 {
 	Extra* extra = _Extra();
-	return node_ref(extra != NULL ? extra->device : ref.device, node);
+	return node_ref(extra != nullptr ? extra->device : ref.device, node);
 }
 
 void DemoItem::SetIcon(BBitmap* newIcon)
@@ -327,7 +327,7 @@ void DemoItem::SetSizeText(const char* text)
 
 void DemoItem::Color()
 {
-	if (owner == NULL)
+	if (owner == nullptr)
 		return;
 	rgb_color background = IsSelected() ? Blue : White;
 	owner->SetHighColor(background);
@@ -345,9 +345,9 @@ void DemoItem::DrawItemColumn(BView* owner, BRect cell, int32 columnIndex, bool 
 	owner->SetDrawingMode(B_OP_OVER);
 
 	if (columnIndex == 0) {
-		if (icon == NULL)
+		if (icon == nullptr)
 			_FetchIcon();
-		if (icon != NULL) {
+		if (icon != nullptr) {
 			BRect where;
 			where.left = cell.left + 2;
 			where.top = cell.top + 2;
@@ -370,7 +370,7 @@ void DemoItem::DrawItemColumn(BView* owner, BRect cell, int32 columnIndex, bool 
 	}
 
 	owner->SetDrawingMode(B_OP_COPY);
-	owner->ConstrainClippingRegion(NULL);
+	owner->ConstrainClippingRegion(nullptr);
 }
 
 // The desktop shell's icon for the row's node, looked up when the row is
@@ -381,15 +381,15 @@ void DemoItem::_FetchIcon()
 	if (scratch.InitCheck() != B_OK)
 		return;
 	memset(scratch.Bits(), B_TRANSPARENT_MAGIC_CMAP8, scratch.BitsLength());
-	if (ref.name != NULL && BNodeInfo::GetTrackerIcon(&ref, &scratch, B_MINI_ICON) != B_OK)
+	if (ref.name != nullptr && BNodeInfo::GetTrackerIcon(&ref, &scratch, B_MINI_ICON) != B_OK)
 		printf("DemoItem: no icon for %s\n", TraceName(ref.name).c_str());
 	BBitmap* shared = SharedIcon(&scratch);
-	icon = shared != NULL ? shared : new BBitmap(scratch);
+	icon = shared != nullptr ? shared : new BBitmap(scratch);
 }
 
 const BBitmap* DemoItem::Icon()
 {
-	if (icon == NULL)
+	if (icon == nullptr)
 		_FetchIcon();
 	return icon;
 }

@@ -20,7 +20,7 @@ class RowArena;
 class DemoItem : public CLVListItem {
 public:
 	// icon: ownership passes to the row, unless it is a shared icon
-	// (SharedIcon); NULL: the desktop shell's icon for ref, looked up when
+	// (SharedIcon); nullptr: the desktop shell's icon for ref, looked up when
 	// the row is first drawn. The three texts are copied (into one block).
 	DemoItem(unsigned long level, bool superItem, bool expanded, BBitmap* icon, char* name,
 		char* size, char* date, entry_ref ref);
@@ -30,10 +30,10 @@ public:
 	DemoItem(unsigned long level, bool superItem, bool expanded, BBitmap* icon, const char* name,
 		const char* size, const char* date, const entry_ref& ref, const node_ref& nodeRef,
 		const entry_ref& entryRef, ino_t entryNode = -1);
-	virtual ~DemoItem();
+	~DemoItem() override;
 
 	// The same row as the constructor above makes, in a listing's arena:
-	// the row and its texts in one block, identical texts shared. NULL when
+	// the row and its texts in one block, identical texts shared. nullptr when
 	// the arena has no room (the caller then makes it on the heap).
 	static DemoItem* InArena(RowArena& arena, BBitmap* icon, const char* name, const char* size,
 		const char* date, const entry_ref& ref, const node_ref& nodeRef,
@@ -41,8 +41,8 @@ public:
 	// Rows of an arena go back to it, the others to the heap.
 	static void operator delete(DemoItem* row, std::destroying_delete_t);
 
-	virtual void Update(BView* owner, const BFont* font);
-	virtual void DrawItemColumn(BView* owner, BRect cell, int32 columnIndex, bool complete);
+	void Update(BView* owner, const BFont* font) override;
+	void DrawItemColumn(BView* owner, BRect cell, int32 columnIndex, bool complete) override;
 
 	// Sets owner's high and low colours to the row's background colour.
 	void Color();
@@ -67,7 +67,7 @@ public:
 
 	// A bitmap with the pixels of icon that lives as long as the process and
 	// is shared by every row that shows the same picture; rows do not free
-	// it. NULL when the cache is full (the caller then keeps its own).
+	// it. nullptr when the cache is full (the caller then keeps its own).
 	static BBitmap* SharedIcon(const BBitmap* icon);
 	static bool IsSharedIcon(const BBitmap* icon);
 
@@ -104,8 +104,8 @@ private:
 		const entry_ref& shown, const entry_ref& entryRef, bool extra);
 	void _Fill(char* block, const char* name, const char* size, const char* date,
 		const entry_ref& shown, const node_ref& nodeRef, const entry_ref& entryRef,
-		ino_t entryNode, RowArena* arena = NULL, const char* sharedSize = NULL,
-		const char* sharedDate = NULL);
+		ino_t entryNode, RowArena* arena = nullptr, const char* sharedSize = nullptr,
+		const char* sharedDate = nullptr);
 	Extra* _Extra() const;
 	char* _Block() const;
 	void _FetchIcon();

@@ -46,7 +46,7 @@ struct Rorivav::Listing {
 	}
 
 	int32 token = 0;
-	BLooper* window = NULL;      // the window whose lock guards the list, or NULL
+	BLooper* window = nullptr;      // the window whose lock guards the list, or nullptr
 	BDirectory dir;
 	std::string dirPath;
 	BList rows;
@@ -69,11 +69,11 @@ struct Rorivav::HeldNotice {
 
 	static HeldNotice From(const BMessage* message)
 	{
-		const char* name = NULL;
+		const char* name = nullptr;
 		message->FindString("name", &name);
 		return HeldNotice{message->GetInt32("opcode", 0), message->GetInt32("device", 0),
 			message->GetInt64("directory", -1), message->GetInt64("node", -1),
-			name != NULL ? name : ""};
+			name != nullptr ? name : ""};
 	}
 
 	void To(BMessage* message) const
@@ -130,7 +130,7 @@ std::unordered_map<thread_id, Rorivav::Listing*>* sPending;
 
 std::unordered_map<thread_id, Rorivav::Listing*>& pending()
 {
-	if (sPending == NULL)
+	if (sPending == nullptr)
 		sPending = new std::unordered_map<thread_id, Rorivav::Listing*>;
 	return *sPending;
 }
@@ -168,7 +168,7 @@ void date_text(time_t when, char* buffer, size_t size)
 	static const char kDays[] = "SunMonTueWedThuFriSat";
 	static const char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
 	struct tm local;
-	if (size < 25 || localtime_r(&when, &local) == NULL || local.tm_year + 1900 > 9999
+	if (size < 25 || localtime_r(&when, &local) == nullptr || local.tm_year + 1900 > 9999
 		|| local.tm_year + 1900 < 0 || local.tm_wday < 0 || local.tm_wday > 6
 		|| local.tm_mon < 0 || local.tm_mon > 11) {
 		if (size >= 2)
@@ -277,7 +277,7 @@ bool neighbour_target(int dirFd, const char* name, const struct statx& target,
 	if (length <= 0 || length >= (ssize_t)sizeof(text) - 1)
 		return false;
 	text[length] = '\0';
-	if (memchr(text, '/', length) != NULL || strcmp(text, ".") == 0 || strcmp(text, "..") == 0)
+	if (memchr(text, '/', length) != nullptr || strcmp(text, ".") == 0 || strcmp(text, "..") == 0)
 		return false;
 	// Where the text leads at once must be where the link leads in the end.
 	struct statx near;
@@ -295,7 +295,7 @@ void path_of(const BDirectory* dir, std::string* out)
 {
 	BEntry self;
 	BPath path;
-	if (dir->GetEntry(&self) == B_OK && self.GetPath(&path) == B_OK && path.Path() != NULL)
+	if (dir->GetEntry(&self) == B_OK && self.GetPath(&path) == B_OK && path.Path() != nullptr)
 		*out = path.Path();
 	else
 		out->clear();
@@ -306,18 +306,18 @@ void path_of(const BDirectory* dir, std::string* out)
 Rorivav::Rorivav(BRect frame, BetterScrollView** container, BMessage selectionMessage,
 	BMessage invocationMessage)
 	:
-	BLooper(NULL, B_NORMAL_PRIORITY, 100),
+	BLooper(nullptr, B_NORMAL_PRIORITY, 100),
 	statCount(0),
 	listThread(-1),
-	rowBatch(NULL),
-	fileList(NULL),
+	rowBatch(nullptr),
+	fileList(nullptr),
 	entrySize(0),
-	roster(NULL),
-	volume(NULL),
-	directory(NULL),
-	inputWindow(NULL),
-	makeDirWindow(NULL),
-	statusWindow(NULL),
+	roster(nullptr),
+	volume(nullptr),
+	directory(nullptr),
+	inputWindow(nullptr),
+	makeDirWindow(nullptr),
+	statusWindow(nullptr),
 	fGeneration(0),
 	fEmptiedAt(0),
 	fListingToken(0),
@@ -325,14 +325,14 @@ Rorivav::Rorivav(BRect frame, BetterScrollView** container, BMessage selectionMe
 	fCompleted(0),
 	fDroppedRows(0),
 	fListLock("pane list"),
-	fWindow(NULL),
-	fRows(NULL),
+	fWindow(nullptr),
+	fRows(nullptr),
 	fDoomedSince(0),
 	fSweepPosted(false)
 {
 	entryName[0] = '\0';
 
-	fileList = new ColumnListView(frame, container, NULL, B_FOLLOW_ALL_SIDES,
+	fileList = new ColumnListView(frame, container, nullptr, B_FOLLOW_ALL_SIDES,
 		B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE, B_MULTIPLE_SELECTION_LIST, false, true, true,
 		false, B_NO_BORDER, be_plain_font);
 	fileList->SetSelectionMessage(new BMessage(selectionMessage));
@@ -341,7 +341,7 @@ Rorivav::Rorivav(BRect frame, BetterScrollView** container, BMessage selectionMe
 	fRows = new LiveRows;
 	fHeld = new std::deque<HeldNotice>;
 	fileList->SetRowsLeavingHook(_RowsLeaving, fRows);
-	fileList->AddColumn(new CLVColumn(NULL, 20, 0x24E, 20));
+	fileList->AddColumn(new CLVColumn(nullptr, 20, 0x24E, 20));
 	fileList->AddColumn(new CLVColumn("Name", 200, 0, 50));
 	fileList->AddColumn(new CLVColumn("Size", 130, 0, 20));
 	fileList->AddColumn(new CLVColumn("Date", 130, 0, 20));
@@ -523,11 +523,11 @@ void Rorivav::AddEntry(BMessage* message)
 	int32 device = 0;
 	int64 dirNode = 0;
 	int64 node = -1;
-	const char* name = NULL;
+	const char* name = nullptr;
 	message->FindInt32("device", &device);
 	message->FindInt64("directory", &dirNode);
 	message->FindInt64("node", &node);
-	if (message->FindString("name", &name) != B_OK || name == NULL || name[0] == '\0') {
+	if (message->FindString("name", &name) != B_OK || name == nullptr || name[0] == '\0') {
 		printf("AddEntry: a creation without a name\n");
 		return;
 	}
@@ -580,7 +580,7 @@ void Rorivav::AddEntry(BMessage* message)
 	}
 	// The icon is looked up when the row is first drawn, as for a listing.
 	node_ref nodeRef(makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino);
-	DemoItem* row = new DemoItem(0, true, true, NULL, name, sizeText, dateText, ref, nodeRef, ref);
+	DemoItem* row = new DemoItem(0, true, true, nullptr, name, sizeText, dateText, ref, nodeRef, ref);
 	if (!_LockList()) {
 		delete row;
 		return;
@@ -613,19 +613,19 @@ void Rorivav::AddEntry(BMessage* message)
 void Rorivav::_EntryRemoved(BMessage* message)
 {
 	int64 node = -1;
-	const char* name = NULL;
+	const char* name = nullptr;
 	message->FindInt64("node", &node);
 	message->FindString("name", &name);
 	// A row whose entry is still there stays: the notice is of another
 	// entry of that name, or of a directory left behind.
-	ino_t present = name != NULL ? _NodeOnDisk(name) : (ino_t)-1;
+	ino_t present = name != nullptr ? _NodeOnDisk(name) : (ino_t)-1;
 	if (!_LockList())
 		return;
 	// The row of that name and node; else, as a rename leaves the old name
 	// shown, the first row of that node; a node the monitor did not know
 	// (-1) is taken by name alone.
 	std::vector<DemoItem*> rows;
-	if (name != NULL)
+	if (name != nullptr)
 		fRows->index.FindByName(name, &rows);
 	if (node >= 0) {
 		rows.erase(std::remove_if(rows.begin(), rows.end(),
@@ -633,7 +633,7 @@ void Rorivav::_EntryRemoved(BMessage* message)
 		if (rows.empty())
 			fRows->index.FindByNode((ino_t)node, &rows);
 	}
-	DemoItem* doomed = NULL;
+	DemoItem* doomed = nullptr;
 	if (rows.size() == 1)
 		doomed = rows[0];
 	else if (rows.size() > 1) {
@@ -646,9 +646,9 @@ void Rorivav::_EntryRemoved(BMessage* message)
 			}
 		}
 	}
-	if (doomed != NULL && present != (ino_t)-1 && doomed->EntryNode() == present)
-		doomed = NULL;
-	if (doomed != NULL) {
+	if (doomed != nullptr && present != (ino_t)-1 && doomed->EntryNode() == present)
+		doomed = nullptr;
+	if (doomed != nullptr) {
 		fRows->index.Remove(doomed);
 		if (fRows->doomed.empty())
 			fDoomedSince = system_time();
@@ -753,7 +753,7 @@ void Rorivav::_StatChanged(BMessage* message)
 		if (BNodeInfo::GetTrackerIcon(&ref, icon, B_MINI_ICON) != B_OK)
 			printf("STAT CHANGED: no icon for %s\n", TraceName(ref.name).c_str());
 		BBitmap* shared = DemoItem::SharedIcon(icon);
-		if (shared != NULL) {
+		if (shared != nullptr) {
 			delete icon;
 			icon = shared;
 		}
@@ -771,14 +771,14 @@ void Rorivav::_StatChanged(BMessage* message)
 		// Still rows of that node and entry (the list may have changed).
 		std::vector<DemoItem*> now;
 		fRows->index.FindByNode((ino_t)node, &now);
-		DemoItem* row = NULL;
+		DemoItem* row = nullptr;
 		for (DemoItem* candidate : now) {
 			if (candidate->EntryRef() == ref)
 				row = candidate;
 		}
-		if (row != NULL) {
+		if (row != nullptr) {
 			row->SetIcon(icon);
-			icon = NULL;
+			icon = nullptr;
 			if (regular)
 				row->SetSizeText(sizeText);
 			int32 index = _IndexOfRow(row);
@@ -786,22 +786,22 @@ void Rorivav::_StatChanged(BMessage* message)
 				fileList->UpdateItem(index);
 		}
 		_UnlockList();
-		if (icon != NULL && !DemoItem::IsSharedIcon(icon))
+		if (icon != nullptr && !DemoItem::IsSharedIcon(icon))
 			delete icon;
 	}
 }
 
 DemoItem* Rorivav::RowForEntry(const entry_ref& ref)
 {
-	if (ref.name == NULL)
-		return NULL;
+	if (ref.name == nullptr)
+		return nullptr;
 	std::vector<DemoItem*> rows;
 	fRows->index.FindByName(ref.name, &rows);
 	for (DemoItem* row : rows) {
 		if (row->EntryRef() == ref)
 			return row;
 	}
-	return NULL;
+	return nullptr;
 }
 
 // #pragma mark - listing
@@ -811,12 +811,12 @@ bool Rorivav::_LockList()
 	// The window is remembered: once it has quit, the list is gone with it and
 	// Lock() fails, where asking the list would touch freed memory.
 	BLooper* window = fWindow.load();
-	if (window == NULL && fileList != NULL) {
+	if (window == nullptr && fileList != nullptr) {
 		window = fileList->Window();
-		if (window != NULL)
+		if (window != nullptr)
 			fWindow = window;
 	}
-	if (window != NULL)
+	if (window != nullptr)
 		return window->Lock();
 	return fListLock.Lock();
 }
@@ -828,7 +828,7 @@ void Rorivav::_UnlockList()
 		return;
 	}
 	BLooper* window = fWindow.load();
-	if (window != NULL)
+	if (window != nullptr)
 		window->Unlock();
 }
 
@@ -847,7 +847,7 @@ void Rorivav::Init(const char* start)
 {
 	roster->GetBootVolume(volume);
 	volume->GetRootDirectory(directory);
-	if (start != NULL && directory->SetTo(start) != B_OK)
+	if (start != nullptr && directory->SetTo(start) != B_OK)
 		printf("Rorivav: %s does not open, the root instead\n", TraceName(start).c_str());
 	_StartListing();
 	WatchThis();
@@ -884,12 +884,12 @@ void Rorivav::_ListingEnded(bool mayWait)
 	BMessage message(kReplayHeld);
 	if (!mayWait) {
 		// A full queue holds notices, before which the held ones go anyway.
-		self.SendMessage(&message, (BHandler*)NULL, 0);
+		self.SendMessage(&message, (BHandler*)nullptr, 0);
 		return;
 	}
 	status_t status;
 	do {
-		status = self.SendMessage(&message, (BHandler*)NULL, 100000);
+		status = self.SendMessage(&message, (BHandler*)nullptr, 100000);
 	} while (status == B_WOULD_BLOCK || status == B_TIMED_OUT);
 }
 
@@ -937,14 +937,14 @@ status_t Rorivav::TESTING(void* pane)
 BBitmap* Rorivav::_ApplicationIcon()
 {
 	static std::mutex* lock = new std::mutex;   // listings may run at exit
-	static BBitmap* shared = NULL;
+	static BBitmap* shared = nullptr;
 	std::lock_guard<std::mutex> guard(*lock);
-	if (shared != NULL)
+	if (shared != nullptr)
 		return shared;
 
 	BBitmap* icon = new_icon_bitmap();
 	app_info info;
-	if (be_app == NULL || be_app->GetAppInfo(&info) != B_OK) {
+	if (be_app == nullptr || be_app->GetAppInfo(&info) != B_OK) {
 		printf("Rorivav: no application information, blank parent icon\n");
 	} else {
 		BFile file(&info.ref, B_READ_ONLY);
@@ -955,7 +955,7 @@ BBitmap* Rorivav::_ApplicationIcon()
 		}
 	}
 	shared = DemoItem::SharedIcon(icon);
-	if (shared == NULL)
+	if (shared == nullptr)
 		return icon;   // the row owns it
 	delete icon;
 	return shared;
@@ -963,16 +963,16 @@ BBitmap* Rorivav::_ApplicationIcon()
 
 void Rorivav::GetEntry2()
 {
-	Listing* listing = NULL;
+	Listing* listing = nullptr;
 	{
 		std::lock_guard<std::mutex> guard(sPendingLock);
-		auto found = pending().find(find_thread(NULL));
+		auto found = pending().find(find_thread(nullptr));
 		if (found != pending().end()) {
 			listing = found->second;
 			pending().erase(found);
 		}
 	}
-	if (listing == NULL) {
+	if (listing == nullptr) {
 		// Called directly, not as a listing thread: list on this thread.
 		listing = new Listing;
 		listing->dir = *directory;
@@ -1033,7 +1033,7 @@ void Rorivav::GetEntry2()
 		// A link shows its own name and kind, its target's date, icon and ref.
 		BEntry target;
 		const BEntry* shown = &current;
-		const entry_ref* shownRef = NULL;   // the target's ref, when made here
+		const entry_ref* shownRef = nullptr;   // the target's ref, when made here
 		node_ref nodeRef(makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino);
 		time_t created = creation_time_of(sx);
 		switch (sx.stx_mode & S_IFMT) {
@@ -1072,14 +1072,14 @@ void Rorivav::GetEntry2()
 
 		trace.Add(listing->entryName);
 
-		if (shownRef != NULL)
+		if (shownRef != nullptr)
 			listing->lastRef = *shownRef;
 		else
 			shown->GetRef(&listing->lastRef);
-		DemoItem* row = DemoItem::InArena(listing->arena, NULL, listing->entryName, sizeText,
+		DemoItem* row = DemoItem::InArena(listing->arena, nullptr, listing->entryName, sizeText,
 			dateText, listing->lastRef, nodeRef, ownRef, ownNode);
-		if (row == NULL) {
-			row = new DemoItem(0, true, true, NULL, listing->entryName, sizeText, dateText,
+		if (row == nullptr) {
+			row = new DemoItem(0, true, true, nullptr, listing->entryName, sizeText, dateText,
 				listing->lastRef, nodeRef, ownRef, ownNode);
 		}
 		listing->rows.AddItem(row);
@@ -1100,7 +1100,7 @@ void Rorivav::_HandOver(Listing* listing)
 	// up): it drops its rows without waiting for the window.
 	bool replaced = listing->token != fListingToken.load();
 	bool locked = !replaced
-		&& (listing->window != NULL ? listing->window->Lock() : fListLock.Lock());
+		&& (listing->window != nullptr ? listing->window->Lock() : fListLock.Lock());
 	bool current = locked && listing->token == fListingToken.load();
 	int32 dropped = 0;
 	if (current) {
@@ -1123,7 +1123,7 @@ void Rorivav::_HandOver(Listing* listing)
 		fDroppedRows += dropped;
 	}
 	if (locked) {
-		if (listing->window != NULL)
+		if (listing->window != nullptr)
 			listing->window->Unlock();
 		else
 			fListLock.Unlock();
@@ -1249,7 +1249,7 @@ void Rorivav::GetRoot()
 
 void Rorivav::GetDir(BVolume* other)
 {
-	if (other == NULL || other->GetRootDirectory(directory) != B_OK) {
+	if (other == nullptr || other->GetRootDirectory(directory) != B_OK) {
 		printf("GetDir: the volume's root does not open\n");
 		return;
 	}

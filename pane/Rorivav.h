@@ -58,14 +58,14 @@ class Rorivav : public BLooper {
 public:
 	Rorivav(BRect frame, BetterScrollView** container, BMessage selectionMessage,
 		BMessage invocationMessage);
-	virtual ~Rorivav();
+	~Rorivav() override;
 
-	virtual void MessageReceived(BMessage* message);
+	void MessageReceived(BMessage* message) override;
 
 	// Listing.
 	// The first listing: of start, or of the boot volume's root when start
-	// is NULL or does not open.
-	void Init(const char* start = NULL);
+	// is nullptr or does not open.
+	void Init(const char* start = nullptr);
 	void GetEntry();
 	void UpdateFileList();
 	static status_t TESTING(void* pane);
@@ -88,7 +88,7 @@ public:
 	// Live updates.
 	void AddEntry(BMessage* message);
 	// The row of the listed entry ref (window locked), found through the
-	// index, or NULL.
+	// index, or nullptr.
 	DemoItem* RowForEntry(const entry_ref& ref);
 
 	// File operations and their windows (fileops/).

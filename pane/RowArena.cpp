@@ -44,9 +44,9 @@ const size_t kHeader = (sizeof(std::atomic<int32>) + 15) & ~(size_t)15;
 // from its own address.
 void* map_aligned(size_t size)
 {
-	void* mapped = mmap(NULL, size * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	void* mapped = mmap(nullptr, size * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
 	if (mapped == MAP_FAILED)
-		return NULL;
+		return nullptr;
 	uintptr_t start = (uintptr_t)mapped;
 	uintptr_t aligned = (start + size - 1) & ~(uintptr_t)(size - 1);
 	if (aligned > start)
@@ -61,7 +61,7 @@ void* map_aligned(size_t size)
 
 RowArena::RowArena()
 	:
-	fChunk(NULL),
+	fChunk(nullptr),
 	fUsed(0)
 {
 	memset(fTexts, 0, sizeof(fTexts));
@@ -74,9 +74,9 @@ RowArena::~RowArena()
 
 void RowArena::_Drop()
 {
-	if (fChunk != NULL)
+	if (fChunk != nullptr)
 		Release((char*)fChunk + kHeader);
-	fChunk = NULL;
+	fChunk = nullptr;
 	fUsed = 0;
 	memset(fTexts, 0, sizeof(fTexts));
 }
@@ -86,11 +86,11 @@ bool RowArena::Reserve(size_t bytes)
 	bytes = (bytes + 7) & ~(size_t)7;
 	if (bytes > kLargest)
 		return false;
-	if (fChunk != NULL && fUsed + bytes + kGap <= kChunkSize)
+	if (fChunk != nullptr && fUsed + bytes + kGap <= kChunkSize)
 		return true;
 	_Drop();
 	void* memory = map_aligned(kChunkSize);
-	if (memory == NULL)
+	if (memory == nullptr)
 		return false;
 	fChunk = new (memory) Chunk;
 	fChunk->users.store(1);
@@ -103,8 +103,8 @@ bool RowArena::Reserve(size_t bytes)
 void* RowArena::Allocate(size_t bytes)
 {
 	bytes = (bytes + 7) & ~(size_t)7;
-	if (fChunk == NULL || fUsed + bytes + kGap > kChunkSize)
-		return NULL;
+	if (fChunk == nullptr || fUsed + bytes + kGap > kChunkSize)
+		return nullptr;
 	void* block = (char*)fChunk + fUsed;
 	ARENA_UNPOISON(block, bytes);
 	fUsed += bytes + kGap;
@@ -123,7 +123,7 @@ uint32 RowArena::_Slot(const char* text)
 const char* RowArena::FindText(const char* text) const
 {
 	const char* kept = fTexts[_Slot(text)];
-	return kept != NULL && strcmp(kept, text) == 0 ? kept : NULL;
+	return kept != nullptr && strcmp(kept, text) == 0 ? kept : nullptr;
 }
 
 void RowArena::KeepText(const char* text)

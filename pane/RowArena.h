@@ -19,13 +19,13 @@ public:
 	RowArena& operator=(const RowArena&) = delete;
 
 	// Makes sure the next bytes (at most kLargest) fit in the current chunk,
-	// starting a new one if not; NULL when no chunk can be had. A new chunk
+	// starting a new one if not; nullptr when no chunk can be had. A new chunk
 	// forgets the shared texts of the last.
 	bool Reserve(size_t bytes);
 	// bytes (8-aligned) of the current chunk, after a Reserve of at least as
 	// many; the block is counted as one row of that chunk.
 	void* Allocate(size_t bytes);
-	// A copy of text already in the current chunk, or NULL.
+	// A copy of text already in the current chunk, or nullptr.
 	const char* FindText(const char* text) const;
 	// Remembers text (in the current chunk) for FindText.
 	void KeepText(const char* text);

@@ -174,7 +174,7 @@ void draw(cairo_t* cr)
 	cairo_move_to(cr, x0, yStart);
 	cairo_curve_to(cr, cx0, cy0, cx1, cy1, x1 - 6, yEnd - 2);
 	cairo_stroke(cr);
-	cairo_set_dash(cr, NULL, 0, 0);
+	cairo_set_dash(cr, nullptr, 0, 0);
 
 	cairo_save(cr);
 	cairo_translate(cr, x1 + 2, yEnd + 1);
@@ -227,7 +227,7 @@ int main(int argc, char** argv)
 	}
 
 	FILE* out = fopen(argv[1], "w");
-	if (out == NULL) {
+	if (out == nullptr) {
 		perror(argv[1]);
 		return 1;
 	}

@@ -154,7 +154,7 @@ void VantoWindow::DeleteEntry()
 		from->StopWatchThis();
 		int32 maximum = source == 1 ? kLeftDeleteMaximum : rightCount;
 		// A row that is not there only advances the bar.
-		from->DeleteEntry(present ? &ref : NULL, maximum, 1, (float)i);
+		from->DeleteEntry(present ? &ref : nullptr, maximum, 1, (float)i);
 		count_down(this, source);
 		from->WatchThis();
 	}

@@ -6,5 +6,5 @@
 class VantoButton : public BButton {
 public:
 	VantoButton(BRect frame, const char* label, uint32 code);
-	virtual ~VantoButton();
+	~VantoButton() override;
 };

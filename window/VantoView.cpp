@@ -69,8 +69,8 @@ static float column_width(const BRect& screen)
 VantoView::VantoView(BRect frame, const char* name)
 	:
 	BView(frame, name, B_FOLLOW_ALL_SIDES, B_FULL_UPDATE_ON_RESIZE | B_WILL_DRAW | B_PULSE_NEEDED),
-	noticeLine(NULL),
-	volumeArea(NULL),
+	noticeLine(nullptr),
+	volumeArea(nullptr),
 	volumeCount(0),
 	noticeIndex(0)
 {
@@ -132,7 +132,7 @@ BRect VantoView::volframe(int32 i) const
 
 void VantoView::Dummyfunction(BVolume* volumes)
 {
-	if (volumes == NULL)
+	if (volumes == nullptr)
 		return;
 	for (int32 i = 0; volumes[i].IsPersistent(); i++) {
 		int32 k = volumeCount;

@@ -28,11 +28,11 @@ extern const char* const kRightsNotice;
 class VantoView : public BView {
 public:
 	VantoView(BRect frame, const char* name);
-	virtual ~VantoView();
+	~VantoView() override;
 
-	virtual void AttachedToWindow();
-	virtual void Draw(BRect updateRect);
-	virtual void Pulse();
+	void AttachedToWindow() override;
+	void Draw(BRect updateRect) override;
+	void Pulse() override;
 
 	// Frame of command button i in this view, or (0, 0, -1, -1).
 	BRect FrameOf(int32 i) const;

@@ -28,8 +28,8 @@
 #include "VantoLauncher.h"
 #include "VantoView.h"
 
-Rorivav* FileWindow = NULL;
-Rorivav* FileWindow2 = NULL;
+Rorivav* FileWindow = nullptr;
+Rorivav* FileWindow2 = nullptr;
 
 static const bigtime_t kPulseRate = 8000000;
 
@@ -47,46 +47,46 @@ VantoWindow::VantoWindow(BRect frame, const char* leftStart, const char* rightSt
 	:
 	BWindow(frame, "Vanto", B_TITLED_WINDOW, B_NOT_RESIZABLE, B_CURRENT_WORKSPACE),
 	activePane(1),
-	volumes(NULL),
+	volumes(nullptr),
 	invokedRow(-1),
-	leftSelection(NULL),
+	leftSelection(nullptr),
 	leftCount(0),
-	leftDir(NULL),
-	rightSelection(NULL),
+	leftDir(nullptr),
+	rightSelection(nullptr),
 	rightCount(0),
-	rightDir(NULL),
-	prefsWindow(NULL),
+	rightDir(nullptr),
+	prefsWindow(nullptr),
 	aboutFrame(0, 0, -1, -1),
-	menuBar(NULL),
-	projectMenu(NULL),
-	filePanel(NULL),
-	leftPathField(NULL),
-	rightPathField(NULL),
-	background(NULL),
+	menuBar(nullptr),
+	projectMenu(nullptr),
+	filePanel(nullptr),
+	leftPathField(nullptr),
+	rightPathField(nullptr),
+	background(nullptr),
 	leftSize(0),
 	leftGeneration(-1),
-	leftRefs(NULL),
+	leftRefs(nullptr),
 	rightSize(0),
 	rightGeneration(-1),
-	rightRefs(NULL),
+	rightRefs(nullptr),
 	fLauncher(new VantoLauncher)
 {
 	background = new VantoView(Frame().OffsetToCopy(0, 0), "VantoView");
 
 	BRect screen = screen_frame();
 	BRect left(0, 37, (screen.right - 43) * 0.5f, screen.bottom - 219);
-	BetterScrollView* leftContainer = NULL;
+	BetterScrollView* leftContainer = nullptr;
 	FileWindow = new Rorivav(left, &leftContainer, BMessage(MLFS), BMessage(MLFI));
 	leftPathField = new BTextControl(BRect(left.left - 4, left.bottom + 16, left.right + 16,
-		left.bottom + 30), NULL, NULL, NULL, new BMessage(MLTC), B_FOLLOW_LEFT | B_FOLLOW_TOP,
+		left.bottom + 30), nullptr, nullptr, nullptr, new BMessage(MLTC), B_FOLLOW_LEFT | B_FOLLOW_TOP,
 		B_WILL_DRAW);
 
 	screen = screen_frame();
 	BRect right(left.right + 17, 37, screen.right - 25, screen.bottom - 219);
-	BetterScrollView* rightContainer = NULL;
+	BetterScrollView* rightContainer = nullptr;
 	FileWindow2 = new Rorivav(right, &rightContainer, BMessage(MRFS), BMessage(MRFI));
 	rightPathField = new BTextControl(BRect(right.left - 4, right.bottom + 16, right.right + 16,
-		right.bottom + 30), NULL, NULL, NULL, new BMessage(MRTC), B_FOLLOW_LEFT | B_FOLLOW_TOP,
+		right.bottom + 30), nullptr, nullptr, nullptr, new BMessage(MRTC), B_FOLLOW_LEFT | B_FOLLOW_TOP,
 		B_WILL_DRAW);
 
 	// The container goes into the window before the first listing starts,
@@ -158,7 +158,7 @@ void VantoWindow::BuildMenu()
 bool VantoWindow::QuitRequested()
 {
 	printf("Quit Routine....\n");
-	if (be_app != NULL)
+	if (be_app != nullptr)
 		be_app->PostMessage(B_QUIT_REQUESTED);
 	return true;
 }
@@ -278,7 +278,7 @@ void VantoWindow::RightFileSelected(BMessage* message)
 void VantoWindow::_FileSelected(int32 pane, BMessage* message)
 {
 	int32 count = 0;
-	char* fieldName = NULL;
+	char* fieldName = nullptr;
 	type_code type;
 	if (message->GetInfo(B_INT32_TYPE, 0, &fieldName, &type, &count) != B_OK)
 		count = 0;
@@ -312,12 +312,12 @@ void VantoWindow::_FileSelected(int32 pane, BMessage* message)
 		int32 index = -1;
 		message->FindInt32("index", i, &index);
 		selection[i] = index;
-		DemoItem* row = stale ? NULL : (DemoItem*)shown->fileList->ItemAt(index);
-		if (row == NULL)
+		DemoItem* row = stale ? nullptr : (DemoItem*)shown->fileList->ItemAt(index);
+		if (row == nullptr)
 			continue;
 		selected[i] = row->EntryRef();
 		const entry_ref& ref = selected[i];
-		if (ref.name == NULL)
+		if (ref.name == nullptr)
 			continue;
 		if (ref.device != folderDevice || ref.directory != folder) {
 			BEntry entry(&ref);
@@ -358,16 +358,16 @@ DemoItem* VantoWindow::RememberedRow(int32 pane, int32 i)
 	int32 generation = pane == 1 ? leftGeneration : rightGeneration;
 	Rorivav* shown = _Pane(pane);
 
-	if (selection == NULL || selected == NULL || i < 0 || i >= size)
-		return NULL;
+	if (selection == nullptr || selected == nullptr || i < 0 || i >= size)
+		return nullptr;
 	if (generation != shown->Generation())
-		return NULL;
-	if (selected[i].name == NULL)
-		return NULL;
+		return nullptr;
+	if (selected[i].name == nullptr)
+		return nullptr;
 	DemoItem* row = (DemoItem*)shown->fileList->ItemAt(selection[i]);
 	// Rows removed by another program shift the others up: the entry's row
 	// is found wherever it is now.
-	if (row == NULL || row->EntryRef() != selected[i])
+	if (row == nullptr || row->EntryRef() != selected[i])
 		row = shown->RowForEntry(selected[i]);
 	return row;
 }
@@ -375,9 +375,9 @@ DemoItem* VantoWindow::RememberedRow(int32 pane, int32 i)
 bool VantoWindow::RememberedEntry(int32 pane, int32 i, entry_ref* ref)
 {
 	DemoItem* row = RememberedRow(pane, i);
-	if (row == NULL)
+	if (row == nullptr)
 		return false;
-	if (ref != NULL)
+	if (ref != nullptr)
 		*ref = row->EntryRef();
 	return true;
 }
@@ -422,14 +422,14 @@ void VantoWindow::_FileInvoke(int32 pane)
 	if (invokedRow < 0)
 		return;
 	DemoItem* row = (DemoItem*)shown->fileList->ItemAt(invokedRow);
-	if (row == NULL)
+	if (row == nullptr)
 		return;
 
 	BEntry own(&row->EntryRef());
 	if (own.GetPath(&path) == B_OK)
 		printf("%s\n", TraceName(path.Path()).c_str());
 
-	if (invokedRow == 0 && row->ref.name == NULL) {
+	if (invokedRow == 0 && row->ref.name == nullptr) {
 		BEntry parent = shown->GetParent();
 		_ShowPath(pane, parent);
 		return;
@@ -441,7 +441,7 @@ void VantoWindow::_FileInvoke(int32 pane)
 	BEntry entry(&ref);
 	struct stat st;
 	if (entry.GetStat(&st) != B_OK) {
-		printf("Vanto: %s is gone\n", ref.name != NULL ? TraceName(ref.name).c_str() : "the entry");
+		printf("Vanto: %s is gone\n", ref.name != nullptr ? TraceName(ref.name).c_str() : "the entry");
 		return;
 	}
 	if (S_ISREG(st.st_mode)) {
@@ -468,19 +468,19 @@ void VantoWindow::_FileInvoke(int32 pane)
 
 void VantoWindow::_PathTyped(int32 pane)
 {
-	if (CurrentMessage() != NULL)
+	if (CurrentMessage() != nullptr)
 		CurrentMessage()->PrintToStream();
 	BTextControl* field = pane == 1 ? leftPathField : rightPathField;
 	Rorivav* shown = _Pane(pane);
 
 	const char* text = field->Text();
-	size_t length = text != NULL ? strlen(text) : 0;
+	size_t length = text != nullptr ? strlen(text) : 0;
 	if (length >= (size_t)B_PATH_NAME_LENGTH) {
 		printf("NYA NAMNET: %zu bytes do not fit a path, ignored\n", length);
 		return;
 	}
 	char* buffer = new char[B_PATH_NAME_LENGTH];
-	memcpy(buffer, text != NULL ? text : "", length + 1);
+	memcpy(buffer, text != nullptr ? text : "", length + 1);
 	printf("NYA NAMNET %s\n", TraceName(buffer).c_str());
 
 	// The text is a path as any program reads one: a relative path starts
@@ -513,7 +513,7 @@ void VantoWindow::Device1(BMessage* message)
 	Lock();
 	int32 number = -1;
 	int32 known = 0;
-	while (volumes != NULL && volumes[known].IsPersistent())
+	while (volumes != nullptr && volumes[known].IsPersistent())
 		known++;
 	if (message->FindInt32("Device_Number", &number) != B_OK || number < 0 || number >= known) {
 		printf("Vanto: no volume %d\n", (int)number);
@@ -564,7 +564,7 @@ void VantoWindow::LaunchApplication()
 	// "Cancel" as the default. The entries wait in the answer.
 	char text[64];
 	snprintf(text, sizeof(text), "Launch %d entries?", (int)entries.size());
-	BAlert* alert = new BAlert("Launch", text, "Launch", "Cancel", NULL, B_WIDTH_AS_USUAL,
+	BAlert* alert = new BAlert("Launch", text, "Launch", "Cancel", nullptr, B_WIDTH_AS_USUAL,
 		B_WARNING_ALERT);
 	alert->SetShortcut(1, B_ESCAPE);
 	BMessage* answer = new BMessage(kLaunchAnswered);

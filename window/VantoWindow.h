@@ -33,13 +33,13 @@ extern Rorivav* FileWindow2;   // right
 
 class VantoWindow : public BWindow {
 public:
-	// The panes start in leftStart and rightStart (NULL: the boot volume's root).
-	explicit VantoWindow(BRect frame, const char* leftStart = NULL,
-		const char* rightStart = NULL);
-	virtual ~VantoWindow();
+	// The panes start in leftStart and rightStart (nullptr: the boot volume's root).
+	explicit VantoWindow(BRect frame, const char* leftStart = nullptr,
+		const char* rightStart = nullptr);
+	~VantoWindow() override;
 
-	virtual void MessageReceived(BMessage* message);
-	virtual bool QuitRequested();
+	void MessageReceived(BMessage* message) override;
+	bool QuitRequested() override;
 
 	virtual void BuildMenu();
 	virtual void About();

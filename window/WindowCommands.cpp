@@ -108,7 +108,7 @@ void VantoWindow::VantoVersion()
 		"Beta Release\n"
 		"\n"
 		"The latest version is at http://example.com/vanto",
-		"Quit", NULL, NULL, B_WIDTH_FROM_WIDEST, B_INFO_ALERT);
+		"Quit", nullptr, nullptr, B_WIDTH_FROM_WIDEST, B_INFO_ALERT);
 	alert->SetShortcut(0, B_ESCAPE);
 	alert->Go();
 }
@@ -119,7 +119,7 @@ void VantoWindow::panel()
 	_DeleteFilePanel();
 	BMessenger target(this);
 	BMessage message(refs);
-	filePanel = new BFilePanel(B_OPEN_PANEL, &target, NULL, 0, true, &message, NULL, false, true);
+	filePanel = new BFilePanel(B_OPEN_PANEL, &target, nullptr, 0, true, &message, nullptr, false, true);
 	filePanel->Show();
 }
 
@@ -127,11 +127,11 @@ void VantoWindow::TaREF(BMessage* message)
 {
 	printf("Ta REF \n");
 	entry_ref ref;
-	if (message != NULL && message->FindRef("refs", &ref) == B_OK) {
+	if (message != nullptr && message->FindRef("refs", &ref) == B_OK) {
 		BEntry entry(&ref);
 		char name[B_FILE_NAME_LENGTH];
 		if (entry.GetName(name) != B_OK)
-			snprintf(name, sizeof(name), "%s", ref.name != NULL ? ref.name : "");
+			snprintf(name, sizeof(name), "%s", ref.name != nullptr ? ref.name : "");
 		printf("Source %s\n", TraceName(name).c_str());
 		BPath path;
 		if (entry.GetPath(&path) == B_OK)
@@ -143,5 +143,5 @@ void VantoWindow::TaREF(BMessage* message)
 void VantoWindow::_DeleteFilePanel()
 {
 	delete filePanel;
-	filePanel = NULL;
+	filePanel = nullptr;
 }

@@ -10,7 +10,7 @@ class BMessage;
 
 class BHandler {
 public:
-	explicit BHandler(const char* name = NULL);
+	explicit BHandler(const char* name = nullptr);
 	virtual ~BHandler();
 
 	virtual void MessageReceived(BMessage* message);

@@ -37,7 +37,7 @@ std::chrono::steady_clock::time_point deadline_after(bigtime_t timeout)
 
 status_t LooperCore::Lock(bigtime_t timeout)
 {
-	thread_id self = find_thread(NULL);
+	thread_id self = find_thread(nullptr);
 	std::unique_lock<std::mutex> guard(lockMutex);
 	if (owner == self && !dead) {
 		count++;
@@ -64,7 +64,7 @@ status_t LooperCore::Lock(bigtime_t timeout)
 
 void LooperCore::Unlock()
 {
-	thread_id self = find_thread(NULL);
+	thread_id self = find_thread(nullptr);
 	std::unique_lock<std::mutex> guard(lockMutex);
 	if (owner != self)
 		return;
@@ -77,7 +77,7 @@ void LooperCore::Unlock()
 
 int32 LooperCore::UnlockAll()
 {
-	thread_id self = find_thread(NULL);
+	thread_id self = find_thread(nullptr);
 	std::unique_lock<std::mutex> guard(lockMutex);
 	if (owner != self)
 		return 0;
@@ -91,7 +91,7 @@ int32 LooperCore::UnlockAll()
 
 bool LooperCore::HeldByCaller()
 {
-	thread_id self = find_thread(NULL);
+	thread_id self = find_thread(nullptr);
 	std::lock_guard<std::mutex> guard(lockMutex);
 	return owner == self;
 }
@@ -106,7 +106,7 @@ status_t LooperCore::Post(BMessage* message, int32 handlerToken, bool ignoreCapa
 	if (!closed && !ignoreCapacity && full()) {
 		// Waiting makes no sense where only this thread could make room: the
 		// looper's own thread, or a thread that holds the looper's lock.
-		bool canWait = timeout > 0 && thread.load() != find_thread(NULL);
+		bool canWait = timeout > 0 && thread.load() != find_thread(nullptr);
 		if (canWait) {
 			guard.unlock();
 			canWait = !HeldByCaller();
@@ -559,7 +559,7 @@ void BLooper::Quit()
 		return;
 	}
 	core->RequestQuit();
-	if (thread == find_thread(NULL))
+	if (thread == find_thread(nullptr))
 		return;   // the loop ends after the current message and deletes the looper
 	core->UnlockAll();
 	core->WaitFinished();

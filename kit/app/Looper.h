@@ -43,26 +43,26 @@ namespace kit_private { struct LooperCore; }
 
 class BLooper : public BHandler {
 public:
-	explicit BLooper(const char* name = NULL, int32 priority = B_NORMAL_PRIORITY,
+	explicit BLooper(const char* name = nullptr, int32 priority = B_NORMAL_PRIORITY,
 		int32 portCapacity = B_LOOPER_PORT_DEFAULT_CAPACITY);
-	virtual ~BLooper();
+	~BLooper() override;
 
 	// Message queue, holding at most PortCapacity() messages. PostMessage
 	// never waits: a full queue refuses the message at once with
 	// B_WOULD_BLOCK (BMessenger::SendMessage can wait for room); a looper
 	// that has quit, or is quitting, refuses it with B_BAD_PORT_ID. The
 	// message is copied. Without a handler argument the looper itself is the
-	// target; a NULL handler means the preferred handler; a handler of
+	// target; a nullptr handler means the preferred handler; a handler of
 	// another looper is refused with B_MISMATCHED_VALUES.
 	status_t PostMessage(uint32 command);
 	status_t PostMessage(BMessage* message);
-	status_t PostMessage(uint32 command, BHandler* handler, BHandler* replyTo = NULL);
-	status_t PostMessage(BMessage* message, BHandler* handler, BHandler* replyTo = NULL);
+	status_t PostMessage(uint32 command, BHandler* handler, BHandler* replyTo = nullptr);
+	status_t PostMessage(BMessage* message, BHandler* handler, BHandler* replyTo = nullptr);
 
 	// B_QUIT_REQUESTED for the looper itself goes to QuitRequested() and, if
 	// that agrees, Quit(); everything else to handler->MessageReceived().
 	virtual void DispatchMessage(BMessage* message, BHandler* handler);
-	virtual void MessageReceived(BMessage* message);
+	void MessageReceived(BMessage* message) override;
 	BMessage* CurrentMessage() const;
 	BMessage* DetachCurrentMessage();
 
@@ -71,7 +71,7 @@ public:
 	int32 CountHandlers() const;
 	BHandler* HandlerAt(int32 index) const;   // index 0 is the looper itself
 	int32 IndexOf(BHandler* handler) const;
-	// The target of messages posted with a NULL handler (default: the looper).
+	// The target of messages posted with a nullptr handler (default: the looper).
 	void SetPreferredHandler(BHandler* handler);
 	BHandler* PreferredHandler() const;
 
@@ -98,7 +98,7 @@ public:
 	// Is this pointer a looper that is still alive? Safe on a dangling pointer.
 	static bool IsValid(const BLooper* looper);
 
-	// The looper that runs on this thread, or NULL.
+	// The looper that runs on this thread, or nullptr.
 	static BLooper* LooperForThread(thread_id thread);
 
 	// Looper memory: see the quarantine above.
@@ -113,7 +113,7 @@ protected:
 	// Messages the looper takes itself before dispatch; true when consumed.
 	virtual bool _PreDispatch(BMessage* message, BHandler* handler);
 	// Queues a message the looper now owns for a handler of this looper
-	// (NULL: the looper itself). With ignoreCapacity the message is queued
+	// (nullptr: the looper itself). With ignoreCapacity the message is queued
 	// even when the queue is full (for the kit's own internal messages).
 	status_t _Post(BMessage* message, BHandler* handler, bool ignoreCapacity);
 
@@ -121,7 +121,7 @@ private:
 	friend class BMessenger;
 	friend class BApplication;
 	static status_t _ThreadEntry(void* looper);
-	// The handler a queued message is for, or NULL when it has gone.
+	// The handler a queued message is for, or nullptr when it has gone.
 	BHandler* _ResolveHandler(int32 handlerToken);
 
 	std::shared_ptr<kit_private::LooperCore> fCore;

@@ -1,7 +1,7 @@
 // A message: a 32-bit code and named fields, each holding one or more values
 // of one type. Copies are deep. Not thread-safe: one thread at a time.
 //
-// Add: B_BAD_VALUE for a NULL or empty name, a NULL value, or bytes that
+// Add: B_BAD_VALUE for a nullptr or empty name, a nullptr value, or bytes that
 // are not a value of the type (an int32 that is not 4 bytes, a string
 // without its terminator, a nested message that does not unflatten);
 // B_BAD_TYPE when the field exists with another type. Fields of a known
@@ -38,8 +38,8 @@ public:
 	// Fields. GetInfo by type walks the fields of that type (B_ANY_TYPE: all)
 	// in the order they were first added.
 	status_t GetInfo(type_code typeRequested, int32 index, char** nameFound,
-		type_code* typeFound, int32* countFound = NULL) const;
-	status_t GetInfo(const char* name, type_code* typeFound, int32* countFound = NULL) const;
+		type_code* typeFound, int32* countFound = nullptr) const;
+	status_t GetInfo(const char* name, type_code* typeFound, int32* countFound = nullptr) const;
 	status_t GetInfo(const char* name, type_code* typeFound, bool* fixedSize) const;
 	int32 CountNames(type_code type) const;
 	bool HasData(const char* name, type_code type = B_ANY_TYPE, int32 index = 0) const;

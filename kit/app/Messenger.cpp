@@ -67,7 +67,7 @@ bool BMessenger::operator==(const BMessenger& other) const
 
 namespace {
 
-// The live, not quitting core of the target, or NULL.
+// The live, not quitting core of the target, or nullptr.
 std::shared_ptr<LooperCore> open_core(int32 looperToken)
 {
 	if (looperToken < 0)

@@ -11,8 +11,8 @@ class BMessage;
 class BMessenger {
 public:
 	BMessenger();
-	// With handler NULL the target is the looper's preferred handler (the looper).
-	BMessenger(const BHandler* handler, const BLooper* looper = NULL, status_t* result = NULL);
+	// With handler nullptr the target is the looper's preferred handler (the looper).
+	BMessenger(const BHandler* handler, const BLooper* looper = nullptr, status_t* result = nullptr);
 	BMessenger(const BMessenger& other);
 	~BMessenger();
 
@@ -21,7 +21,7 @@ public:
 
 	bool IsValid() const;   // false once the target has quit or left its looper
 	bool IsTargetLocal() const { return true; }
-	BHandler* Target(BLooper** looper) const;   // NULL handlers when gone
+	BHandler* Target(BLooper** looper) const;   // nullptr handlers when gone
 	bool LockTarget() const;
 	// B_WOULD_BLOCK (timeout 0) or B_TIMED_OUT while another thread holds the
 	// lock; B_BAD_PORT_ID once the target has quit.
@@ -33,8 +33,8 @@ public:
 	// the time runs out) -- except by the looper's own thread or a thread
 	// holding its lock, which get B_WOULD_BLOCK at once instead of a
 	// deadlock. Replies are not delivered: replyTo is ignored.
-	status_t SendMessage(uint32 command, BHandler* replyTo = NULL) const;
-	status_t SendMessage(BMessage* message, BHandler* replyTo = NULL,
+	status_t SendMessage(uint32 command, BHandler* replyTo = nullptr) const;
+	status_t SendMessage(BMessage* message, BHandler* replyTo = nullptr,
 		bigtime_t timeout = B_INFINITE_TIMEOUT) const;
 
 private:

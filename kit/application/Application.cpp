@@ -106,7 +106,7 @@ thread_id BApplication::Run()
 	if (fRunning)
 		return B_BAD_THREAD_STATE;
 	fRunning = true;
-	thread_id self = find_thread(NULL);
+	thread_id self = find_thread(nullptr);
 	fThread = self;
 	LooperRegistry::Get().SetLooperThread(fCore, self);
 	{

@@ -23,20 +23,20 @@ public:
 	explicit BApplication(const char* signature);
 	BApplication(const char* signature, status_t* error);
 	// Quits, without asking, the registered windows that are still open.
-	virtual ~BApplication();
+	~BApplication() override;
 
 	// Runs the message loop on the calling thread until the application
 	// quits; ReadyToRun() comes first. Returns the thread's id.
-	virtual thread_id Run();
+	thread_id Run() override;
 	// Ends Run() after the current message. Unlike other loopers the object
 	// is not deleted (its creator does that), and a call from another thread
 	// does not wait.
-	virtual void Quit();
+	void Quit() override;
 	// Default: for each registered window still open (and not already
 	// quitting): lock it, ask its QuitRequested(), and Quit() it when it
 	// agrees; false at the first that refuses.
-	virtual bool QuitRequested();
-	virtual void MessageReceived(BMessage* message);
+	bool QuitRequested() override;
+	void MessageReceived(BMessage* message) override;
 	virtual void ReadyToRun();
 	virtual void Pulse();
 	virtual void AboutRequested();
@@ -55,7 +55,7 @@ public:
 	static void UnregisterWindow(BLooper* window);
 
 protected:
-	virtual bool _PreDispatch(BMessage* message, BHandler* handler);
+	bool _PreDispatch(BMessage* message, BHandler* handler) override;
 
 private:
 	char fSignature[B_MIME_TYPE_LENGTH];

@@ -18,10 +18,10 @@ public:
 	// process's id. Errors: B_BAD_VALUE, B_ENTRY_NOT_FOUND, B_IS_A_DIRECTORY,
 	// B_NOT_SUPPORTED (devices, pipes, sockets), B_LAUNCH_FAILED (fork or
 	// exec failed, no xdg-open on PATH). Does not wait for the program.
-	status_t Launch(const entry_ref* ref, const BMessage* initialMessage = NULL,
-		team_id* team = NULL) const;
+	status_t Launch(const entry_ref* ref, const BMessage* initialMessage = nullptr,
+		team_id* team = nullptr) const;
 	status_t Launch(const entry_ref* ref, int argc, const char* const* args,
-		team_id* team = NULL) const;
+		team_id* team = nullptr) const;
 };
 
 extern const BRoster* be_roster;

@@ -18,7 +18,7 @@ BetterScrollView::BetterScrollView(const char* name, ColumnListView* target, BVi
 	float headerHeight = header ? header->Bounds().Height() + 1 : 0;
 	MoveBy(0, -headerHeight);
 	ResizeBy(0, headerHeight);
-	if (fHeader != NULL)
+	if (fHeader != nullptr)
 		AddChild(fHeader);
 	_Layout();
 }
@@ -35,19 +35,19 @@ void BetterScrollView::_Layout()
 	float right = bounds.right - b - (fVertical ? B_V_SCROLL_BAR_WIDTH : 0);
 	float bottom = bounds.bottom - b - (fHorizontal ? B_H_SCROLL_BAR_HEIGHT : 0);
 	float top = b + headerHeight;
-	if (fHeader != NULL) {
+	if (fHeader != nullptr) {
 		fHeader->MoveTo(b, b);
 		fHeader->ResizeTo(std::max(0.0f, bounds.right - 2 * b), headerHeight - 1);
 	}
-	if (fTarget != NULL) {
+	if (fTarget != nullptr) {
 		fTarget->MoveTo(b, top);
 		fTarget->ResizeTo(std::max(0.0f, right - b), std::max(0.0f, bottom - top));
 	}
-	if (fVertical != NULL) {
+	if (fVertical != nullptr) {
 		fVertical->MoveTo(right + 1, top);
 		fVertical->ResizeTo(B_V_SCROLL_BAR_WIDTH - 1, std::max(0.0f, bottom - top));
 	}
-	if (fHorizontal != NULL) {
+	if (fHorizontal != nullptr) {
 		fHorizontal->MoveTo(b, bottom + 1);
 		fHorizontal->ResizeTo(std::max(0.0f, right - b), B_H_SCROLL_BAR_HEIGHT - 1);
 	}

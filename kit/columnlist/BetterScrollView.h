@@ -12,15 +12,15 @@ public:
 	BetterScrollView(const char* name, ColumnListView* target, BView* header,
 		uint32 resizingMode, uint32 flags, bool horizontal, bool vertical, bool corner,
 		border_style border);
-	virtual ~BetterScrollView();
+	~BetterScrollView() override;
 
-	virtual void Draw(BRect updateRect);
+	void Draw(BRect updateRect) override;
 
 	BView* HeaderView() const;
 	ColumnListView* List() const;
 
 protected:
-	virtual void _Layout();
+	void _Layout() override;
 
 private:
 	BView* fHeader;

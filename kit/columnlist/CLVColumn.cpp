@@ -10,7 +10,7 @@ CLVColumn::CLVColumn(const char* label, float width, uint32 flags, float minWidt
 	  fWidth(0),
 	  fMinWidth(std::max(1.0f, std::round(minWidth))),
 	  fFlags(flags),
-	  fParent(NULL),
+	  fParent(nullptr),
 	  fBegin(0),
 	  fEnd(-1)
 {
@@ -19,7 +19,7 @@ CLVColumn::CLVColumn(const char* label, float width, uint32 flags, float minWidt
 
 CLVColumn::~CLVColumn()
 {
-	if (fParent != NULL)
+	if (fParent != nullptr)
 		fParent->RemoveColumn(this);
 }
 
@@ -49,7 +49,7 @@ void CLVColumn::SetWidth(float width)
 	if (width == fWidth)
 		return;
 	fWidth = width;
-	if (fParent != NULL)
+	if (fParent != nullptr)
 		fParent->_ColumnsChanged();
 }
 
@@ -66,7 +66,7 @@ void CLVColumn::SetShown(bool shown)
 		fFlags &= ~(uint32)CLV_HIDDEN;
 	else
 		fFlags |= CLV_HIDDEN;
-	if (fParent != NULL)
+	if (fParent != nullptr)
 		fParent->_ColumnsChanged();
 }
 

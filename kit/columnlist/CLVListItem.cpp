@@ -37,7 +37,7 @@ float CLVListItem::MinHeight() const
 void CLVListItem::DrawItem(BView* owner, BRect itemRect, bool complete)
 {
 	ColumnListView* list = dynamic_cast<ColumnListView*>(owner);
-	if (list == NULL) {
+	if (list == nullptr) {
 		DrawItemColumn(owner, itemRect, -1, complete);
 		return;
 	}
@@ -48,7 +48,7 @@ void CLVListItem::DrawItem(BView* owner, BRect itemRect, bool complete)
 	int32 count = list->CountColumns();
 	for (int32 d = 0; d < count; d++) {
 		CLVColumn* column = list->_ColumnAtDisplay(d);
-		if (column == NULL || !column->IsShown())
+		if (column == nullptr || !column->IsShown())
 			continue;
 		BRect cell(column->_Begin(), itemRect.top, column->_End(), itemRect.bottom);
 		lastEnd = column->_End();

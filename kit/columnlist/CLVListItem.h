@@ -15,14 +15,14 @@ class CLVListItem : public BListItem {
 public:
 	CLVListItem(uint32 level = 0, bool superitem = false, bool expanded = false,
 		float minHeight = 0.0f);
-	virtual ~CLVListItem();
+	~CLVListItem() override;
 
 	virtual void DrawItemColumn(BView* owner, BRect itemColumnRect, int32 columnIndex,
 		bool complete) = 0;
-	virtual void DrawItem(BView* owner, BRect itemRect, bool complete = false);
+	void DrawItem(BView* owner, BRect itemRect, bool complete = false) override;
 	// The list item's update (height from the font), then at least the
 	// minimum height.
-	virtual void Update(BView* owner, const BFont* font);
+	void Update(BView* owner, const BFont* font) override;
 
 	bool IsSuperItem() const;
 	void SetSuperItem(bool superitem);

@@ -53,7 +53,7 @@ class ColumnHeaderView : public BView {
 public:
 	ColumnHeaderView(BRect frame, ColumnListView* list, const BFont* font)
 		: BView(frame, "_column_header_", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW),
-		  fList(list), fResizing(NULL), fMoving(NULL), fDragged(false), fStartX(0),
+		  fList(list), fResizing(nullptr), fMoving(nullptr), fDragged(false), fStartX(0),
 		  fStartWidth(0)
 	{
 		SetFont(font ? font : be_plain_font);
@@ -61,14 +61,14 @@ public:
 		SetLowColor(look::kPanel);
 	}
 
-	virtual void Draw(BRect)
+	void Draw(BRect) override
 	{
 		BRect bounds = Bounds();
 		float lastEnd = -1;
 		int32 count = fList->CountColumns();
 		for (int32 d = 0; d < count; d++) {
 			CLVColumn* first = fList->_ColumnAtDisplay(d);
-			if (first == NULL || !first->IsShown())
+			if (first == nullptr || !first->IsShown())
 				continue;
 			// A run of merged columns is one cell with the last one's title.
 			CLVColumn* last = first;
@@ -89,33 +89,33 @@ public:
 			lastEnd = last->_End();
 		}
 		BRect rest(lastEnd + 1, bounds.top, std::max(bounds.right, lastEnd + 1), bounds.bottom);
-		_DrawCell(rest, NULL, false);
+		_DrawCell(rest, nullptr, false);
 	}
 
-	virtual void MouseDown(BPoint where)
+	void MouseDown(BPoint where) override
 	{
 		fResizing = _EdgeAt(where.x);
-		fMoving = NULL;
+		fMoving = nullptr;
 		fDragged = false;
 		fStartX = where.x;
-		if (fResizing != NULL) {
+		if (fResizing != nullptr) {
 			fStartWidth = fResizing->Width();
 		} else {
 			CLVColumn* column = _ColumnAt(where.x);
-			if (column != NULL && column->_Movable())
+			if (column != nullptr && column->_Movable())
 				fMoving = column;
 		}
-		if (fResizing != NULL || fMoving != NULL)
+		if (fResizing != nullptr || fMoving != nullptr)
 			SetMouseEventMask(B_POINTER_EVENTS);
 	}
 
-	virtual void MouseMoved(BPoint where, uint32, const BMessage*)
+	void MouseMoved(BPoint where, uint32, const BMessage*) override
 	{
-		if (fResizing != NULL) {
+		if (fResizing != nullptr) {
 			fResizing->SetWidth(fStartWidth + (where.x - fStartX));
 			return;
 		}
-		if (fMoving == NULL)
+		if (fMoving == nullptr)
 			return;
 		if (!fDragged && std::fabs(where.x - fStartX) <= kDragSlop)
 			return;
@@ -127,12 +127,12 @@ public:
 		for (int guard = 0; guard < 64; guard++) {
 			int32 at = _DisplayIndex(fMoving);
 			int32 left = _ShownNeighbour(at, -1), right = _ShownNeighbour(at, 1);
-			CLVColumn* l = left >= 0 ? fList->_ColumnAtDisplay(left) : NULL;
-			CLVColumn* r = right >= 0 ? fList->_ColumnAtDisplay(right) : NULL;
-			if (l != NULL && l->_Movable() && where.x < (l->_Begin() + l->_End()) / 2) {
+			CLVColumn* l = left >= 0 ? fList->_ColumnAtDisplay(left) : nullptr;
+			CLVColumn* r = right >= 0 ? fList->_ColumnAtDisplay(right) : nullptr;
+			if (l != nullptr && l->_Movable() && where.x < (l->_Begin() + l->_End()) / 2) {
 				if (!fList->_MoveColumn(fMoving, left))
 					break;
-			} else if (r != NULL && r->_Movable() && where.x > (r->_Begin() + r->_End()) / 2) {
+			} else if (r != nullptr && r->_Movable() && where.x > (r->_Begin() + r->_End()) / 2) {
 				if (!fList->_MoveColumn(fMoving, right))
 					break;
 			} else {
@@ -141,17 +141,17 @@ public:
 		}
 	}
 
-	virtual void MouseUp(BPoint)
+	void MouseUp(BPoint) override
 	{
 		bool redraw = fDragged;
-		fResizing = NULL;
-		fMoving = NULL;
+		fResizing = nullptr;
+		fMoving = nullptr;
 		fDragged = false;
 		if (redraw)
 			Invalidate();
 	}
 
-	virtual void MessageReceived(BMessage* message)
+	void MessageReceived(BMessage* message) override
 	{
 		if (message->what == B_MOUSE_WHEEL_CHANGED) {
 			fList->MessageReceived(message);
@@ -163,10 +163,10 @@ public:
 	void ListChanged()
 	{
 		// Columns going away while dragged.
-		if (fResizing != NULL && fList->IndexOfColumn(fResizing) < 0)
-			fResizing = NULL;
-		if (fMoving != NULL && fList->IndexOfColumn(fMoving) < 0)
-			fMoving = NULL;
+		if (fResizing != nullptr && fList->IndexOfColumn(fResizing) < 0)
+			fResizing = nullptr;
+		if (fMoving != nullptr && fList->IndexOfColumn(fMoving) < 0)
+			fMoving = nullptr;
 		Invalidate();
 	}
 
@@ -190,11 +190,11 @@ private:
 		AddLine(cell.LeftTop() + BPoint(0, 1), cell.LeftBottom() - BPoint(0, 1),
 			pressed ? look::kShadow : look::kShine);
 		AddLine(cell.LeftBottom(), cell.RightBottom(), look::kBorder);
-		if (label != NULL)
+		if (label != nullptr)
 			AddLine(cell.RightTop() + BPoint(0, 2), cell.RightBottom() - BPoint(0, 2),
 				look::kBorder);
 		EndLineArray();
-		if (label != NULL && *label != '\0') {
+		if (label != nullptr && *label != '\0') {
 			PushState();
 			BRegion clip(BRect(cell.left + 1, cell.top, cell.right - 2, cell.bottom));
 			ConstrainClippingRegion(&clip);
@@ -231,13 +231,13 @@ private:
 			if (column->IsShown() && x >= column->_Begin() && x <= column->_End())
 				return column;
 		}
-		return NULL;
+		return nullptr;
 	}
 
 	// The column whose right edge is near x (and may be resized there).
 	CLVColumn* _EdgeAt(float x) const
 	{
-		CLVColumn* best = NULL;
+		CLVColumn* best = nullptr;
 		float bestDistance = kResizeSlop + 1;
 		for (int32 d = 0; d < fList->CountColumns(); d++) {
 			CLVColumn* column = fList->_ColumnAtDisplay(d);
@@ -249,8 +249,8 @@ private:
 				bestDistance = distance;
 			}
 		}
-		if (best != NULL && (best->Flags() & CLV_NOT_RESIZABLE) != 0)
-			return NULL;
+		if (best != nullptr && (best->Flags() & CLV_NOT_RESIZABLE) != 0)
+			return nullptr;
 		return best;
 	}
 
@@ -268,12 +268,12 @@ private:
 // list is in a window, the attach lock (which keeps it out of one).
 class ColumnListView::Guard {
 public:
-	explicit Guard(ColumnListView* list) : fList(list), fWindow(NULL), fHeld(false), fOK(false)
+	explicit Guard(ColumnListView* list) : fList(list), fWindow(nullptr), fHeld(false), fOK(false)
 	{
 		for (;;) {
 			fList->fAttachLock.lock();
 			BWindow* window = fList->fOwner;
-			if (window == NULL) {
+			if (window == nullptr) {
 				fHeld = true;
 				fOK = true;
 				return;
@@ -295,7 +295,7 @@ public:
 
 	~Guard()
 	{
-		if (fWindow != NULL)
+		if (fWindow != nullptr)
 			fWindow->Unlock();
 		if (fHeld)
 			fList->fAttachLock.unlock();
@@ -317,18 +317,18 @@ ColumnListView::ColumnListView(BRect frame, BetterScrollView** container, const 
 		  B_FOLLOW_ALL_SIDES, flags),
 	  fDataWidth(0),
 	  fDrawArea(kEverything),
-	  fHeader(NULL),
-	  fContainer(NULL),
+	  fHeader(nullptr),
+	  fContainer(nullptr),
 	  fHierarchical(hierarchical),
-	  fOwner(NULL),
-	  fLeavingHook(NULL),
-	  fLeavingCookie(NULL)
+	  fOwner(nullptr),
+	  fLeavingHook(nullptr),
+	  fLeavingCookie(nullptr)
 {
 	BRect headerFrame(0, 0, frame.Width(), HeaderHeight(labelFont) - 1);
 	fHeader = new ColumnHeaderView(headerFrame, this, labelFont);
 	fContainer = new BetterScrollView(name, this, fHeader, resizingMode,
 		B_WILL_DRAW | B_FRAME_EVENTS, horizontal, vertical, scrollViewCorner, border);
-	if (container != NULL)
+	if (container != nullptr)
 		*container = fContainer;
 }
 
@@ -338,12 +338,12 @@ ColumnListView::~ColumnListView()
 	for (int32 i = 0; i < CountItems(); i++)
 		rows.push_back(ItemAt(i));
 	_RowsLeaving(rows.data(), (int32)rows.size(), CLV_ALL_ROWS_LEFT);
-	_RowsLeaving(NULL, 0, CLV_LIST_GONE);
-	fLeavingHook = NULL;
+	_RowsLeaving(nullptr, 0, CLV_LIST_GONE);
+	fLeavingHook = nullptr;
 	BListView::MakeEmpty();
 	_DeleteRows(rows);
 	for (CLVColumn* column : fColumns) {
-		column->fParent = NULL;
+		column->fParent = nullptr;
 		delete column;
 	}
 	fColumns.clear();
@@ -357,7 +357,7 @@ void ColumnListView::SetRowsLeavingHook(rows_leaving_hook hook, void* cookie)
 
 void ColumnListView::_RowsLeaving(BListItem* const* rows, int32 count, int32 what)
 {
-	if (fLeavingHook != NULL && (count > 0 || what != CLV_ROWS_LEFT))
+	if (fLeavingHook != nullptr && (count > 0 || what != CLV_ROWS_LEFT))
 		fLeavingHook(fLeavingCookie, rows, count, what);
 }
 
@@ -379,7 +379,7 @@ void ColumnListView::AttachedToWindow()
 void ColumnListView::DetachedFromWindow()
 {
 	std::lock_guard<std::recursive_mutex> guard(fAttachLock);
-	fOwner = NULL;
+	fOwner = nullptr;
 	BListView::DetachedFromWindow();
 }
 
@@ -387,7 +387,7 @@ void ColumnListView::DetachedFromWindow()
 
 bool ColumnListView::AddColumn(CLVColumn* column)
 {
-	if (column == NULL || column->fParent != NULL)
+	if (column == nullptr || column->fParent != nullptr)
 		return false;
 	column->fParent = this;
 	fColumns.push_back(column);
@@ -407,7 +407,7 @@ bool ColumnListView::RemoveColumn(CLVColumn* column)
 		if (d > index)
 			d--;
 	}
-	column->fParent = NULL;
+	column->fParent = nullptr;
 	_ColumnsChanged();
 	return true;
 }
@@ -420,7 +420,7 @@ int32 ColumnListView::CountColumns() const
 CLVColumn* ColumnListView::ColumnAt(int32 index) const
 {
 	if (index < 0 || index >= (int32)fColumns.size())
-		return NULL;
+		return nullptr;
 	return fColumns[index];
 }
 
@@ -433,13 +433,13 @@ int32 ColumnListView::IndexOfColumn(const CLVColumn* column) const
 CLVColumn* ColumnListView::_ColumnAtDisplay(int32 displayIndex) const
 {
 	if (displayIndex < 0 || displayIndex >= (int32)fDisplayOrder.size())
-		return NULL;
+		return nullptr;
 	return fColumns[fDisplayOrder[displayIndex]];
 }
 
 bool ColumnListView::SetDisplayOrder(const int32* order)
 {
-	if (order == NULL)
+	if (order == nullptr)
 		return false;
 	int32 n = (int32)fColumns.size();
 	std::vector<int32> next(order, order + n);
@@ -460,7 +460,7 @@ bool ColumnListView::SetDisplayOrder(const int32* order)
 
 void ColumnListView::GetDisplayOrder(int32* order) const
 {
-	if (order == NULL)
+	if (order == nullptr)
 		return;
 	std::copy(fDisplayOrder.begin(), fDisplayOrder.end(), order);
 }
@@ -557,7 +557,7 @@ void ColumnListView::Draw(BRect updateRect)
 void ColumnListView::ScrollTo(BPoint where)
 {
 	BListView::ScrollTo(where);
-	if (fHeader != NULL && fHeader->Bounds().left != Bounds().left)
+	if (fHeader != nullptr && fHeader->Bounds().left != Bounds().left)
 		fHeader->ScrollTo(BPoint(Bounds().left, 0));
 }
 
@@ -589,7 +589,7 @@ bool ColumnListView::AddList(BList* list, int32 index)
 
 bool ColumnListView::RemoveItem(BListItem* item)
 {
-	BListItem* removed = NULL;
+	BListItem* removed = nullptr;
 	{
 		Guard guard(this);
 		if (!guard.OK())
@@ -598,24 +598,24 @@ bool ColumnListView::RemoveItem(BListItem* item)
 		if (index < 0)
 			return false;
 		removed = BListView::RemoveItem(index);
-		_RowsLeaving(&removed, removed != NULL ? 1 : 0, CLV_ROWS_LEFT);
+		_RowsLeaving(&removed, removed != nullptr ? 1 : 0, CLV_ROWS_LEFT);
 	}
 	delete removed;
-	return removed != NULL;
+	return removed != nullptr;
 }
 
 BListItem* ColumnListView::RemoveItem(int32 index)
 {
-	BListItem* removed = NULL;
+	BListItem* removed = nullptr;
 	{
 		Guard guard(this);
 		if (!guard.OK())
-			return NULL;
+			return nullptr;
 		removed = BListView::RemoveItem(index);
-		_RowsLeaving(&removed, removed != NULL ? 1 : 0, CLV_ROWS_LEFT);
+		_RowsLeaving(&removed, removed != nullptr ? 1 : 0, CLV_ROWS_LEFT);
 	}
 	delete removed;
-	return NULL;
+	return nullptr;
 }
 
 bool ColumnListView::RemoveItems(int32 index, int32 count)

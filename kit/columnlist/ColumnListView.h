@@ -9,7 +9,7 @@
 //
 // Rows: the list OWNS its rows. RemoveItem (by index or by row),
 // RemoveItems and MakeEmpty delete the rows they take out (RemoveItem by
-// index then returns NULL), and so does the destructor. None of them posts
+// index then returns nullptr), and so does the destructor. None of them posts
 // the selection message.
 //
 // Threads: AddItem, AddList, RemoveItem, RemoveItems, MakeEmpty and
@@ -38,19 +38,19 @@ namespace kit_private { class ColumnHeaderView; }
 
 class ColumnListView : public BListView {
 public:
-	ColumnListView(BRect frame, BetterScrollView** container, const char* name = NULL,
+	ColumnListView(BRect frame, BetterScrollView** container, const char* name = nullptr,
 		uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
 		uint32 flags = B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE,
 		list_view_type type = B_SINGLE_SELECTION_LIST, bool hierarchical = false,
 		bool horizontal = true, bool vertical = true, bool scrollViewCorner = true,
 		border_style border = B_NO_BORDER, const BFont* labelFont = be_plain_font);
-	virtual ~ColumnListView();
+	~ColumnListView() override;
 
-	virtual void AttachedToWindow();
-	virtual void DetachedFromWindow();
-	virtual void Draw(BRect updateRect);
+	void AttachedToWindow() override;
+	void DetachedFromWindow() override;
+	void Draw(BRect updateRect) override;
 	using BListView::ScrollTo;
-	virtual void ScrollTo(BPoint where);
+	void ScrollTo(BPoint where) override;
 
 	// Columns, in the order added; the list owns them.
 	virtual bool AddColumn(CLVColumn* column);
@@ -66,16 +66,16 @@ public:
 	BView* HeaderView() const;
 
 	// Rows; these lock the window themselves (see above).
-	virtual bool AddItem(BListItem* item);
-	virtual bool AddItem(BListItem* item, int32 index);
-	virtual bool AddList(BList* list);
-	virtual bool AddList(BList* list, int32 index);
-	virtual bool RemoveItem(BListItem* item);
-	virtual BListItem* RemoveItem(int32 index);
-	virtual bool RemoveItems(int32 index, int32 count);
+	bool AddItem(BListItem* item) override;
+	bool AddItem(BListItem* item, int32 index) override;
+	bool AddList(BList* list) override;
+	bool AddList(BList* list, int32 index) override;
+	bool RemoveItem(BListItem* item) override;
+	BListItem* RemoveItem(int32 index) override;
+	bool RemoveItems(int32 index, int32 count) override;
 	// Removes (and deletes) in one pass every row for which removed holds.
 	int32 RemoveItems(bool (*removed)(const BListItem* item, void* cookie), void* cookie);
-	virtual void MakeEmpty();
+	void MakeEmpty() override;
 	// Redraws one row (its contents changed).
 	void UpdateItem(int32 index);
 
@@ -96,8 +96,8 @@ public:
 	bool _MoveColumn(CLVColumn* column, int32 toDisplayIndex);
 
 protected:
-	virtual void _ItemSpan(float* left, float* right) const;
-	virtual void _ContentChanged();
+	void _ItemSpan(float* left, float* right) const override;
+	void _ContentChanged() override;
 
 private:
 	class Guard;

@@ -24,8 +24,8 @@ public:
 			std::lock_guard<std::mutex> guard(fLock);
 			mods |= fModifiers.load();
 			fPointer = screen;
-			WindowRecord* grab = fGrabID != 0 ? _Find(fGrabID) : NULL;
-			WindowRecord* target = grab != NULL ? grab : _WindowAt(screen);
+			WindowRecord* grab = fGrabID != 0 ? _Find(fGrabID) : nullptr;
+			WindowRecord* target = grab != nullptr ? grab : _WindowAt(screen);
 			switch (what) {
 				case B_MOUSE_DOWN:
 					if (buttons == 0)
@@ -37,7 +37,7 @@ public:
 						fLastClickCount = clicks;
 					}
 					fButtons |= buttons;
-					if (target != NULL && grab == NULL) {
+					if (target != nullptr && grab == nullptr) {
 						fGrabID = target->id;
 						_Raise(target);
 						if (!(target->desc.flags & B_AVOID_FOCUS) && !target->active)
@@ -49,19 +49,19 @@ public:
 					fGrabID = 0;
 					break;
 				case B_MOUSE_MOVED:
-					if (fHoverID != 0 && (target == NULL || target->id != fHoverID)) {
+					if (fHoverID != 0 && (target == nullptr || target->id != fHoverID)) {
 						if (WindowRecord* old = _Find(fHoverID)) {
 							out.push_back({old->messenger,
 								_MouseMessage(old, B_MOUSE_MOVED, screen, fButtons, mods, 0, 0, 0, true)});
 						}
 					}
-					fHoverID = target != NULL ? target->id : 0;
+					fHoverID = target != nullptr ? target->id : 0;
 					break;
 				case B_MOUSE_WHEEL_CHANGED:
 					target = _WindowAt(screen);
 					break;
 			}
-			if (target != NULL) {
+			if (target != nullptr) {
 				uint32 held = what == B_MOUSE_UP ? 0 : fButtons;
 				out.push_back({target->messenger,
 					_MouseMessage(target, what, screen, held, mods, clicks, wheelX, wheelY, false)});

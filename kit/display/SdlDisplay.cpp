@@ -160,7 +160,7 @@ protected:
 private:
 	void _Thread()
 	{
-		rename_thread(find_thread(NULL), "display");
+		rename_thread(find_thread(nullptr), "display");
 		SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 		SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
 		SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -238,10 +238,10 @@ private:
 	WindowRecord* _ByNative(Uint32 windowID)
 	{
 		for (auto& entry : fWindows) {
-			if (entry.second->native != NULL && entry.second->nativeID == windowID)
+			if (entry.second->native != nullptr && entry.second->nativeID == windowID)
 				return entry.second.get();
 		}
-		return NULL;
+		return nullptr;
 	}
 
 	BPoint _ScreenPoint(WindowRecord* r, int x, int y)
@@ -306,7 +306,7 @@ private:
 		switch (event.type) {
 			case SDL_WINDOWEVENT: {
 				WindowRecord* r = _ByNative(event.window.windowID);
-				if (r == NULL)
+				if (r == nullptr)
 					return;
 				switch (event.window.event) {
 					case SDL_WINDOWEVENT_CLOSE:
@@ -371,7 +371,7 @@ private:
 			}
 			case SDL_MOUSEMOTION: {
 				WindowRecord* r = _ByNative(event.motion.windowID);
-				if (r == NULL)
+				if (r == nullptr)
 					return;
 				fPointer = _ScreenPoint(r, event.motion.x, event.motion.y);
 				fModifiers.store(MapModifiers(SDL_GetModState()));
@@ -382,7 +382,7 @@ private:
 			case SDL_MOUSEBUTTONUP: {
 				WindowRecord* r = _ByNative(event.button.windowID);
 				uint32 button = MapButton(event.button.button);
-				if (r == NULL || button == 0)
+				if (r == nullptr || button == 0)
 					return;
 				_FlushMove(r, out);
 				fPointer = _ScreenPoint(r, event.button.x, event.button.y);
@@ -401,7 +401,7 @@ private:
 			}
 			case SDL_MOUSEWHEEL: {
 				WindowRecord* r = _ByNative(event.wheel.windowID);
-				if (r == NULL)
+				if (r == nullptr)
 					return;
 				float dy = -(float)event.wheel.y, dx = (float)event.wheel.x;
 				if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
@@ -417,7 +417,7 @@ private:
 			case SDL_KEYUP: {
 				WindowRecord* r = _ByNative(event.key.windowID);
 				fModifiers.store(MapModifiers(event.key.keysym.mod));
-				if (r == NULL)
+				if (r == nullptr)
 					return;
 				bool down = event.type == SDL_KEYDOWN;
 				uint32 mods = fModifiers.load();
@@ -457,7 +457,7 @@ private:
 			}
 			case SDL_TEXTINPUT: {
 				WindowRecord* r = _ByNative(event.text.windowID);
-				if (r == NULL || fSuppressText)
+				if (r == nullptr || fSuppressText)
 					return;
 				uint32 mods = fModifiers.load();
 				// Several characters (an input method) become one message each.
@@ -488,11 +488,11 @@ private:
 				continue;
 			uint32 changes = r->changes;
 			r->changes = 0;
-			if (r->native == NULL) {
+			if (r->native == nullptr) {
 				if (!r->shown)
 					continue;   // created when first shown
 				_CreateNative(r);
-				if (r->native == NULL)
+				if (r->native == nullptr)
 					continue;
 				changes |= kShown | kPixels;
 			}
@@ -551,7 +551,7 @@ private:
 		int h = std::max(1, Px(r->desc.frame.Height()) + 1);
 		SDL_Window* window = SDL_CreateWindow(r->desc.title.c_str(), Px(r->desc.frame.left),
 			Px(r->desc.frame.top), w, h, flags);
-		if (window == NULL) {
+		if (window == nullptr) {
 			fprintf(stderr, "display: cannot create a window: %s\n", SDL_GetError());
 			return;
 		}
@@ -564,7 +564,7 @@ private:
 	{
 		SDL_Window* window = (SDL_Window*)r->native;
 		SDL_Surface* surface = SDL_GetWindowSurface(window);
-		if (surface == NULL || r->width == 0) {
+		if (surface == nullptr || r->width == 0) {
 			r->upload.MakeEmpty();
 			return;
 		}
@@ -629,7 +629,7 @@ Display* CreateSdlDisplay()
 	SdlDisplay* display = new SdlDisplay();
 	if (!display->Start()) {
 		// The thread has ended; SDL stays uninitialised.
-		return NULL;
+		return nullptr;
 	}
 	return display;
 }

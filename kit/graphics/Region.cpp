@@ -215,7 +215,7 @@ void BRegion::Include(clipping_rect rect)
 
 void BRegion::Include(const BRegion* region)
 {
-	if (region == NULL || region == this)
+	if (region == nullptr || region == this)
 		return;
 	for (const clipping_rect& r : region->fRects)
 		Include(r);
@@ -236,7 +236,7 @@ void BRegion::Exclude(clipping_rect rect)
 
 void BRegion::Exclude(const BRegion* region)
 {
-	if (region == NULL)
+	if (region == nullptr)
 		return;
 	if (region == this) {
 		MakeEmpty();
@@ -248,7 +248,7 @@ void BRegion::Exclude(const BRegion* region)
 
 void BRegion::IntersectWith(const BRegion* region)
 {
-	if (region == NULL) {
+	if (region == nullptr) {
 		MakeEmpty();
 		return;
 	}

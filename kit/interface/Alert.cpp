@@ -176,7 +176,7 @@ public:
 		SetLowColor(look::kPanel);
 	}
 
-	virtual void Draw(BRect)
+	void Draw(BRect) override
 	{
 		BRect bounds = Bounds();
 		if (fType != B_EMPTY_ALERT) {
@@ -229,14 +229,14 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 	: BWindow(BRect(0, 0, kMinWidth - 1, 99), title ? title : "", B_MODAL_WINDOW,
 		  B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE | B_NOT_CLOSABLE),
 	  fType(type),
-	  fInvoker(NULL),
+	  fInvoker(nullptr),
 	  fAnswer(std::make_shared<AlertAnswer>())
 {
 	const char* labels[3] = {button0 ? button0 : "OK", button1, button2};
 	int32 count = 1;
-	if (button1 != NULL)
+	if (button1 != nullptr)
 		count = 2;
-	if (button1 != NULL && button2 != NULL)
+	if (button1 != nullptr && button2 != nullptr)
 		count = 3;
 
 	// Buttons: bold labels, 24 pixels high.
@@ -330,7 +330,7 @@ char BAlert::Shortcut(int32 index) const
 
 BButton* BAlert::ButtonAt(int32 index) const
 {
-	return index >= 0 && index < (int32)fButtons.size() ? fButtons[index] : NULL;
+	return index >= 0 && index < (int32)fButtons.size() ? fButtons[index] : nullptr;
 }
 
 int32 BAlert::CountButtons() const
@@ -345,7 +345,7 @@ alert_type BAlert::Type() const
 
 void BAlert::DispatchMessage(BMessage* message, BHandler* handler)
 {
-	if (message != NULL && message->what == B_KEY_DOWN && handler == this) {
+	if (message != nullptr && message->what == B_KEY_DOWN && handler == this) {
 		const char* bytes = message->GetString("bytes", "");
 		uint32 mods = (uint32)message->GetInt32("modifiers", 0);
 		if (bytes[0] != '\0' && bytes[1] == '\0' && !(mods & (B_COMMAND_KEY | B_CONTROL_KEY))) {
@@ -378,15 +378,15 @@ void BAlert::_Answer(int32 which)
 		if (fAnswer->answered)
 			return;
 	}
-	if (fInvoker != NULL) {
+	if (fInvoker != nullptr) {
 		BMessage* source = fInvoker->Message();
-		if (source != NULL) {
+		if (source != nullptr) {
 			BMessage copy(*source);
 			copy.AddInt32("which", which);
 			fInvoker->Invoke(&copy);
 		}
 		delete fInvoker;
-		fInvoker = NULL;
+		fInvoker = nullptr;
 	}
 	{
 		std::lock_guard<std::mutex> guard(fAnswer->lock);
@@ -400,12 +400,12 @@ void BAlert::_Answer(int32 which)
 int32 BAlert::Go()
 {
 	std::shared_ptr<AlertAnswer> answer = fAnswer;
-	BWindow* caller = dynamic_cast<BWindow*>(BLooper::LooperForThread(find_thread(NULL)));
+	BWindow* caller = dynamic_cast<BWindow*>(BLooper::LooperForThread(find_thread(nullptr)));
 	Show();
 	// From here on the alert may be gone at any moment: only answer is used.
 	std::unique_lock<std::mutex> lock(answer->lock);
 	while (!answer->answered) {
-		if (caller != NULL) {
+		if (caller != nullptr) {
 			// Keep the caller's window painted while it cannot run.
 			lock.unlock();
 			caller->UpdateIfNeeded();

@@ -40,12 +40,12 @@ namespace kit_private { struct AlertAnswer; }
 class BAlert : public BWindow {
 public:
 	BAlert(const char* title, const char* text, const char* button0,
-		const char* button1 = NULL, const char* button2 = NULL,
+		const char* button1 = nullptr, const char* button2 = nullptr,
 		button_width width = B_WIDTH_AS_USUAL, alert_type type = B_INFO_ALERT);
-	virtual ~BAlert();
+	~BAlert() override;
 
-	virtual void MessageReceived(BMessage* message);
-	virtual void DispatchMessage(BMessage* message, BHandler* handler);
+	void MessageReceived(BMessage* message) override;
+	void DispatchMessage(BMessage* message, BHandler* handler) override;
 
 	// A key (e.g. B_ESCAPE, or a letter) that chooses button index.
 	void SetShortcut(int32 index, char key);

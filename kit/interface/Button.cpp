@@ -29,8 +29,8 @@ void BButton::AttachedToWindow()
 
 void BButton::DetachedFromWindow()
 {
-	if (Window() != NULL && Window()->DefaultButton() == this) {
-		Window()->SetDefaultButton(NULL);
+	if (Window() != nullptr && Window()->DefaultButton() == this) {
+		Window()->SetDefaultButton(nullptr);
 		fWantsDefault = true;
 	}
 	BControl::DetachedFromWindow();
@@ -56,7 +56,7 @@ void BButton::Draw(BRect)
 		}
 	}
 	const char* label = Label();
-	if (label != NULL && *label != '\0') {
+	if (label != nullptr && *label != '\0') {
 		float width = StringWidth(label);
 		float x = std::floor(face.left + (face.Width() + 1 - width) / 2);
 		float y = look::CenteredBaseline(this, face);
@@ -133,15 +133,15 @@ void BButton::MakeDefault(bool isDefault)
 {
 	fWantsDefault = isDefault;
 	BWindow* window = Window();
-	if (window == NULL)
+	if (window == nullptr)
 		return;
 	BView* old = window->DefaultButton();
 	if (isDefault) {
 		window->SetDefaultButton(this);
-		if (old != NULL && old != this)
+		if (old != nullptr && old != this)
 			old->Invalidate();
 	} else if (old == this) {
-		window->SetDefaultButton(NULL);
+		window->SetDefaultButton(nullptr);
 	}
 	Invalidate();
 }
@@ -149,7 +149,7 @@ void BButton::MakeDefault(bool isDefault)
 bool BButton::IsDefault() const
 {
 	BWindow* window = Window();
-	return window != NULL ? window->DefaultButton() == this : fWantsDefault;
+	return window != nullptr ? window->DefaultButton() == this : fWantsDefault;
 }
 
 status_t BButton::Invoke(BMessage* message)

@@ -12,24 +12,24 @@ public:
 	BButton(BRect frame, const char* name, const char* label, BMessage* message,
 		uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
 		uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
-	virtual ~BButton();
+	~BButton() override;
 
-	virtual void AttachedToWindow();
-	virtual void DetachedFromWindow();
-	virtual void Draw(BRect updateRect);
-	virtual void MouseDown(BPoint where);
-	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);
-	virtual void MouseUp(BPoint where);
-	virtual void KeyDown(const char* bytes, int32 numBytes);
-	virtual void SetFont(const BFont* font, uint32 mask = B_FONT_ALL);
-	virtual void GetPreferredSize(float* width, float* height);
+	void AttachedToWindow() override;
+	void DetachedFromWindow() override;
+	void Draw(BRect updateRect) override;
+	void MouseDown(BPoint where) override;
+	void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
+	void MouseUp(BPoint where) override;
+	void KeyDown(const char* bytes, int32 numBytes) override;
+	void SetFont(const BFont* font, uint32 mask = B_FONT_ALL) override;
+	void GetPreferredSize(float* width, float* height) override;
 
 	// Makes this the window's default button (or stops it being one).
 	// Before the button is in a window the wish is kept until it is.
 	virtual void MakeDefault(bool isDefault);
 	bool IsDefault() const;
 
-	virtual status_t Invoke(BMessage* message = NULL);
+	status_t Invoke(BMessage* message = nullptr) override;
 
 private:
 	bool fWantsDefault;

@@ -8,9 +8,9 @@
 BControl::BControl(BRect frame, const char* name, const char* label, BMessage* message,
 	uint32 resizingMode, uint32 flags)
 	: BView(frame, name, resizingMode, flags),
-	  BInvoker(message, NULL, NULL),
+	  BInvoker(message, nullptr, nullptr),
 	  fLabel(label ? label : ""),
-	  fHasLabel(label != NULL),
+	  fHasLabel(label != nullptr),
 	  fValue(0),
 	  fEnabled(true),
 	  fTracking(false)
@@ -27,7 +27,7 @@ BControl::~BControl()
 void BControl::AttachedToWindow()
 {
 	// Sit on the parent's background.
-	if (Parent() != NULL && Parent()->ViewColor() != B_TRANSPARENT_COLOR) {
+	if (Parent() != nullptr && Parent()->ViewColor() != B_TRANSPARENT_COLOR) {
 		SetViewColor(Parent()->ViewColor());
 		SetLowColor(Parent()->ViewColor());
 	}
@@ -55,7 +55,7 @@ void BControl::MessageReceived(BMessage* message)
 
 void BControl::SetLabel(const char* label)
 {
-	bool has = label != NULL;
+	bool has = label != nullptr;
 	std::string text = label ? label : "";
 	if (has == fHasLabel && text == fLabel)
 		return;
@@ -66,7 +66,7 @@ void BControl::SetLabel(const char* label)
 
 const char* BControl::Label() const
 {
-	return fHasLabel ? fLabel.c_str() : NULL;
+	return fHasLabel ? fLabel.c_str() : nullptr;
 }
 
 void BControl::SetValue(int32 value)
@@ -100,7 +100,7 @@ bool BControl::IsEnabled() const
 status_t BControl::Invoke(BMessage* message)
 {
 	BMessage* source = message ? message : Message();
-	if (source == NULL)
+	if (source == nullptr)
 		return B_BAD_VALUE;
 	BMessage copy(*source);
 	copy.RemoveName("when");
@@ -121,13 +121,13 @@ BMessenger BControl::_DefaultTarget() const
 uint32 BControl::_CurrentModifiers() const
 {
 	BWindow* window = Window();
-	BMessage* current = window ? window->CurrentMessage() : NULL;
+	BMessage* current = window ? window->CurrentMessage() : nullptr;
 	return current ? (uint32)current->GetInt32("modifiers", 0) : 0;
 }
 
 int32 BControl::_CurrentClicks() const
 {
 	BWindow* window = Window();
-	BMessage* current = window ? window->CurrentMessage() : NULL;
+	BMessage* current = window ? window->CurrentMessage() : nullptr;
 	return current ? current->GetInt32("clicks", 1) : 1;
 }

@@ -17,15 +17,15 @@ class BControl : public BView, public BInvoker {
 public:
 	BControl(BRect frame, const char* name, const char* label, BMessage* message,
 		uint32 resizingMode, uint32 flags);
-	virtual ~BControl();
+	~BControl() override;
 
-	virtual void AttachedToWindow();
-	virtual void DetachedFromWindow();
-	virtual void MakeFocus(bool focus = true);
-	virtual void MessageReceived(BMessage* message);
+	void AttachedToWindow() override;
+	void DetachedFromWindow() override;
+	void MakeFocus(bool focus = true) override;
+	void MessageReceived(BMessage* message) override;
 
-	virtual void SetLabel(const char* label);   // copied; NULL: no label
-	const char* Label() const;                  // NULL without a label
+	virtual void SetLabel(const char* label);   // copied; nullptr: no label
+	const char* Label() const;                  // nullptr without a label
 
 	// Redraws when the value changes.
 	virtual void SetValue(int32 value);
@@ -35,10 +35,10 @@ public:
 	virtual void SetEnabled(bool enabled);
 	bool IsEnabled() const;
 
-	virtual status_t Invoke(BMessage* message = NULL);
+	status_t Invoke(BMessage* message = nullptr) override;
 
 protected:
-	virtual BMessenger _DefaultTarget() const;
+	BMessenger _DefaultTarget() const override;
 	bool IsTracking() const { return fTracking; }
 	void SetTracking(bool tracking) { fTracking = tracking; }
 	// The modifiers and click count of the input message being handled.

@@ -17,13 +17,13 @@ namespace kit_private {
 
 namespace {
 
-std::atomic<Display*> sDisplay{NULL};
+std::atomic<Display*> sDisplay{nullptr};
 std::mutex sCreateLock;
 
 bool IsSet(const char* name)
 {
 	const char* value = getenv(name);
-	return value != NULL && value[0] != '\0';
+	return value != nullptr && value[0] != '\0';
 }
 
 void ParseScreenSize(int32* width, int32* height)
@@ -31,7 +31,7 @@ void ParseScreenSize(int32* width, int32* height)
 	*width = 1024;
 	*height = 768;
 	const char* size = getenv("KIT_SCREEN");
-	if (size == NULL)
+	if (size == nullptr)
 		return;
 	int w = 0, h = 0;
 	char tail = 0;
@@ -49,12 +49,12 @@ void ParseScreenSize(int32* width, int32* height)
 Display* Display::_Create()
 {
 	const char* kind = getenv("KIT_DISPLAY");
-	if (kind != NULL && strcmp(kind, "headless") == 0) {
+	if (kind != nullptr && strcmp(kind, "headless") == 0) {
 		int32 width, height;
 		ParseScreenSize(&width, &height);
 		return CreateHeadlessDisplay(width, height);
 	}
-	bool forced = kind != NULL && strcmp(kind, "desktop") == 0;
+	bool forced = kind != nullptr && strcmp(kind, "desktop") == 0;
 	if (forced || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY")) {
 		if (Display* display = CreateSdlDisplay())
 			return display;
@@ -71,11 +71,11 @@ Display* Display::_Create()
 Display* Display::Get()
 {
 	Display* display = sDisplay.load(std::memory_order_acquire);
-	if (display != NULL)
+	if (display != nullptr)
 		return display;
 	std::lock_guard<std::mutex> guard(sCreateLock);
 	display = sDisplay.load(std::memory_order_acquire);
-	if (display == NULL) {
+	if (display == nullptr) {
 		display = _Create();
 		sDisplay.store(display, std::memory_order_release);
 	}
@@ -141,7 +141,7 @@ void Display::RemoveWindow(int32 id)
 		if (it == fWindows.end())
 			return;
 		bool wasActive = it->second->active;
-		if (it->second->native != NULL)
+		if (it->second->native != nullptr)
 			fDeadNatives.push_back({it->second->native, it->second->nativeID});
 		fWindows.erase(it);
 		fOrder.erase(std::remove(fOrder.begin(), fOrder.end(), id), fOrder.end());
@@ -162,7 +162,7 @@ void Display::ShowWindow(int32 id, bool shown)
 	{
 		std::lock_guard<std::mutex> guard(fLock);
 		WindowRecord* r = _Find(id);
-		if (r == NULL || r->shown == shown)
+		if (r == nullptr || r->shown == shown)
 			return;
 		r->shown = shown;
 		r->changes |= kShown;
@@ -174,7 +174,7 @@ void Display::ShowWindow(int32 id, bool shown)
 			if (fGrabID == id)
 				fGrabID = 0;
 			if (r->active && IsHeadless()) {
-				_SetActive(NULL, &out);
+				_SetActive(nullptr, &out);
 				_ActivateFrontmost(&out);
 			}
 		}
@@ -188,9 +188,9 @@ void Display::SetTitle(int32 id, const char* title)
 	{
 		std::lock_guard<std::mutex> guard(fLock);
 		WindowRecord* r = _Find(id);
-		if (r == NULL)
+		if (r == nullptr)
 			return;
-		r->desc.title = title != NULL ? title : "";
+		r->desc.title = title != nullptr ? title : "";
 		r->changes |= kTitle;
 	}
 	_Changed(id);
@@ -201,7 +201,7 @@ void Display::SetFrame(int32 id, BRect frame)
 	{
 		std::lock_guard<std::mutex> guard(fLock);
 		WindowRecord* r = _Find(id);
-		if (r == NULL || r->desc.frame == frame)
+		if (r == nullptr || r->desc.frame == frame)
 			return;
 		r->desc.frame = frame;
 		r->changes |= kFrame;
@@ -214,7 +214,7 @@ void Display::SetFlags(int32 id, uint32 flags)
 	{
 		std::lock_guard<std::mutex> guard(fLock);
 		WindowRecord* r = _Find(id);
-		if (r == NULL || r->desc.flags == flags)
+		if (r == nullptr || r->desc.flags == flags)
 			return;
 		r->desc.flags = flags;
 		r->changes |= kFlags;
@@ -228,7 +228,7 @@ void Display::Activate(int32 id, bool active)
 	{
 		std::lock_guard<std::mutex> guard(fLock);
 		WindowRecord* r = _Find(id);
-		if (r == NULL)
+		if (r == nullptr)
 			return;
 		if (active)
 			_Raise(r);
@@ -238,7 +238,7 @@ void Display::Activate(int32 id, bool active)
 			if (active && !(r->desc.flags & B_AVOID_FOCUS))
 				_SetActive(r, &out);
 			else if (!active && r->active)
-				_SetActive(NULL, &out);
+				_SetActive(nullptr, &out);
 		}
 	}
 	_Post(&out);
@@ -248,12 +248,12 @@ void Display::Activate(int32 id, bool active)
 void Display::Present(int32 id, const uint8* pixels, int32 width, int32 height, int32 stride,
 	const BRegion& changed)
 {
-	if (pixels == NULL || width <= 0 || height <= 0)
+	if (pixels == nullptr || width <= 0 || height <= 0)
 		return;
 	{
 		std::lock_guard<std::mutex> guard(fLock);
 		WindowRecord* r = _Find(id);
-		if (r == NULL)
+		if (r == nullptr)
 			return;
 		BRegion region(changed);
 		if (r->width != width || r->height != height) {
@@ -282,12 +282,12 @@ void Display::GetMouse(int32 id, BPoint* where, uint32* buttons)
 {
 	std::lock_guard<std::mutex> guard(fLock);
 	WindowRecord* r = _Find(id);
-	if (where != NULL) {
+	if (where != nullptr) {
 		*where = fPointer;
-		if (r != NULL)
+		if (r != nullptr)
 			*where -= r->desc.frame.LeftTop();
 	}
-	if (buttons != NULL)
+	if (buttons != nullptr)
 		*buttons = fButtons;
 }
 
@@ -302,7 +302,7 @@ std::vector<Display::WindowRecord*> Display::_Stacking()
 	for (int pass = 0; pass < 2; pass++) {
 		for (int32 id : fOrder) {
 			WindowRecord* r = _Find(id);
-			if (r != NULL && IsFloating(*r) == (pass == 0))
+			if (r != nullptr && IsFloating(*r) == (pass == 0))
 				stack.push_back(r);
 		}
 	}
@@ -323,13 +323,13 @@ Display::WindowRecord* Display::_WindowAt(BPoint screen)
 		if (r->width == 0 && f.Contains(screen))
 			return r;
 	}
-	return NULL;
+	return nullptr;
 }
 
 Display::WindowRecord* Display::_Find(int32 id)
 {
 	auto it = fWindows.find(id);
-	return it == fWindows.end() ? NULL : it->second.get();
+	return it == fWindows.end() ? nullptr : it->second.get();
 }
 
 void Display::_Raise(WindowRecord* r)
@@ -366,7 +366,7 @@ void Display::_ActivateFrontmost(std::vector<std::pair<BMessenger, BMessage*>>* 
 void Display::_Post(std::vector<std::pair<BMessenger, BMessage*>>* messages)
 {
 	for (auto& entry : *messages) {
-		entry.first.SendMessage(entry.second, (BHandler*)NULL, 0);
+		entry.first.SendMessage(entry.second, (BHandler*)nullptr, 0);
 		delete entry.second;
 	}
 	messages->clear();
@@ -398,7 +398,7 @@ BMessage* Display::_KeyMessage(uint32 what, const char* bytes, int32 key, int32 
 {
 	BMessage* message = new BMessage(what);
 	message->AddInt64("when", system_time());
-	message->AddString("bytes", bytes != NULL ? bytes : "");
+	message->AddString("bytes", bytes != nullptr ? bytes : "");
 	message->AddInt32("key", key);
 	message->AddInt32("raw_char", rawChar);
 	message->AddInt32("modifiers", (int32)modifiers);

@@ -42,7 +42,7 @@ const float kHeight = 340;
 std::string HomeDirectory()
 {
 	const char* home = getenv("HOME");
-	if (home != NULL && *home != '\0')
+	if (home != nullptr && *home != '\0')
 		return home;
 	if (struct passwd* pw = getpwuid(getuid()))
 		return pw->pw_dir;
@@ -65,7 +65,7 @@ public:
 	bool IsParent() const { return fParent; }
 	bool IsLink() const { return fLink; }
 
-	virtual void Update(BView* owner, const BFont* font)
+	void Update(BView* owner, const BFont* font) override
 	{
 		BListItem::Update(owner, font);
 		SetHeight(std::max(Height(), 20.0f));
@@ -75,7 +75,7 @@ public:
 		fBaseline = ascent - 1 + std::floor((Height() - (ascent + descent)) / 2);
 	}
 
-	virtual void DrawItem(BView* owner, BRect frame, bool)
+	void DrawItem(BView* owner, BRect frame, bool) override
 	{
 		bool selected = IsSelected();
 		owner->SetHighColor(selected ? look::kSelection : look::kWhite);
@@ -127,7 +127,7 @@ class FilePanelWindow : public BWindow {
 public:
 	FilePanelWindow(BRect frame, bool modal, bool multiple)
 		: BWindow(frame, "Open", modal ? B_MODAL_WINDOW : B_TITLED_WINDOW, B_NOT_ZOOMABLE),
-		  fFlavors(0), fHideWhenDone(true), fFilter(NULL), fQuitting(false)
+		  fFlavors(0), fHideWhenDone(true), fFilter(nullptr), fQuitting(false)
 	{
 		BRect bounds = Bounds();
 		BView* background = new BView(bounds, "_panel_", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
@@ -161,12 +161,12 @@ public:
 		SetSizeLimits(300, 10000, 200, 10000);
 	}
 
-	virtual ~FilePanelWindow()
+	~FilePanelWindow() override
 	{
 		_ClearList();
 	}
 
-	virtual bool QuitRequested()
+	bool QuitRequested() override
 	{
 		if (fQuitting)
 			return true;
@@ -176,9 +176,9 @@ public:
 		return false;
 	}
 
-	virtual void DispatchMessage(BMessage* message, BHandler* handler)
+	void DispatchMessage(BMessage* message, BHandler* handler) override
 	{
-		if (message != NULL && message->what == B_KEY_DOWN && handler == this) {
+		if (message != nullptr && message->what == B_KEY_DOWN && handler == this) {
 			const char* bytes = message->GetString("bytes", "");
 			if (bytes[0] == B_ESCAPE && bytes[1] == '\0') {
 				_Cancel();
@@ -188,7 +188,7 @@ public:
 		BWindow::DispatchMessage(message, handler);
 	}
 
-	virtual void MessageReceived(BMessage* message)
+	void MessageReceived(BMessage* message) override
 	{
 		switch (message->what) {
 			case kOpen:
@@ -212,7 +212,7 @@ public:
 		BEntry entry(path.c_str(), true);
 		BPath resolved;
 		if (entry.InitCheck() != B_OK || !entry.IsDirectory() || entry.GetPath(&resolved) != B_OK
-			|| resolved.Path() == NULL) {
+			|| resolved.Path() == nullptr) {
 			return;
 		}
 		fDirectory = resolved.Path();
@@ -242,7 +242,7 @@ public:
 					BEntry target(&ref, true);
 					isDir = target.InitCheck() == B_OK && target.IsDirectory();
 				}
-				if (fFilter != NULL) {
+				if (fFilter != nullptr) {
 					BNode node(&ref);
 					BNodeInfo info(&node);
 					char type[B_MIME_TYPE_LENGTH] = "";
@@ -282,7 +282,7 @@ public:
 			if (index < 0)
 				break;
 			PanelItem* item = static_cast<PanelItem*>(fList->ItemAt(index));
-			if (item != NULL && !item->IsParent())
+			if (item != nullptr && !item->IsParent())
 				refs.push_back(item->Ref());
 		}
 		return refs;
@@ -339,7 +339,7 @@ private:
 		for (const entry_ref& ref : refs)
 			message.AddRef("refs", &ref);
 		BMessenger target = fTarget.IsValid() ? fTarget : BMessenger(be_app);
-		target.SendMessage(&message, (BHandler*)NULL, 1000000);
+		target.SendMessage(&message, (BHandler*)nullptr, 1000000);
 		if (fHideWhenDone && !IsHidden())
 			Hide();
 	}
@@ -375,7 +375,7 @@ private:
 	void _Invoked()
 	{
 		PanelItem* item = static_cast<PanelItem*>(fList->ItemAt(fList->CurrentSelection(0)));
-		if (item == NULL)
+		if (item == nullptr)
 			return;
 		if (item->IsParent() || (item->IsDirectory() && !_Accepts(item))) {
 			_Enter(item);
@@ -399,7 +399,7 @@ private:
 BFilePanel::BFilePanel(file_panel_mode mode, BMessenger* target, const entry_ref* directory,
 	uint32 nodeFlavors, bool allowMultipleSelection, BMessage* message, BRefFilter* filter,
 	bool modal, bool hideWhenDone)
-	: fWindow(NULL), fMode(mode), fSelectedIndex(0)
+	: fWindow(nullptr), fMode(mode), fSelectedIndex(0)
 {
 	BRect screen = BScreen(B_MAIN_SCREEN_ID).Frame();
 	BRect frame(0, 0, kWidth - 1, kHeight - 1);
@@ -407,17 +407,17 @@ BFilePanel::BFilePanel(file_panel_mode mode, BMessenger* target, const entry_ref
 		std::floor(screen.top + (screen.Height() + 1 - kHeight) / 2));
 	fWindow = new FilePanelWindow(frame, modal, allowMultipleSelection);
 	fWindow->Lock();
-	if (target != NULL)
+	if (target != nullptr)
 		fWindow->fTarget = *target;
-	if (message != NULL)
+	if (message != nullptr)
 		fWindow->fMessage.reset(new BMessage(*message));
 	fWindow->fFlavors = nodeFlavors;
 	fWindow->fHideWhenDone = hideWhenDone;
 	fWindow->fFilter = filter;
 	std::string start;
-	if (directory != NULL) {
+	if (directory != nullptr) {
 		BPath path(directory);
-		if (path.InitCheck() == B_OK && path.Path() != NULL)
+		if (path.InitCheck() == B_OK && path.Path() != nullptr)
 			start = path.Path();
 	}
 	if (start.empty())
@@ -491,7 +491,7 @@ BMessenger BFilePanel::Messenger() const
 void BFilePanel::SetMessage(BMessage* message)
 {
 	if (fWindow->Lock()) {
-		fWindow->fMessage.reset(message ? new BMessage(*message) : NULL);
+		fWindow->fMessage.reset(message ? new BMessage(*message) : nullptr);
 		fWindow->Unlock();
 	}
 }
@@ -538,16 +538,16 @@ void BFilePanel::SetButtonLabel(file_panel_button button, const char* label)
 
 void BFilePanel::SetPanelDirectory(const entry_ref* ref)
 {
-	if (ref == NULL)
+	if (ref == nullptr)
 		return;
 	BPath path(ref);
-	if (path.InitCheck() == B_OK && path.Path() != NULL)
+	if (path.InitCheck() == B_OK && path.Path() != nullptr)
 		SetPanelDirectory(path.Path());
 }
 
 void BFilePanel::SetPanelDirectory(const char* path)
 {
-	if (path == NULL)
+	if (path == nullptr)
 		return;
 	if (fWindow->Lock()) {
 		fWindow->SetDirectory(path);
@@ -557,7 +557,7 @@ void BFilePanel::SetPanelDirectory(const char* path)
 
 void BFilePanel::GetPanelDirectory(entry_ref* ref) const
 {
-	if (ref == NULL)
+	if (ref == nullptr)
 		return;
 	if (fWindow->Lock()) {
 		if (get_ref_for_path(fWindow->fDirectory.c_str(), ref) != B_OK)
@@ -581,7 +581,7 @@ void BFilePanel::Rewind()
 
 status_t BFilePanel::GetNextSelectedRef(entry_ref* ref)
 {
-	if (ref == NULL)
+	if (ref == nullptr)
 		return B_BAD_VALUE;
 	status_t result = B_ENTRY_NOT_FOUND;
 	if (fWindow->Lock()) {

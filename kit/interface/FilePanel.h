@@ -47,9 +47,9 @@ public:
 
 class BFilePanel {
 public:
-	BFilePanel(file_panel_mode mode = B_OPEN_PANEL, BMessenger* target = NULL,
-		const entry_ref* directory = NULL, uint32 nodeFlavors = 0,
-		bool allowMultipleSelection = true, BMessage* message = NULL, BRefFilter* filter = NULL,
+	BFilePanel(file_panel_mode mode = B_OPEN_PANEL, BMessenger* target = nullptr,
+		const entry_ref* directory = nullptr, uint32 nodeFlavors = 0,
+		bool allowMultipleSelection = true, BMessage* message = nullptr, BRefFilter* filter = nullptr,
 		bool modal = false, bool hideWhenDone = true);
 	virtual ~BFilePanel();           // closes the window
 
@@ -60,7 +60,7 @@ public:
 
 	void SetTarget(BMessenger target);   // an invalid messenger: be_app
 	BMessenger Messenger() const;
-	void SetMessage(BMessage* message);  // copied; NULL: B_REFS_RECEIVED
+	void SetMessage(BMessage* message);  // copied; nullptr: B_REFS_RECEIVED
 	void SetRefFilter(BRefFilter* filter);   // not owned
 	BRefFilter* RefFilter() const;
 	void SetHideWhenDone(bool hide);

@@ -33,9 +33,9 @@ BFont sFixedFont(kMono, "Book", B_REGULAR_FACE, kDefaultSize);
 uint16 FaceFromStyle(const char* style)
 {
 	uint16 face = 0;
-	if (strcasestr(style, "bold") != NULL)
+	if (strcasestr(style, "bold") != nullptr)
 		face |= B_BOLD_FACE;
-	if (strcasestr(style, "italic") != NULL || strcasestr(style, "oblique") != NULL)
+	if (strcasestr(style, "italic") != nullptr || strcasestr(style, "oblique") != nullptr)
 		face |= B_ITALIC_FACE;
 	return face != 0 ? face : (uint16)B_REGULAR_FACE;
 }
@@ -53,19 +53,19 @@ const char* StyleFromFace(uint16 face)
 }
 
 std::mutex sFamiliesLock;
-std::vector<std::string>* sFamilies = NULL;
+std::vector<std::string>* sFamilies = nullptr;
 
 const std::vector<std::string>& Families()
 {
 	std::lock_guard<std::mutex> guard(sFamiliesLock);
-	if (sFamilies == NULL) {
+	if (sFamilies == nullptr) {
 		std::set<std::string> names;
 		FcPattern* pattern = FcPatternCreate();
-		FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, (char*)NULL);
-		FcFontSet* set = FcFontList(NULL, pattern, objects);
-		if (set != NULL) {
+		FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, (char*)nullptr);
+		FcFontSet* set = FcFontList(nullptr, pattern, objects);
+		if (set != nullptr) {
 			for (int i = 0; i < set->nfont; i++) {
-				FcChar8* family = NULL;
+				FcChar8* family = nullptr;
 				for (int n = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, n, &family) == FcResultMatch; n++)
 					names.insert((const char*)family);
 			}
@@ -101,7 +101,7 @@ bool FamilyExists(const char* family)
 namespace {
 
 std::mutex sFacesLock;
-std::map<std::tuple<std::string, uint16, int32>, FontFace*>* sFaces = NULL;
+std::map<std::tuple<std::string, uint16, int32>, FontFace*>* sFaces = nullptr;
 
 } // namespace
 
@@ -110,7 +110,7 @@ const FontFace* ResolveFace(const std::string& family, uint16 face, float size)
 	face &= B_BOLD_FACE | B_ITALIC_FACE;
 	int32 size64 = (int32)lroundf(size * 64);
 	std::lock_guard<std::mutex> guard(sFacesLock);
-	if (sFaces == NULL)
+	if (sFaces == nullptr)
 		sFaces = new std::map<std::tuple<std::string, uint16, int32>, FontFace*>();
 	auto key = std::make_tuple(family, face, size64);
 	auto it = sFaces->find(key);
@@ -137,14 +137,14 @@ const FontFace* ResolveFace(const std::string& family, uint16 face, float size)
 std::string ValidUTF8(const char* text, int32 length)
 {
 	std::string out;
-	if (text == NULL)
+	if (text == nullptr)
 		return out;
 	size_t n = length < 0 ? strlen(text) : strnlen(text, (size_t)length);
 	out.reserve(n);
 	const char* p = text;
 	const char* end = text + n;
 	while (p < end) {
-		const gchar* validEnd = NULL;
+		const gchar* validEnd = nullptr;
 		if (g_utf8_validate(p, end - p, &validEnd)) {
 			out.append(p, end - p);
 			break;
@@ -186,8 +186,8 @@ typedef std::unordered_map<LineKey, std::unique_ptr<TextLine, LineDeleter>, Line
 const size_t kLinesPerGeneration = 2048;
 
 struct ThreadText {
-	PangoFontMap* fontMap = NULL;
-	PangoContext* context = NULL;
+	PangoFontMap* fontMap = nullptr;
+	PangoContext* context = nullptr;
 	LineMap current;
 	LineMap older;
 
@@ -222,7 +222,7 @@ ThreadText& Text()
 void ComputeMetrics(FontFace* face)
 {
 	ThreadText& text = Text();
-	PangoFontMetrics* metrics = pango_context_get_metrics(text.context, face->description, NULL);
+	PangoFontMetrics* metrics = pango_context_get_metrics(text.context, face->description, nullptr);
 	float ascent = pango_font_metrics_get_ascent(metrics) / (float)PANGO_SCALE;
 	float descent = pango_font_metrics_get_descent(metrics) / (float)PANGO_SCALE;
 	float lineHeight = pango_font_metrics_get_height(metrics) / (float)PANGO_SCALE;
@@ -256,7 +256,7 @@ const TextLine* LayOut(const FontFace* face, const char* text, int32 length)
 		std::string valid = ValidUTF8(key.text.data(), (int32)key.text.size());
 		pango_layout_set_text(line->layout, valid.data(), (int)valid.size());
 		PangoRectangle logical;
-		pango_layout_get_extents(line->layout, NULL, &logical);
+		pango_layout_get_extents(line->layout, nullptr, &logical);
 		line->width = logical.width / (float)PANGO_SCALE;
 		line->baseline = pango_layout_get_baseline(line->layout) / (float)PANGO_SCALE;
 	}
@@ -316,13 +316,13 @@ using kit_private::FontFace;
 
 BFont::BFont()
 	: fFamily(kNarrow), fStyle("Regular"), fSize(kDefaultSize), fFace(B_REGULAR_FACE), fShear(90),
-	  fRotation(0), fSpacing(B_BITMAP_SPACING), fFlags(0), fResolved(NULL)
+	  fRotation(0), fSpacing(B_BITMAP_SPACING), fFlags(0), fResolved(nullptr)
 {
 }
 
 BFont::BFont(const char* family, const char* style, uint16 face, float size)
 	: fFamily(family), fStyle(style), fSize(size), fFace(face), fShear(90), fRotation(0),
-	  fSpacing(B_BITMAP_SPACING), fFlags(0), fResolved(NULL)
+	  fSpacing(B_BITMAP_SPACING), fFlags(0), fResolved(nullptr)
 {
 }
 
@@ -335,7 +335,7 @@ BFont::BFont(const BFont& font)
 
 BFont::BFont(const BFont* font) : BFont()
 {
-	if (font != NULL)
+	if (font != nullptr)
 		*this = *font;
 }
 
@@ -364,12 +364,12 @@ bool BFont::operator==(const BFont& font) const
 
 status_t BFont::SetFamilyAndStyle(const char* family, const char* style)
 {
-	if (family != NULL && family[0] != '\0') {
+	if (family != nullptr && family[0] != '\0') {
 		if (!kit_private::FamilyExists(family))
 			return B_NAME_NOT_FOUND;
 		fFamily = family;
 	}
-	if (style != NULL) {
+	if (style != nullptr) {
 		fFace = FaceFromStyle(style);
 		fStyle = style;
 	}
@@ -379,7 +379,7 @@ status_t BFont::SetFamilyAndStyle(const char* family, const char* style)
 
 status_t BFont::SetFamilyAndFace(const char* family, uint16 face)
 {
-	if (family != NULL && family[0] != '\0') {
+	if (family != nullptr && family[0] != '\0') {
 		if (!kit_private::FamilyExists(family))
 			return B_NAME_NOT_FOUND;
 		fFamily = family;
@@ -390,11 +390,11 @@ status_t BFont::SetFamilyAndFace(const char* family, uint16 face)
 
 void BFont::GetFamilyAndStyle(font_family* family, font_style* style) const
 {
-	if (family != NULL) {
+	if (family != nullptr) {
 		strncpy(*family, fFamily.c_str(), B_FONT_FAMILY_LENGTH);
 		(*family)[B_FONT_FAMILY_LENGTH] = 0;
 	}
-	if (style != NULL) {
+	if (style != nullptr) {
 		strncpy(*style, fStyle.c_str(), B_FONT_STYLE_LENGTH);
 		(*style)[B_FONT_STYLE_LENGTH] = 0;
 	}
@@ -432,7 +432,7 @@ uint32 BFont::Flags() const { return fFlags; }
 const FontFace* BFont::_Face() const
 {
 	const FontFace* face = fResolved.load(std::memory_order_acquire);
-	if (face == NULL) {
+	if (face == nullptr) {
 		face = kit_private::ResolveFace(fFamily, fFace, fSize);
 		fResolved.store(face, std::memory_order_release);
 	}
@@ -441,14 +441,14 @@ const FontFace* BFont::_Face() const
 
 float BFont::StringWidth(const char* string) const
 {
-	if (string == NULL || string[0] == '\0')
+	if (string == nullptr || string[0] == '\0')
 		return 0;
 	return kit_private::LayOut(_Face(), string, -1)->width;
 }
 
 float BFont::StringWidth(const char* string, int32 length) const
 {
-	if (string == NULL || length <= 0)
+	if (string == nullptr || length <= 0)
 		return 0;
 	return kit_private::LayOut(_Face(), string, length)->width;
 }
@@ -462,7 +462,7 @@ void BFont::GetStringWidths(const char* const stringArray[], const int32 lengthA
 
 void BFont::GetHeight(font_height* height) const
 {
-	if (height == NULL)
+	if (height == nullptr)
 		return;
 	FontFace* face = const_cast<FontFace*>(_Face());
 	std::call_once(face->metricsOnce, [face] { kit_private::ComputeMetrics(face); });
@@ -527,7 +527,7 @@ std::string BFont::TruncateString(const char* string, uint32 mode, float width) 
 
 void BFont::TruncateString(std::string* inOut, uint32 mode, float width) const
 {
-	if (inOut != NULL)
+	if (inOut != nullptr)
 		*inOut = TruncateString(inOut->c_str(), mode, width);
 }
 
@@ -548,13 +548,13 @@ int32 count_font_families()
 status_t get_font_family(int32 index, font_family* name, uint32* flags)
 {
 	const std::vector<std::string>& families = Families();
-	if (name == NULL)
+	if (name == nullptr)
 		return B_BAD_VALUE;
 	if (index < 0 || index >= (int32)families.size())
 		return B_BAD_INDEX;
 	strncpy(*name, families[index].c_str(), B_FONT_FAMILY_LENGTH);
 	(*name)[B_FONT_FAMILY_LENGTH] = 0;
-	if (flags != NULL)
+	if (flags != nullptr)
 		*flags = 0;
 	return B_OK;
 }

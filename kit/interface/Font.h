@@ -71,7 +71,7 @@ class BFont {
 public:
 	BFont();                          // a copy of be_plain_font
 	BFont(const BFont& font);
-	BFont(const BFont* font);         // NULL: as BFont()
+	BFont(const BFont* font);         // nullptr: as BFont()
 	// Kit-internal: no check that the family exists.
 	BFont(const char* family, const char* style, uint16 face, float size);
 	BFont& operator=(const BFont& font);
@@ -79,7 +79,7 @@ public:
 	bool operator!=(const BFont& font) const { return !(*this == font); }
 
 	// The family must be installed (fontconfig knows it); an unknown family
-	// returns B_NAME_NOT_FOUND and leaves the font unchanged. A NULL style
+	// returns B_NAME_NOT_FOUND and leaves the font unchanged. A nullptr style
 	// keeps the face flags; "Bold", "Italic", "Oblique", "Bold Oblique"
 	// set them; any other style is regular.
 	status_t SetFamilyAndStyle(const char* family, const char* style);
@@ -100,7 +100,7 @@ public:
 	void SetFlags(uint32 flags);
 	uint32 Flags() const;
 
-	float StringWidth(const char* string) const;               // NULL: 0
+	float StringWidth(const char* string) const;               // nullptr: 0
 	float StringWidth(const char* string, int32 length) const;  // first length bytes
 	void GetStringWidths(const char* const stringArray[], const int32 lengthArray[],
 		int32 numStrings, float widthArray[]) const;
@@ -118,7 +118,7 @@ public:
 
 private:
 	friend class BView;
-	void _Changed() { fResolved.store(NULL, std::memory_order_relaxed); }
+	void _Changed() { fResolved.store(nullptr, std::memory_order_relaxed); }
 
 	std::string fFamily;
 	std::string fStyle;
@@ -136,4 +136,4 @@ extern const BFont* be_bold_font;
 extern const BFont* be_fixed_font;
 
 int32 count_font_families();
-status_t get_font_family(int32 index, font_family* name, uint32* flags = NULL);
+status_t get_font_family(int32 index, font_family* name, uint32* flags = nullptr);

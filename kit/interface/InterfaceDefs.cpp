@@ -9,7 +9,7 @@
 uint32 modifiers()
 {
 	kit_private::Display* display = kit_private::Display::Current();
-	return display != NULL ? display->Modifiers() : 0;
+	return display != nullptr ? display->Modifiers() : 0;
 }
 
 rgb_color ui_color(color_which which)
@@ -65,7 +65,7 @@ status_t beep()
 
 status_t get_click_speed(bigtime_t* speed)
 {
-	if (speed == NULL)
+	if (speed == nullptr)
 		return B_BAD_VALUE;
 	*speed = kit_private::kDoubleClickTime;
 	return B_OK;

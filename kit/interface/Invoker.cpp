@@ -6,18 +6,18 @@
 #include "OS.h"
 
 BInvoker::BInvoker()
-	: fMessage(NULL), fHandler(NULL), fLooper(NULL)
+	: fMessage(nullptr), fHandler(nullptr), fLooper(nullptr)
 {
 }
 
 BInvoker::BInvoker(BMessage* message, const BHandler* handler, const BLooper* looper)
-	: fMessage(message), fHandler(NULL), fLooper(NULL)
+	: fMessage(message), fHandler(nullptr), fLooper(nullptr)
 {
 	SetTarget(handler, looper);
 }
 
 BInvoker::BInvoker(BMessage* message, BMessenger target)
-	: fMessage(message), fHandler(NULL), fLooper(NULL)
+	: fMessage(message), fHandler(nullptr), fLooper(nullptr)
 {
 	SetTarget(target);
 }
@@ -48,11 +48,11 @@ uint32 BInvoker::Command() const
 status_t BInvoker::SetTarget(const BHandler* handler, const BLooper* looper)
 {
 	fMessenger = BMessenger();
-	fHandler = NULL;
-	fLooper = NULL;
-	if (handler == NULL && looper == NULL)
+	fHandler = nullptr;
+	fLooper = nullptr;
+	if (handler == nullptr && looper == nullptr)
 		return B_OK;
-	if (handler != NULL && handler->Looper() == NULL && looper == NULL) {
+	if (handler != nullptr && handler->Looper() == nullptr && looper == nullptr) {
 		// Not in a looper yet (a view before its window): resolve later.
 		fHandler = handler;
 		return B_OK;
@@ -68,15 +68,15 @@ status_t BInvoker::SetTarget(const BHandler* handler, const BLooper* looper)
 
 status_t BInvoker::SetTarget(BMessenger messenger)
 {
-	fHandler = NULL;
-	fLooper = NULL;
+	fHandler = nullptr;
+	fLooper = nullptr;
 	fMessenger = messenger;
 	return B_OK;
 }
 
 BHandler* BInvoker::Target(BLooper** looper) const
 {
-	if (fHandler != NULL || fLooper != NULL) {
+	if (fHandler != nullptr || fLooper != nullptr) {
 		if (looper)
 			*looper = fLooper ? const_cast<BLooper*>(fLooper) : fHandler->Looper();
 		return const_cast<BHandler*>(fHandler);
@@ -89,7 +89,7 @@ BHandler* BInvoker::Target(BLooper** looper) const
 
 BMessenger BInvoker::Messenger() const
 {
-	if (fHandler != NULL || fLooper != NULL)
+	if (fHandler != nullptr || fLooper != nullptr)
 		return BMessenger(fHandler, fLooper);
 	if (fMessenger.IsValid())
 		return fMessenger;
@@ -98,7 +98,7 @@ BMessenger BInvoker::Messenger() const
 
 bool BInvoker::_HasTarget() const
 {
-	return fHandler != NULL || fLooper != NULL || fMessenger.IsValid();
+	return fHandler != nullptr || fLooper != nullptr || fMessenger.IsValid();
 }
 
 BMessenger BInvoker::_DefaultTarget() const
@@ -112,16 +112,16 @@ status_t BInvoker::_Send(BMessage* message) const
 	if (!target.IsValid())
 		return B_BAD_PORT_ID;
 	// A looper sending to itself must not wait for room in its own queue.
-	BLooper* looper = NULL;
+	BLooper* looper = nullptr;
 	target.Target(&looper);
-	bool self = looper != NULL && looper->Thread() == find_thread(NULL);
-	return target.SendMessage(message, (BHandler*)NULL, self ? 0 : B_INFINITE_TIMEOUT);
+	bool self = looper != nullptr && looper->Thread() == find_thread(nullptr);
+	return target.SendMessage(message, (BHandler*)nullptr, self ? 0 : B_INFINITE_TIMEOUT);
 }
 
 status_t BInvoker::Invoke(BMessage* message)
 {
 	BMessage* source = message ? message : fMessage;
-	if (source == NULL)
+	if (source == nullptr)
 		return B_BAD_VALUE;
 	BMessage copy(*source);
 	return _Send(&copy);

@@ -16,27 +16,27 @@ class BMessage;
 class BInvoker {
 public:
 	BInvoker();
-	BInvoker(BMessage* message, const BHandler* handler, const BLooper* looper = NULL);
+	BInvoker(BMessage* message, const BHandler* handler, const BLooper* looper = nullptr);
 	BInvoker(BMessage* message, BMessenger target);
 	virtual ~BInvoker();
 
-	// Takes ownership; NULL leaves the invoker without a message.
+	// Takes ownership; nullptr leaves the invoker without a message.
 	virtual status_t SetMessage(BMessage* message);
 	BMessage* Message() const;
 	uint32 Command() const;                 // 0 without a message
 
-	// SetTarget(NULL) (or an invalid messenger) clears the target: the
+	// SetTarget(nullptr) (or an invalid messenger) clears the target: the
 	// message then goes to the invoker's default target (for controls and
 	// lists: their window).
-	virtual status_t SetTarget(const BHandler* handler, const BLooper* looper = NULL);
+	virtual status_t SetTarget(const BHandler* handler, const BLooper* looper = nullptr);
 	virtual status_t SetTarget(BMessenger messenger);
 	bool IsTargetLocal() const { return true; }
-	BHandler* Target(BLooper** looper = NULL) const;
+	BHandler* Target(BLooper** looper = nullptr) const;
 	BMessenger Messenger() const;           // the target, or the default target
 
-	// Sends a copy of message (NULL: the invoker's own). B_BAD_VALUE without
+	// Sends a copy of message (nullptr: the invoker's own). B_BAD_VALUE without
 	// a message, B_BAD_PORT_ID without a reachable target.
-	virtual status_t Invoke(BMessage* message = NULL);
+	virtual status_t Invoke(BMessage* message = nullptr);
 
 protected:
 	// Where messages go without a target of their own.

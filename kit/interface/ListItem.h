@@ -51,13 +51,13 @@ private:
 class BStringItem : public BListItem {
 public:
 	BStringItem(const char* text, uint32 outlineLevel = 0, bool expanded = true);
-	virtual ~BStringItem();
+	~BStringItem() override;
 
 	// White, or the selection blue with white text when selected.
-	virtual void DrawItem(BView* owner, BRect frame, bool complete = false);
-	virtual void Update(BView* owner, const BFont* font);
+	void DrawItem(BView* owner, BRect frame, bool complete = false) override;
+	void Update(BView* owner, const BFont* font) override;
 
-	virtual void SetText(const char* text);   // copied; NULL: empty
+	virtual void SetText(const char* text);   // copied; nullptr: empty
 	const char* Text() const;
 	float BaselineOffset() const;             // from the row's top
 

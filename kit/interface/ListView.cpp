@@ -16,7 +16,7 @@ BListView::BListView(BRect frame, const char* name, list_view_type type, uint32 
 	  fTopsValid(0),
 	  fSelectedValid(true),
 	  fType(type),
-	  fSelectionMessage(NULL),
+	  fSelectionMessage(nullptr),
 	  fAnchor(-1),
 	  fCaret(-1),
 	  fLastClicked(-1),
@@ -175,7 +175,7 @@ void BListView::_ContentChanged()
 	float visible = bounds.Height() + 1;
 	float max = std::max(0.0f, std::ceil(total - visible));
 	BScrollBar* bar = ScrollBar(B_VERTICAL);
-	if (bar != NULL) {
+	if (bar != nullptr) {
 		float step = fItems.empty() ? 20 : std::max(1.0f, fItems[0]->Height());
 		bar->SetSteps(step, std::max(step, visible - step));
 		bar->SetProportion(total > 0 ? std::min(1.0f, visible / total) : 1.0f);
@@ -222,7 +222,7 @@ bool BListView::AddItem(BListItem* item)
 
 bool BListView::AddItem(BListItem* item, int32 index)
 {
-	if (item == NULL || index < 0 || index > (int32)fItems.size())
+	if (item == nullptr || index < 0 || index > (int32)fItems.size())
 		return false;
 	item->Update(this, &fItemFont);
 	fItems.insert(fItems.begin() + index, item);
@@ -240,14 +240,14 @@ bool BListView::AddList(BList* list)
 
 bool BListView::AddList(BList* list, int32 index)
 {
-	if (list == NULL || index < 0 || index > (int32)fItems.size())
+	if (list == nullptr || index < 0 || index > (int32)fItems.size())
 		return false;
 	int32 count = list->CountItems();
 	std::vector<BListItem*> items;
 	items.reserve(count);
 	for (int32 i = 0; i < count; i++) {
 		BListItem* item = static_cast<BListItem*>(list->ItemAt(i));
-		if (item == NULL)
+		if (item == nullptr)
 			continue;
 		item->Update(this, &fItemFont);
 		items.push_back(item);
@@ -277,13 +277,13 @@ bool BListView::RemoveItem(BListItem* item)
 	int32 index = IndexOf(item);
 	if (index < 0)
 		return false;
-	return BListView::RemoveItem(index) != NULL;
+	return BListView::RemoveItem(index) != nullptr;
 }
 
 BListItem* BListView::RemoveItem(int32 index)
 {
 	if (index < 0 || index >= (int32)fItems.size())
-		return NULL;
+		return nullptr;
 	BListItem* item = fItems[index];
 	fSelectedValid = false;
 	fItems.erase(fItems.begin() + index);
@@ -327,7 +327,7 @@ int32 BListView::RemoveItems(bool (*removed)(const BListItem* item, void* cookie
 		}
 		if (first < 0)
 			first = i;
-		if (out != NULL)
+		if (out != nullptr)
 			out->push_back(item);
 	}
 	if (first < 0)
@@ -381,23 +381,23 @@ void BListView::_FixIndicesAfterInsert(int32 index, int32 count)
 BListItem* BListView::ItemAt(int32 index) const
 {
 	if (index < 0 || index >= (int32)fItems.size())
-		return NULL;
+		return nullptr;
 	return fItems[index];
 }
 
 BListItem* BListView::FirstItem() const
 {
-	return fItems.empty() ? NULL : fItems.front();
+	return fItems.empty() ? nullptr : fItems.front();
 }
 
 BListItem* BListView::LastItem() const
 {
-	return fItems.empty() ? NULL : fItems.back();
+	return fItems.empty() ? nullptr : fItems.back();
 }
 
 int32 BListView::IndexOf(const BListItem* item) const
 {
-	if (item == NULL)
+	if (item == nullptr)
 		return -1;
 	auto it = std::find(fItems.begin(), fItems.end(), item);
 	return it == fItems.end() ? -1 : (int32)(it - fItems.begin());
@@ -420,7 +420,7 @@ bool BListView::IsEmpty() const
 
 void BListView::DoForEach(bool (*func)(BListItem* item))
 {
-	if (func == NULL)
+	if (func == nullptr)
 		return;
 	for (size_t i = 0; i < fItems.size(); i++) {
 		if (func(fItems[i]))
@@ -486,7 +486,7 @@ void BListView::_AddSelectionIndices(BMessage* message) const
 status_t BListView::Invoke(BMessage* message)
 {
 	BMessage* source = message ? message : Message();
-	if (source == NULL)
+	if (source == nullptr)
 		return B_BAD_VALUE;
 	BMessage copy(*source);
 	_AddSelectionIndices(&copy);
@@ -496,7 +496,7 @@ status_t BListView::Invoke(BMessage* message)
 void BListView::_PostSelection()
 {
 	SelectionChanged();
-	if (fSelectionMessage == NULL)
+	if (fSelectionMessage == nullptr)
 		return;
 	BMessage copy(*fSelectionMessage);
 	_AddSelectionIndices(&copy);
@@ -660,7 +660,7 @@ void BListView::DeselectExcept(int32 exceptFrom, int32 exceptTo)
 bool BListView::IsItemSelected(int32 index) const
 {
 	BListItem* item = ItemAt(index);
-	return item != NULL && item->IsSelected();
+	return item != nullptr && item->IsSelected();
 }
 
 int32 BListView::CurrentSelection(int32 n) const
@@ -701,7 +701,7 @@ void BListView::Draw(BRect updateRect)
 int32 BListView::_CurrentModifiers() const
 {
 	BWindow* window = Window();
-	BMessage* current = window ? window->CurrentMessage() : NULL;
+	BMessage* current = window ? window->CurrentMessage() : nullptr;
 	return current ? current->GetInt32("modifiers", 0) : 0;
 }
 

@@ -18,7 +18,7 @@
 // rows leave (the remaining rows keep their selection; indices shift). The
 // list never deletes a row: RemoveItem returns it and MakeEmpty hands the
 // rows back, to be deleted by whoever made them (ColumnListView differs:
-// it owns its rows). Out-of-range indices give NULL, false or -1 and change
+// it owns its rows). Out-of-range indices give nullptr, false or -1 and change
 // nothing.
 //
 // Drawing costs what the visible rows cost: the rows that meet the updated
@@ -46,16 +46,16 @@ public:
 	BListView(BRect frame, const char* name, list_view_type type = B_SINGLE_SELECTION_LIST,
 		uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
 		uint32 flags = B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);
-	virtual ~BListView();
+	~BListView() override;
 
-	virtual void AttachedToWindow();
-	virtual void DetachedFromWindow();
-	virtual void Draw(BRect updateRect);
-	virtual void MouseDown(BPoint where);
-	virtual void KeyDown(const char* bytes, int32 numBytes);
-	virtual void FrameResized(float width, float height);
-	virtual void TargetedByScrollBar(BScrollBar* scrollBar);
-	virtual void SetFont(const BFont* font, uint32 mask = B_FONT_ALL);
+	void AttachedToWindow() override;
+	void DetachedFromWindow() override;
+	void Draw(BRect updateRect) override;
+	void MouseDown(BPoint where) override;
+	void KeyDown(const char* bytes, int32 numBytes) override;
+	void FrameResized(float width, float height) override;
+	void TargetedByScrollBar(BScrollBar* scrollBar) override;
+	void SetFont(const BFont* font, uint32 mask = B_FONT_ALL) override;
 
 	// Rows.
 	virtual bool AddItem(BListItem* item);
@@ -103,7 +103,7 @@ public:
 	virtual void SelectionChanged();
 
 	// Posts the invocation message (or message) with the selected indices.
-	virtual status_t Invoke(BMessage* message = NULL);
+	status_t Invoke(BMessage* message = nullptr) override;
 
 	// Geometry.
 	BRect ItemFrame(int32 index) const;              // invalid for a bad index
@@ -112,7 +112,7 @@ public:
 	void ScrollToItem(int32 index);
 
 protected:
-	virtual BMessenger _DefaultTarget() const;
+	BMessenger _DefaultTarget() const override;
 	// The horizontal extent of a row (default: the bounds).
 	virtual void _ItemSpan(float* left, float* right) const;
 	// After the rows changed: scroll bars follow, the view redraws. Does

@@ -23,7 +23,7 @@ const float kSeparatorHeight = 9;
 
 BMenu::BMenu(const char* name, menu_layout layout)
 	: BView(BRect(0, 0, 10, 10), name, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW),
-	  fSuperitem(NULL),
+	  fSuperitem(nullptr),
 	  fLayout(layout == B_ITEMS_IN_ROW ? B_ITEMS_IN_ROW : B_ITEMS_IN_COLUMN),
 	  fEnabled(true),
 	  fColumnWidth(0),
@@ -39,11 +39,11 @@ BMenu::~BMenu()
 	std::vector<BMenuItem*> items;
 	items.swap(fItems);
 	for (BMenuItem* item : items) {
-		item->fSuper = NULL;
+		item->fSuper = nullptr;
 		delete item;
 	}
-	if (fSuperitem != NULL && fSuperitem->fSubmenu == this)
-		fSuperitem->fSubmenu = NULL;
+	if (fSuperitem != nullptr && fSuperitem->fSubmenu == this)
+		fSuperitem->fSubmenu = nullptr;
 }
 
 bool BMenu::AddItem(BMenuItem* item)
@@ -53,12 +53,12 @@ bool BMenu::AddItem(BMenuItem* item)
 
 bool BMenu::AddItem(BMenuItem* item, int32 index)
 {
-	if (item == NULL || item->fSuper != NULL || index < 0 || index > (int32)fItems.size())
+	if (item == nullptr || item->fSuper != nullptr || index < 0 || index > (int32)fItems.size())
 		return false;
 	fItems.insert(fItems.begin() + index, item);
 	item->fSuper = this;
 	BMenuBar* root = _Root();
-	if (root != NULL)
+	if (root != nullptr)
 		root->_RegisterShortcut(item, true);   // with its submenu's items
 	_ItemsChanged();
 	return true;
@@ -71,12 +71,12 @@ bool BMenu::AddItem(BMenu* submenu)
 
 bool BMenu::AddItem(BMenu* submenu, int32 index)
 {
-	if (submenu == NULL || submenu->fSuperitem != NULL)
+	if (submenu == nullptr || submenu->fSuperitem != nullptr)
 		return false;
 	BMenuItem* item = new BMenuItem(submenu);
 	if (!AddItem(item, index)) {
-		item->fSubmenu = NULL;
-		submenu->fSuperitem = NULL;
+		item->fSubmenu = nullptr;
+		submenu->fSuperitem = nullptr;
 		delete item;
 		return false;
 	}
@@ -93,23 +93,23 @@ bool BMenu::RemoveItem(BMenuItem* item)
 	int32 index = IndexOf(item);
 	if (index < 0)
 		return false;
-	return RemoveItem(index) != NULL;
+	return RemoveItem(index) != nullptr;
 }
 
 BMenuItem* BMenu::RemoveItem(int32 index)
 {
 	if (index < 0 || index >= (int32)fItems.size())
-		return NULL;
+		return nullptr;
 	BMenuItem* item = fItems[index];
 	BMenuBar* root = _Root();
-	if (root != NULL) {
+	if (root != nullptr) {
 		root->_RegisterShortcut(item, false);
 		// An open menu may show the item or its submenu: close it first.
 		if (root->IsMenuOpen())
 			root->_RequestClose();
 	}
 	fItems.erase(fItems.begin() + index);
-	item->fSuper = NULL;
+	item->fSuper = nullptr;
 	_ItemsChanged();
 	return item;
 }
@@ -118,10 +118,10 @@ BMenu* BMenu::RemoveMenu(BMenu* submenu)
 {
 	int32 index = IndexOf(submenu);
 	if (index < 0)
-		return NULL;
+		return nullptr;
 	BMenuItem* item = RemoveItem(index);
-	item->fSubmenu = NULL;
-	submenu->fSuperitem = NULL;
+	item->fSubmenu = nullptr;
+	submenu->fSuperitem = nullptr;
 	delete item;
 	return submenu;
 }
@@ -129,14 +129,14 @@ BMenu* BMenu::RemoveMenu(BMenu* submenu)
 BMenuItem* BMenu::ItemAt(int32 index) const
 {
 	if (index < 0 || index >= (int32)fItems.size())
-		return NULL;
+		return nullptr;
 	return fItems[index];
 }
 
 BMenu* BMenu::SubmenuAt(int32 index) const
 {
 	BMenuItem* item = ItemAt(index);
-	return item ? item->Submenu() : NULL;
+	return item ? item->Submenu() : nullptr;
 }
 
 int32 BMenu::CountItems() const
@@ -153,7 +153,7 @@ int32 BMenu::IndexOf(const BMenuItem* item) const
 int32 BMenu::IndexOf(const BMenu* submenu) const
 {
 	for (size_t i = 0; i < fItems.size(); i++) {
-		if (submenu != NULL && fItems[i]->Submenu() == submenu)
+		if (submenu != nullptr && fItems[i]->Submenu() == submenu)
 			return (int32)i;
 	}
 	return -1;
@@ -161,8 +161,8 @@ int32 BMenu::IndexOf(const BMenu* submenu) const
 
 BMenuItem* BMenu::FindItem(const char* label) const
 {
-	if (label == NULL)
-		return NULL;
+	if (label == nullptr)
+		return nullptr;
 	for (BMenuItem* item : fItems) {
 		if (!item->_IsSeparator() && strcmp(item->Label(), label) == 0)
 			return item;
@@ -171,20 +171,20 @@ BMenuItem* BMenu::FindItem(const char* label) const
 				return found;
 		}
 	}
-	return NULL;
+	return nullptr;
 }
 
 BMenuItem* BMenu::FindItem(uint32 command) const
 {
 	for (BMenuItem* item : fItems) {
-		if (item->Message() != NULL && item->Command() == command)
+		if (item->Message() != nullptr && item->Command() == command)
 			return item;
 		if (BMenu* sub = item->Submenu()) {
 			if (BMenuItem* found = sub->FindItem(command))
 				return found;
 		}
 	}
-	return NULL;
+	return nullptr;
 }
 
 BMenuItem* BMenu::FindMarked() const
@@ -193,7 +193,7 @@ BMenuItem* BMenu::FindMarked() const
 		if (item->IsMarked())
 			return item;
 	}
-	return NULL;
+	return nullptr;
 }
 
 status_t BMenu::SetTargetForItems(BHandler* target)
@@ -225,7 +225,7 @@ bool BMenu::IsEnabled() const
 
 BMenu* BMenu::Supermenu() const
 {
-	return fSuperitem ? fSuperitem->Menu() : NULL;
+	return fSuperitem ? fSuperitem->Menu() : nullptr;
 }
 
 BMenuItem* BMenu::Superitem() const
@@ -241,7 +241,7 @@ menu_layout BMenu::Layout() const
 BMenuBar* BMenu::_Root() const
 {
 	const BMenu* menu = this;
-	while (menu->Supermenu() != NULL)
+	while (menu->Supermenu() != nullptr)
 		menu = menu->Supermenu();
 	return dynamic_cast<BMenuBar*>(const_cast<BMenu*>(menu));
 }
@@ -270,7 +270,7 @@ void BMenu::_LayoutColumn()
 		std::string shortcut = item->_ShortcutText();
 		if (!shortcut.empty())
 			shortcutWidth = std::max(shortcutWidth, font.StringWidth(shortcut.c_str()));
-		anySubmenu |= item->Submenu() != NULL;
+		anySubmenu |= item->Submenu() != nullptr;
 	}
 	float width = kLeftPad + labelWidth + kRightPad;
 	if (shortcutWidth > 0)
@@ -359,7 +359,7 @@ void BMenu::_DrawColumn(BView* into, BPoint origin, int32 highlighted) const
 			into->StrokeLine(BPoint(cx - 1, cy + 3), BPoint(cx + 4, cy - 4));
 			into->SetPenSize(1);
 		}
-		if (item->Submenu() != NULL) {
+		if (item->Submenu() != nullptr) {
 			BRect arrow(r.right - 14, r.top, r.right - 4, r.bottom);
 			look::DrawArrow(into, arrow, look::kArrowRight, text);
 		}

@@ -21,7 +21,7 @@ enum menu_layout {
 class BMenu : public BView {
 public:
 	BMenu(const char* name, menu_layout layout = B_ITEMS_IN_COLUMN);
-	virtual ~BMenu();
+	~BMenu() override;
 
 	bool AddItem(BMenuItem* item);
 	bool AddItem(BMenuItem* item, int32 index);
@@ -51,7 +51,7 @@ public:
 	BMenuItem* Superitem() const;
 	menu_layout Layout() const;
 
-	virtual void GetPreferredSize(float* width, float* height);
+	void GetPreferredSize(float* width, float* height) override;
 
 	// Kit-internal: the column drop-down drawn into another view.
 	void _LayoutColumn();

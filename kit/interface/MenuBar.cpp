@@ -32,7 +32,7 @@ bool ViewInTree(const BView* root, const BView* view)
 
 bool ViewInWindow(const BWindow* window, const BView* view)
 {
-	if (window == NULL || view == NULL)
+	if (window == nullptr || view == nullptr)
 		return false;
 	for (int32 i = 0; i < window->CountChildren(); i++) {
 		if (ViewInTree(window->ChildAt(i), view))
@@ -55,13 +55,13 @@ public:
 		SetViewColor(B_TRANSPARENT_COLOR);
 	}
 
-	virtual ~MenuOverlay()
+	~MenuOverlay() override
 	{
-		if (fBar != NULL)
+		if (fBar != nullptr)
 			fBar->_OverlayGone();
 	}
 
-	void BarGone() { fBar = NULL; }
+	void BarGone() { fBar = nullptr; }
 
 	void Open(BMenu* menu, BPoint leftTop, size_t level, bool highlightFirst)
 	{
@@ -95,9 +95,9 @@ public:
 
 	bool Inside(BPoint where) const { return LevelAt(where) >= 0; }
 
-	virtual void Draw(BRect)
+	void Draw(BRect) override
 	{
-		if (fBar == NULL)
+		if (fBar == nullptr)
 			return;
 		for (const Level& l : fLevels) {
 			// A soft shadow to the right and below.
@@ -114,9 +114,9 @@ public:
 		}
 	}
 
-	virtual void MouseDown(BPoint where)
+	void MouseDown(BPoint where) override
 	{
-		if (fBar == NULL || IsHidden())
+		if (fBar == nullptr || IsHidden())
 			return;
 		if (Inside(where))
 			return;      // items are chosen on release
@@ -127,14 +127,14 @@ public:
 			fBar->_RequestClose();
 	}
 
-	virtual void MouseMoved(BPoint where, uint32, const BMessage*) { Hover(where); }
+	void MouseMoved(BPoint where, uint32, const BMessage*) override { Hover(where); }
 
-	virtual void MouseUp(BPoint where) { Release(where, false); }
+	void MouseUp(BPoint where) override { Release(where, false); }
 
-	virtual void KeyDown(const char* bytes, int32 numBytes)
+	void KeyDown(const char* bytes, int32 numBytes) override
 	{
 		// Hidden, it may still have the focus until it is taken away.
-		if (fBar == NULL || IsHidden() || fLevels.empty() || numBytes != 1)
+		if (fBar == nullptr || IsHidden() || fLevels.empty() || numBytes != 1)
 			return;
 		Level& deepest = fLevels.back();
 		switch (bytes[0]) {
@@ -151,7 +151,7 @@ public:
 			}
 			case B_RIGHT_ARROW: {
 				BMenuItem* item = deepest.menu->ItemAt(deepest.highlighted);
-				if (item != NULL && item->Submenu() != NULL && item->IsEnabled())
+				if (item != nullptr && item->Submenu() != nullptr && item->IsEnabled())
 					OpenSubmenu(fLevels.size() - 1, true);
 				else
 					fBar->_OpenTitle(NextTitle(1), true);
@@ -166,9 +166,9 @@ public:
 			case B_ENTER:
 			case B_SPACE: {
 				BMenuItem* item = deepest.menu->ItemAt(deepest.highlighted);
-				if (item == NULL || !item->IsEnabled())
+				if (item == nullptr || !item->IsEnabled())
 					break;
-				if (item->Submenu() != NULL)
+				if (item->Submenu() != nullptr)
 					OpenSubmenu(fLevels.size() - 1, true);
 				else
 					fBar->_Choose(item);
@@ -182,7 +182,7 @@ public:
 	// Pointer moves, from the overlay or from the bar while it tracks.
 	void Hover(BPoint where)
 	{
-		if (fBar == NULL || IsHidden())
+		if (fBar == nullptr || IsHidden())
 			return;
 		int32 level = LevelAt(where);
 		if (level >= 0) {
@@ -200,7 +200,7 @@ public:
 	// release outside every menu closes them.
 	void Release(BPoint where, bool fromBar)
 	{
-		if (fBar == NULL || IsHidden())
+		if (fBar == nullptr || IsHidden())
 			return;
 		int32 level = LevelAt(where);
 		if (level < 0) {
@@ -210,7 +210,7 @@ public:
 		}
 		Level& l = fLevels[level];
 		BMenuItem* item = l.menu->ItemAt(l.menu->_ColumnItemAt(where - l.frame.LeftTop()));
-		if (item != NULL && item->IsEnabled() && !item->_IsSeparator() && item->Submenu() == NULL)
+		if (item != nullptr && item->IsEnabled() && !item->_IsSeparator() && item->Submenu() == nullptr)
 			fBar->_Choose(item);
 	}
 
@@ -234,7 +234,7 @@ private:
 
 	int32 TitleAt(BPoint where) const
 	{
-		if (fBar == NULL || fBar->IsHidden())
+		if (fBar == nullptr || fBar->IsHidden())
 			return -1;
 		BPoint inBar = fBar->ConvertFromScreen(ConvertToScreen(where));
 		if (!fBar->Bounds().Contains(inBar))
@@ -245,7 +245,7 @@ private:
 	bool HasMenu(int32 title) const
 	{
 		BMenuItem* item = fBar->ItemAt(title);
-		return item != NULL && item->Submenu() != NULL && item->IsEnabled();
+		return item != nullptr && item->Submenu() != nullptr && item->IsEnabled();
 	}
 
 	int32 NextTitle(int32 direction) const
@@ -283,14 +283,14 @@ private:
 	{
 		Level& l = fLevels[level];
 		BMenuItem* item = l.menu->ItemAt(index);
-		if (item != NULL && (item->_IsSeparator() || !item->IsEnabled()))
-			index = -1, item = NULL;
+		if (item != nullptr && (item->_IsSeparator() || !item->IsEnabled()))
+			index = -1, item = nullptr;
 		if (index == l.highlighted)
 			return;
 		l.highlighted = index;
 		Invalidate(l.frame);
 		CloseFrom(level + 1);
-		if (openSubmenu && item != NULL && item->Submenu() != NULL)
+		if (openSubmenu && item != nullptr && item->Submenu() != nullptr)
 			OpenSubmenu(level, false);
 	}
 
@@ -298,7 +298,7 @@ private:
 	{
 		Level& l = fLevels[level];
 		BMenuItem* item = l.menu->ItemAt(l.highlighted);
-		if (item == NULL || item->Submenu() == NULL)
+		if (item == nullptr || item->Submenu() == nullptr)
 			return;
 		BPoint at(l.frame.right - 2, l.frame.top + item->Frame().top - 1);
 		Open(item->Submenu(), at, level + 1, highlightFirst);
@@ -317,8 +317,8 @@ BMenuBar::BMenuBar(BRect frame, const char* name, uint32 resizingMode, menu_layo
 	  fOpenIndex(-1),
 	  fTracking(false),
 	  fDragged(false),
-	  fOverlay(NULL),
-	  fFocusBefore(NULL)
+	  fOverlay(nullptr),
+	  fFocusBefore(nullptr)
 {
 	MoveTo(frame.LeftTop());
 	ResizeTo(frame.Width(), frame.Height());
@@ -329,7 +329,7 @@ BMenuBar::BMenuBar(BRect frame, const char* name, uint32 resizingMode, menu_layo
 
 BMenuBar::~BMenuBar()
 {
-	if (fOverlay != NULL)
+	if (fOverlay != nullptr)
 		fOverlay->BarGone();
 }
 
@@ -350,13 +350,13 @@ void BMenuBar::DetachedFromWindow()
 {
 	_RegisterAll(this, false);
 	if (Window()->KeyMenuBar() == this)
-		Window()->SetKeyMenuBar(NULL);
-	if (fOverlay != NULL) {
+		Window()->SetKeyMenuBar(nullptr);
+	if (fOverlay != nullptr) {
 		// The window may be tearing its views down: leave the overlay to it,
 		// hidden and inert.
 		fOverlay->BarGone();
 		fOverlay->Hide();
-		fOverlay = NULL;
+		fOverlay = nullptr;
 	}
 	fOpenIndex = -1;
 	fTracking = false;
@@ -370,9 +370,9 @@ void BMenuBar::GetPreferredSize(float* width, float* height)
 	float h = std::ceil(fh.ascent) + std::ceil(fh.descent) + 4 - 1;
 	float w = Bounds().Width();
 	if (fResizeToFit) {
-		if (Parent() != NULL)
+		if (Parent() != nullptr)
 			w = Parent()->Bounds().Width();
-		else if (Window() != NULL)
+		else if (Window() != nullptr)
 			w = Window()->Bounds().Width();
 	}
 	if (width)
@@ -384,7 +384,7 @@ void BMenuBar::GetPreferredSize(float* width, float* height)
 void BMenuBar::SetFont(const BFont* font, uint32 mask)
 {
 	BMenu::SetFont(font, mask);
-	if (Window() != NULL && fResizeToFit) {
+	if (Window() != nullptr && fResizeToFit) {
 		float width, height;
 		GetPreferredSize(&width, &height);
 		ResizeTo(width, height);
@@ -410,7 +410,7 @@ void BMenuBar::_ItemsChanged()
 {
 	_LayoutRow();
 	Invalidate();
-	if (fOverlay != NULL)
+	if (fOverlay != nullptr)
 		fOverlay->Invalidate();
 }
 
@@ -457,11 +457,11 @@ void BMenuBar::MouseDown(BPoint where)
 	BMenuItem* item = ItemAt(title);
 	if (!item->IsEnabled())
 		return;
-	if (item->Submenu() == NULL) {
+	if (item->Submenu() == nullptr) {
 		_Choose(item);
 		return;
 	}
-	if (fOverlay != NULL && title == fOpenIndex) {
+	if (fOverlay != nullptr && title == fOpenIndex) {
 		_RequestClose();
 		return;
 	}
@@ -473,7 +473,7 @@ void BMenuBar::MouseDown(BPoint where)
 
 void BMenuBar::MouseMoved(BPoint where, uint32, const BMessage*)
 {
-	if (!fTracking || fOverlay == NULL)
+	if (!fTracking || fOverlay == nullptr)
 		return;
 	BPoint inOverlay = fOverlay->ConvertFromScreen(ConvertToScreen(where));
 	if (fOverlay->Inside(inOverlay))
@@ -486,7 +486,7 @@ void BMenuBar::MouseUp(BPoint where)
 	if (!fTracking)
 		return;
 	fTracking = false;
-	if (fOverlay != NULL && fDragged)
+	if (fOverlay != nullptr && fDragged)
 		fOverlay->Release(fOverlay->ConvertFromScreen(ConvertToScreen(where)), true);
 }
 
@@ -494,9 +494,9 @@ void BMenuBar::_OpenTitle(int32 index, bool highlightFirst)
 {
 	BMenuItem* item = ItemAt(index);
 	BWindow* window = Window();
-	if (item == NULL || item->Submenu() == NULL || window == NULL)
+	if (item == nullptr || item->Submenu() == nullptr || window == nullptr)
 		return;
-	if (fOverlay == NULL) {
+	if (fOverlay == nullptr) {
 		fFocusBefore = window->CurrentFocus();
 		fOverlay = new MenuOverlay(window->Bounds(), this);
 		window->AddChild(fOverlay);
@@ -513,7 +513,7 @@ void BMenuBar::_OpenTitle(int32 index, bool highlightFirst)
 
 void BMenuBar::_RequestClose()
 {
-	if (fOverlay == NULL || fOverlay->IsHidden())
+	if (fOverlay == nullptr || fOverlay->IsHidden())
 		return;
 	// The overlay may be running one of its own hooks: hide it now, take it
 	// away once the current message is done.
@@ -527,29 +527,29 @@ void BMenuBar::_RequestClose()
 
 void BMenuBar::_CloseNow()
 {
-	if (fOverlay == NULL || !fOverlay->IsHidden())
+	if (fOverlay == nullptr || !fOverlay->IsHidden())
 		return;
 	kit_private::MenuOverlay* overlay = fOverlay;
-	fOverlay = NULL;
+	fOverlay = nullptr;
 	overlay->BarGone();
-	if (Window() != NULL) {
+	if (Window() != nullptr) {
 		Window()->RemoveChild(overlay);
 		if (ViewInWindow(Window(), fFocusBefore))
 			fFocusBefore->MakeFocus(true);
 	}
-	fFocusBefore = NULL;
+	fFocusBefore = nullptr;
 	delete overlay;
 }
 
 void BMenuBar::_OverlayGone()
 {
-	fOverlay = NULL;
+	fOverlay = nullptr;
 	fOpenIndex = -1;
 }
 
 bool BMenuBar::IsMenuOpen() const
 {
-	return fOverlay != NULL && !fOverlay->IsHidden();
+	return fOverlay != nullptr && !fOverlay->IsHidden();
 }
 
 void BMenuBar::_Choose(BMenuItem* item)
@@ -564,7 +564,7 @@ bool BMenuBar::_Contains(const BMenu* menu, const BMenuItem* item) const
 		BMenuItem* candidate = menu->ItemAt(i);
 		if (candidate == item)
 			return true;
-		if (candidate->Submenu() != NULL && _Contains(candidate->Submenu(), item))
+		if (candidate->Submenu() != nullptr && _Contains(candidate->Submenu(), item))
 			return true;
 	}
 	return false;
@@ -573,7 +573,7 @@ bool BMenuBar::_Contains(const BMenu* menu, const BMenuItem* item) const
 void BMenuBar::_RegisterShortcut(BMenuItem* item, bool add)
 {
 	BWindow* window = Window();
-	if (window == NULL || item == NULL)
+	if (window == nullptr || item == nullptr)
 		return;
 	if (BMenu* sub = item->Submenu()) {
 		for (int32 i = 0; i < sub->CountItems(); i++)
@@ -603,10 +603,10 @@ void BMenuBar::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
 		case kMenuShortcut: {
-			void* pointer = NULL;
+			void* pointer = nullptr;
 			message->FindPointer("item", &pointer);
 			BMenuItem* item = static_cast<BMenuItem*>(pointer);
-			if (item != NULL && _Contains(this, item) && item->IsEnabled()) {
+			if (item != nullptr && _Contains(this, item) && item->IsEnabled()) {
 				if (IsMenuOpen())
 					_RequestClose();
 				item->Invoke();

@@ -19,23 +19,23 @@ public:
 	BMenuBar(BRect frame, const char* name,
 		uint32 resizingMode = B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
 		menu_layout layout = B_ITEMS_IN_ROW, bool resizeToFit = true);
-	virtual ~BMenuBar();
+	~BMenuBar() override;
 
-	virtual void AttachedToWindow();
-	virtual void DetachedFromWindow();
-	virtual void Draw(BRect updateRect);
-	virtual void MouseDown(BPoint where);
-	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);
-	virtual void MouseUp(BPoint where);
-	virtual void MessageReceived(BMessage* message);
-	virtual void GetPreferredSize(float* width, float* height);
-	virtual void SetFont(const BFont* font, uint32 mask = B_FONT_ALL);
+	void AttachedToWindow() override;
+	void DetachedFromWindow() override;
+	void Draw(BRect updateRect) override;
+	void MouseDown(BPoint where) override;
+	void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
+	void MouseUp(BPoint where) override;
+	void MessageReceived(BMessage* message) override;
+	void GetPreferredSize(float* width, float* height) override;
+	void SetFont(const BFont* font, uint32 mask = B_FONT_ALL) override;
 
 	// Is a menu of this bar open now?
 	bool IsMenuOpen() const;
 
 	// Kit-internal.
-	virtual void _ItemsChanged();
+	void _ItemsChanged() override;
 	void _RegisterShortcut(BMenuItem* item, bool add);
 	void _OpenTitle(int32 index, bool highlightFirst);
 	void _RequestClose();

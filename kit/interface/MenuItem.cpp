@@ -10,10 +10,10 @@
 #include "Window.h"
 
 BMenuItem::BMenuItem(const char* label, BMessage* message, char shortcut, uint32 modifiers)
-	: BInvoker(message, NULL, NULL),
+	: BInvoker(message, nullptr, nullptr),
 	  fLabel(label ? label : ""),
-	  fSubmenu(NULL),
-	  fSuper(NULL),
+	  fSubmenu(nullptr),
+	  fSuper(nullptr),
 	  fShortcut(shortcut),
 	  fModifiers(modifiers),
 	  fEnabled(true),
@@ -22,24 +22,24 @@ BMenuItem::BMenuItem(const char* label, BMessage* message, char shortcut, uint32
 }
 
 BMenuItem::BMenuItem(BMenu* submenu, BMessage* message)
-	: BInvoker(message, NULL, NULL),
+	: BInvoker(message, nullptr, nullptr),
 	  fLabel(submenu && submenu->Name() ? submenu->Name() : ""),
 	  fSubmenu(submenu),
-	  fSuper(NULL),
+	  fSuper(nullptr),
 	  fShortcut(0),
 	  fModifiers(0),
 	  fEnabled(true),
 	  fMarked(false)
 {
-	if (fSubmenu != NULL)
+	if (fSubmenu != nullptr)
 		fSubmenu->fSuperitem = this;
 }
 
 BMenuItem::~BMenuItem()
 {
-	if (fSuper != NULL) {
+	if (fSuper != nullptr) {
 		BMenu* menu = fSuper;
-		fSuper = NULL;
+		fSuper = nullptr;
 		menu->RemoveItem(this);
 	}
 	delete fSubmenu;
@@ -48,7 +48,7 @@ BMenuItem::~BMenuItem()
 void BMenuItem::SetLabel(const char* label)
 {
 	fLabel = label ? label : "";
-	if (fSuper != NULL)
+	if (fSuper != nullptr)
 		fSuper->_ItemsChanged();
 }
 
@@ -62,13 +62,13 @@ void BMenuItem::SetEnabled(bool enabled)
 	if (enabled == fEnabled)
 		return;
 	fEnabled = enabled;
-	if (fSuper != NULL)
+	if (fSuper != nullptr)
 		fSuper->_ItemsChanged();
 }
 
 bool BMenuItem::IsEnabled() const
 {
-	for (BMenu* menu = fSuper; menu != NULL; menu = menu->Supermenu()) {
+	for (BMenu* menu = fSuper; menu != nullptr; menu = menu->Supermenu()) {
 		if (!menu->IsEnabled())
 			return false;
 	}
@@ -78,7 +78,7 @@ bool BMenuItem::IsEnabled() const
 void BMenuItem::SetMarked(bool marked)
 {
 	fMarked = marked;
-	if (fSuper != NULL)
+	if (fSuper != nullptr)
 		fSuper->_ItemsChanged();
 }
 
@@ -89,14 +89,14 @@ bool BMenuItem::IsMarked() const
 
 void BMenuItem::SetShortcut(char shortcut, uint32 modifiers)
 {
-	BMenuBar* root = fSuper ? fSuper->_Root() : NULL;
-	if (root != NULL)
+	BMenuBar* root = fSuper ? fSuper->_Root() : nullptr;
+	if (root != nullptr)
 		root->_RegisterShortcut(this, false);
 	fShortcut = shortcut;
 	fModifiers = modifiers;
-	if (root != NULL)
+	if (root != nullptr)
 		root->_RegisterShortcut(this, true);
-	if (fSuper != NULL)
+	if (fSuper != nullptr)
 		fSuper->_ItemsChanged();
 }
 
@@ -141,16 +141,16 @@ std::string BMenuItem::_ShortcutText() const
 BMessenger BMenuItem::_DefaultTarget() const
 {
 	BMenu* menu = fSuper;
-	while (menu != NULL && menu->Supermenu() != NULL)
+	while (menu != nullptr && menu->Supermenu() != nullptr)
 		menu = menu->Supermenu();
-	BWindow* window = menu ? menu->Window() : NULL;
+	BWindow* window = menu ? menu->Window() : nullptr;
 	return window ? BMessenger(window) : BMessenger();
 }
 
 status_t BMenuItem::Invoke(BMessage* message)
 {
 	BMessage* source = message ? message : Message();
-	if (source == NULL)
+	if (source == nullptr)
 		return B_BAD_VALUE;
 	if (!IsEnabled())
 		return B_NOT_ALLOWED;
@@ -165,7 +165,7 @@ status_t BMenuItem::Invoke(BMessage* message)
 }
 
 BSeparatorItem::BSeparatorItem()
-	: BMenuItem("", NULL)
+	: BMenuItem("", nullptr)
 {
 	BMenuItem::SetEnabled(false);
 }

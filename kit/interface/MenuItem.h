@@ -20,8 +20,8 @@ class BView;
 class BMenuItem : public BInvoker {
 public:
 	BMenuItem(const char* label, BMessage* message, char shortcut = 0, uint32 modifiers = 0);
-	BMenuItem(BMenu* submenu, BMessage* message = NULL);
-	virtual ~BMenuItem();                     // deletes the submenu
+	BMenuItem(BMenu* submenu, BMessage* message = nullptr);
+	~BMenuItem() override;                     // deletes the submenu
 
 	virtual void SetLabel(const char* label);
 	const char* Label() const;
@@ -30,20 +30,20 @@ public:
 	virtual void SetMarked(bool marked);
 	bool IsMarked() const;
 	virtual void SetShortcut(char shortcut, uint32 modifiers);
-	char Shortcut(uint32* modifiers = NULL) const;
+	char Shortcut(uint32* modifiers = nullptr) const;
 
 	BMenu* Submenu() const;
 	BMenu* Menu() const;                      // the menu holding the item
 	BRect Frame() const;                      // in its menu, as last laid out
 
-	virtual status_t Invoke(BMessage* message = NULL);
+	status_t Invoke(BMessage* message = nullptr) override;
 
 	// The shortcut as shown: "Alt+Q", "Shift+Alt+S"; empty without one.
 	std::string _ShortcutText() const;
 	virtual bool _IsSeparator() const { return false; }
 
 protected:
-	virtual BMessenger _DefaultTarget() const;
+	BMessenger _DefaultTarget() const override;
 
 private:
 	friend class BMenu;
@@ -62,8 +62,8 @@ private:
 class BSeparatorItem : public BMenuItem {
 public:
 	BSeparatorItem();
-	virtual ~BSeparatorItem();
+	~BSeparatorItem() override;
 
-	virtual void SetEnabled(bool enabled);    // a separator stays disabled
-	virtual bool _IsSeparator() const { return true; }
+	void SetEnabled(bool enabled) override;    // a separator stays disabled
+	bool _IsSeparator() const override { return true; }
 };

@@ -25,7 +25,7 @@ BScrollBar::BScrollBar(BRect frame, const char* name, BView* target, float min, 
 		  direction == B_VERTICAL ? (B_FOLLOW_TOP_BOTTOM | B_FOLLOW_RIGHT)
 								  : (B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM),
 		  B_WILL_DRAW | B_FRAME_EVENTS),
-	  fTarget(NULL),
+	  fTarget(nullptr),
 	  fOrientation(direction),
 	  fMin(min),
 	  fMax(std::max(min, max)),
@@ -45,7 +45,7 @@ BScrollBar::BScrollBar(BRect frame, const char* name, BView* target, float min, 
 
 BScrollBar::~BScrollBar()
 {
-	SetTarget(NULL);
+	SetTarget(nullptr);
 }
 
 void BScrollBar::AttachedToWindow()
@@ -63,10 +63,10 @@ void BScrollBar::SetTarget(BView* target)
 {
 	if (target == fTarget)
 		return;
-	if (fTarget != NULL && fTarget->_ScrollBarView(fOrientation) == this)
-		fTarget->_SetScrollBar(fOrientation, NULL, NULL);
+	if (fTarget != nullptr && fTarget->_ScrollBarView(fOrientation) == this)
+		fTarget->_SetScrollBar(fOrientation, nullptr, nullptr);
 	fTarget = target;
-	if (fTarget != NULL) {
+	if (fTarget != nullptr) {
 		fTarget->_SetScrollBar(fOrientation, this, this);
 		fTarget->TargetedByScrollBar(this);
 	}
@@ -85,9 +85,9 @@ orientation BScrollBar::Orientation() const
 
 void BScrollBar::_ScrollTargetMoved(BView* target, BPoint origin)
 {
-	if (target == NULL) {
+	if (target == nullptr) {
 		// The target is going away.
-		fTarget = NULL;
+		fTarget = nullptr;
 		Invalidate();
 		return;
 	}
@@ -147,7 +147,7 @@ float BScrollBar::_EffectiveProportion() const
 	float range = fMax - fMin;
 	if (range <= 0)
 		return 1;
-	if (fTarget == NULL)
+	if (fTarget == nullptr)
 		return 0.1f;
 	BRect tb = fTarget->Bounds();
 	float visible = fOrientation == B_VERTICAL ? tb.Height() + 1 : tb.Width() + 1;
@@ -177,7 +177,7 @@ float BScrollBar::_LargeStep() const
 {
 	if (fLargeStep > 0)
 		return fLargeStep;
-	if (fTarget != NULL) {
+	if (fTarget != nullptr) {
 		BRect tb = fTarget->Bounds();
 		float visible = fOrientation == B_VERTICAL ? tb.Height() + 1 : tb.Width() + 1;
 		return std::max(fSmallStep, visible - fSmallStep);
@@ -309,7 +309,7 @@ void BScrollBar::_RepeatWhileHeld(part hit)
 	BWindow* window = Window();
 	bigtime_t start = system_time();
 	bigtime_t next = start + 350000;
-	while (window != NULL && system_time() - start < 60000000) {
+	while (window != nullptr && system_time() - start < 60000000) {
 		BPoint where;
 		uint32 buttons = 0;
 		GetMouse(&where, &buttons, false);
@@ -400,7 +400,7 @@ void BScrollBar::FrameResized(float width, float height)
 
 void BScrollBar::ValueChanged(float newValue)
 {
-	if (fTarget == NULL || fFromTarget)
+	if (fTarget == nullptr || fFromTarget)
 		return;
 	BPoint origin = fTarget->Bounds().LeftTop();
 	if (fOrientation == B_VERTICAL)

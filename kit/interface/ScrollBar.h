@@ -24,16 +24,16 @@ class BScrollBar : public BView {
 public:
 	BScrollBar(BRect frame, const char* name, BView* target, float min, float max,
 		orientation direction);
-	virtual ~BScrollBar();
+	~BScrollBar() override;
 
-	virtual void AttachedToWindow();
-	virtual void DetachedFromWindow();
-	virtual void Draw(BRect updateRect);
-	virtual void MouseDown(BPoint where);
-	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);
-	virtual void MouseUp(BPoint where);
-	virtual void MessageReceived(BMessage* message);
-	virtual void FrameResized(float width, float height);
+	void AttachedToWindow() override;
+	void DetachedFromWindow() override;
+	void Draw(BRect updateRect) override;
+	void MouseDown(BPoint where) override;
+	void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
+	void MouseUp(BPoint where) override;
+	void MessageReceived(BMessage* message) override;
+	void FrameResized(float width, float height) override;
 
 	// Called when the value changes; by default scrolls the target.
 	virtual void ValueChanged(float newValue);
@@ -50,7 +50,7 @@ public:
 	BView* Target() const;
 	orientation Orientation() const;
 
-	virtual void _ScrollTargetMoved(BView* target, BPoint origin);
+	void _ScrollTargetMoved(BView* target, BPoint origin) override;
 
 private:
 	enum part { kNone, kDecrement, kIncrement, kPageDecrement, kPageIncrement, kThumb };

@@ -24,13 +24,13 @@ BScrollView::BScrollView(const char* name, BView* target, uint32 resizingMode, u
 	: BView(GrownFrame(target, horizontal, vertical, border), name, resizingMode,
 		  flags | B_WILL_DRAW | B_FRAME_EVENTS),
 	  fTarget(target),
-	  fHorizontal(NULL),
-	  fVertical(NULL),
+	  fHorizontal(nullptr),
+	  fVertical(nullptr),
 	  fBorder(border)
 {
 	SetViewColor(look::kPanel);
 	BRect bounds = Bounds();
-	if (fTarget != NULL) {
+	if (fTarget != nullptr) {
 		fTarget->SetResizingMode(B_FOLLOW_ALL_SIDES);
 		AddChild(fTarget);
 	}
@@ -51,10 +51,10 @@ BScrollView::~BScrollView()
 {
 	// The children go in the order they were added, the target first; a
 	// target does not tell its bars, so part them while both are alive.
-	if (fVertical != NULL)
-		fVertical->SetTarget(NULL);
-	if (fHorizontal != NULL)
-		fHorizontal->SetTarget(NULL);
+	if (fVertical != nullptr)
+		fVertical->SetTarget(nullptr);
+	if (fHorizontal != nullptr)
+		fHorizontal->SetTarget(nullptr);
 }
 
 float BScrollView::BorderSize(border_style border)
@@ -75,15 +75,15 @@ void BScrollView::_Layout()
 	float b = BorderSize(fBorder);
 	float right = bounds.right - b - (fVertical ? B_V_SCROLL_BAR_WIDTH : 0);
 	float bottom = bounds.bottom - b - (fHorizontal ? B_H_SCROLL_BAR_HEIGHT : 0);
-	if (fTarget != NULL) {
+	if (fTarget != nullptr) {
 		fTarget->MoveTo(b, b);
 		fTarget->ResizeTo(std::max(0.0f, right - b), std::max(0.0f, bottom - b));
 	}
-	if (fVertical != NULL) {
+	if (fVertical != nullptr) {
 		fVertical->MoveTo(right + 1, b);
 		fVertical->ResizeTo(B_V_SCROLL_BAR_WIDTH - 1, std::max(0.0f, bottom - b));
 	}
-	if (fHorizontal != NULL) {
+	if (fHorizontal != nullptr) {
 		fHorizontal->MoveTo(b, bottom + 1);
 		fHorizontal->ResizeTo(std::max(0.0f, right - b), B_H_SCROLL_BAR_HEIGHT - 1);
 	}

@@ -13,10 +13,10 @@ public:
 	BScrollView(const char* name, BView* target,
 		uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP, uint32 flags = 0,
 		bool horizontal = false, bool vertical = false, border_style border = B_FANCY_BORDER);
-	virtual ~BScrollView();
+	~BScrollView() override;
 
-	virtual void Draw(BRect updateRect);
-	virtual void FrameResized(float width, float height);
+	void Draw(BRect updateRect) override;
+	void FrameResized(float width, float height) override;
 
 	BScrollBar* ScrollBar(orientation direction) const;
 	BView* Target() const;

@@ -29,12 +29,12 @@ BStatusBar::~BStatusBar()
 
 void BStatusBar::AttachedToWindow()
 {
-	if (Parent() != NULL && Parent()->ViewColor() != B_TRANSPARENT_COLOR) {
+	if (Parent() != nullptr && Parent()->ViewColor() != B_TRANSPARENT_COLOR) {
 		SetViewColor(Parent()->ViewColor());
 		SetLowColor(Parent()->ViewColor());
 	}
 	float height;
-	GetPreferredSize(NULL, &height);
+	GetPreferredSize(nullptr, &height);
 	ResizeTo(Bounds().Width(), height);
 	BView::AttachedToWindow();
 }
@@ -128,16 +128,16 @@ void BStatusBar::MessageReceived(BMessage* message)
 	switch (message->what) {
 		case B_UPDATE_STATUS_BAR: {
 			float delta = message->GetFloat("delta", 0);
-			const char* text = NULL;
-			const char* trailing = NULL;
+			const char* text = nullptr;
+			const char* trailing = nullptr;
 			message->FindString("text", &text);
 			message->FindString("trailing_text", &trailing);
 			Update(delta, text, trailing);
 			break;
 		}
 		case B_RESET_STATUS_BAR: {
-			const char* label = NULL;
-			const char* trailing = NULL;
+			const char* label = nullptr;
+			const char* trailing = nullptr;
 			message->FindString("label", &label);
 			message->FindString("trailing_label", &trailing);
 			Reset(label, trailing);
@@ -165,9 +165,9 @@ void BStatusBar::SetBarHeight(float height)
 	if (std::isnan(height))
 		return;
 	fBarHeight = std::max(3.0f, std::round(height));
-	if (Window() != NULL) {
+	if (Window() != nullptr) {
 		float preferred;
-		GetPreferredSize(NULL, &preferred);
+		GetPreferredSize(nullptr, &preferred);
 		ResizeTo(Bounds().Width(), preferred);
 	}
 	Invalidate();
@@ -204,9 +204,9 @@ void BStatusBar::Update(float delta, const char* text, const char* trailingText)
 {
 	if (!std::isnan(delta))
 		fValue = std::clamp(fValue + delta, 0.0f, fMax);
-	if (text != NULL)
+	if (text != nullptr)
 		fText = text;
-	if (trailingText != NULL)
+	if (trailingText != nullptr)
 		fTrailingText = trailingText;
 	Invalidate();
 }

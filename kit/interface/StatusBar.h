@@ -15,14 +15,14 @@
 
 class BStatusBar : public BView {
 public:
-	BStatusBar(BRect frame, const char* name, const char* label = NULL,
-		const char* trailingLabel = NULL);
-	virtual ~BStatusBar();
+	BStatusBar(BRect frame, const char* name, const char* label = nullptr,
+		const char* trailingLabel = nullptr);
+	~BStatusBar() override;
 
-	virtual void AttachedToWindow();
-	virtual void Draw(BRect updateRect);
-	virtual void MessageReceived(BMessage* message);
-	virtual void GetPreferredSize(float* width, float* height);
+	void AttachedToWindow() override;
+	void Draw(BRect updateRect) override;
+	void MessageReceived(BMessage* message) override;
+	void GetPreferredSize(float* width, float* height) override;
 
 	virtual void SetBarColor(rgb_color color);
 	rgb_color BarColor() const;
@@ -33,10 +33,10 @@ public:
 	virtual void SetTrailingText(const char* text);
 	virtual void SetMaxValue(float max);
 
-	// Adds delta to the value; non-NULL texts replace the current ones.
-	virtual void Update(float delta, const char* text = NULL, const char* trailingText = NULL);
-	// Value 0, maximum 100, both texts empty, labels set (NULL: none).
-	virtual void Reset(const char* label = NULL, const char* trailingLabel = NULL);
+	// Adds delta to the value; non-nullptr texts replace the current ones.
+	virtual void Update(float delta, const char* text = nullptr, const char* trailingText = nullptr);
+	// Value 0, maximum 100, both texts empty, labels set (nullptr: none).
+	virtual void Reset(const char* label = nullptr, const char* trailingLabel = nullptr);
 
 	float CurrentValue() const;
 	float MaxValue() const;

@@ -10,13 +10,13 @@ class BStringView : public BView {
 public:
 	BStringView(BRect frame, const char* name, const char* text,
 		uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP, uint32 flags = B_WILL_DRAW);
-	virtual ~BStringView();
+	~BStringView() override;
 
-	virtual void AttachedToWindow();
-	virtual void Draw(BRect updateRect);
-	virtual void GetPreferredSize(float* width, float* height);
+	void AttachedToWindow() override;
+	void Draw(BRect updateRect) override;
+	void GetPreferredSize(float* width, float* height) override;
 
-	// Copies the text and redraws; NULL is the empty text.
+	// Copies the text and redraws; nullptr is the empty text.
 	void SetText(const char* text);
 	const char* Text() const;
 	void SetAlignment(alignment flag);

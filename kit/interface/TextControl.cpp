@@ -42,7 +42,7 @@ BTextControl::BTextControl(BRect frame, const char* name, const char* label, con
 	  fTextFont(be_plain_font),
 	  fLastEdit(kNoEdit)
 {
-	if (label != NULL && *label != '\0')
+	if (label != nullptr && *label != '\0')
 		fDivider = std::ceil(StringWidth(label)) + 8;
 }
 
@@ -232,7 +232,7 @@ void BTextControl::Draw(BRect)
 	bool focused = IsFocus() && IsEnabled();
 
 	const char* label = Label();
-	if (label != NULL && *label != '\0' && fDivider > 0) {
+	if (label != nullptr && *label != '\0' && fDivider > 0) {
 		PushState();
 		BRegion clip(BRect(bounds.left, bounds.top, field.left - 1, bounds.bottom));
 		ConstrainClippingRegion(&clip);
@@ -487,7 +487,7 @@ void BTextControl::FrameResized(float width, float height)
 void BTextControl::SetFont(const BFont* font, uint32 mask)
 {
 	BControl::SetFont(font, mask);
-	if (font != NULL && (mask & B_FONT_SIZE) != 0) {
+	if (font != nullptr && (mask & B_FONT_SIZE) != 0) {
 		fTextFont.SetSize(font->Size());
 		_FitTextFont();
 	}

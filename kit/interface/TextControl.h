@@ -36,23 +36,23 @@ public:
 	BTextControl(BRect frame, const char* name, const char* label, const char* text,
 		BMessage* message, uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
 		uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
-	virtual ~BTextControl();
+	~BTextControl() override;
 
-	virtual void AttachedToWindow();
-	virtual void DetachedFromWindow();
-	virtual void Draw(BRect updateRect);
-	virtual void MouseDown(BPoint where);
-	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);
-	virtual void MouseUp(BPoint where);
-	virtual void KeyDown(const char* bytes, int32 numBytes);
-	virtual void MakeFocus(bool focus = true);
-	virtual void FrameResized(float width, float height);
-	virtual void SetFont(const BFont* font, uint32 mask = B_FONT_ALL);
-	virtual void SetEnabled(bool enabled);
-	virtual void SetLabel(const char* label);
-	virtual void GetPreferredSize(float* width, float* height);
+	void AttachedToWindow() override;
+	void DetachedFromWindow() override;
+	void Draw(BRect updateRect) override;
+	void MouseDown(BPoint where) override;
+	void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
+	void MouseUp(BPoint where) override;
+	void KeyDown(const char* bytes, int32 numBytes) override;
+	void MakeFocus(bool focus = true) override;
+	void FrameResized(float width, float height) override;
+	void SetFont(const BFont* font, uint32 mask = B_FONT_ALL) override;
+	void SetEnabled(bool enabled) override;
+	void SetLabel(const char* label) override;
+	void GetPreferredSize(float* width, float* height) override;
 
-	// Copies the text (NULL: empty); the caret goes to its end. Sends
+	// Copies the text (nullptr: empty); the caret goes to its end. Sends
 	// nothing.
 	virtual void SetText(const char* text);
 	const char* Text() const;

@@ -28,17 +28,17 @@ BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
 	  fFrame(frame),
 	  fResizingMode(resizingMode),
 	  fFlags(flags),
-	  fParent(NULL),
-	  fWindow(NULL),
+	  fParent(nullptr),
+	  fWindow(nullptr),
 	  fHideLevel(0),
 	  fViewColor(make_color(255, 255, 255)),
 	  fEventMask(0),
 	  fMouseMask(0),
-	  fScrollBars{NULL, NULL},
-	  fScrollBarViews{NULL, NULL},
+	  fScrollBars{nullptr, nullptr},
+	  fScrollBarViews{nullptr, nullptr},
 	  fState(new ViewState()),
-	  fTarget(NULL),
-	  fLineArray(NULL)
+	  fTarget(nullptr),
+	  fLineArray(nullptr)
 {
 	fState->font = *be_plain_font;
 }
@@ -47,18 +47,18 @@ BView::~BView()
 {
 	// Scroll bars keep a pointer to their target: tell them it is gone.
 	for (int i = 0; i < 2; i++) {
-		if (fScrollBarViews[i] != NULL && fScrollBarViews[i] != this)
-			fScrollBarViews[i]->_ScrollTargetMoved(NULL, fOrigin);
+		if (fScrollBarViews[i] != nullptr && fScrollBarViews[i] != this)
+			fScrollBarViews[i]->_ScrollTargetMoved(nullptr, fOrigin);
 	}
-	if (fParent != NULL)
+	if (fParent != nullptr)
 		fParent->RemoveChild(this);
-	else if (fWindow != NULL) {
+	else if (fWindow != nullptr) {
 		// The window's own top view.
 		_CallDetached();
 		_Detach();
 	}
 	for (BView* child : fChildren) {
-		child->fParent = NULL;
+		child->fParent = nullptr;
 		delete child;
 	}
 	fChildren.clear();
@@ -79,7 +79,7 @@ void BView::MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage
 
 void BView::KeyDown(const char* bytes, int32 numBytes)
 {
-	if (fWindow == NULL || bytes == NULL || numBytes < 1 || bytes[0] != B_TAB)
+	if (fWindow == nullptr || bytes == nullptr || numBytes < 1 || bytes[0] != B_TAB)
 		return;
 	uint32 mods = 0;
 	if (BMessage* message = fWindow->CurrentMessage())
@@ -100,14 +100,14 @@ void BView::_ScrollTargetMoved(BView* target, BPoint origin) {}
 void BView::MessageReceived(BMessage* message)
 {
 	if (message->what == B_MOUSE_WHEEL_CHANGED) {
-		BView* bar = fScrollBarViews[B_VERTICAL] != NULL ? fScrollBarViews[B_VERTICAL]
+		BView* bar = fScrollBarViews[B_VERTICAL] != nullptr ? fScrollBarViews[B_VERTICAL]
 			: fScrollBarViews[B_HORIZONTAL];
-		if (bar != NULL && bar != this) {
+		if (bar != nullptr && bar != this) {
 			bar->MessageReceived(message);
 			return;
 		}
 		BView* parent = Parent();
-		if (parent != NULL) {
+		if (parent != nullptr) {
 			parent->MessageReceived(message);
 			return;
 		}
@@ -117,9 +117,9 @@ void BView::MessageReceived(BMessage* message)
 
 void BView::GetPreferredSize(float* width, float* height)
 {
-	if (width != NULL)
+	if (width != nullptr)
 		*width = fFrame.Width();
-	if (height != NULL)
+	if (height != nullptr)
 		*height = fFrame.Height();
 }
 
@@ -134,32 +134,32 @@ void BView::ResizeToPreferred()
 
 void BView::AddChild(BView* child, BView* before)
 {
-	if (child == NULL || child == this) {
-		printf("BView::AddChild: refused a %s child\n", child == NULL ? "NULL" : "self as");
+	if (child == nullptr || child == this) {
+		printf("BView::AddChild: refused a %s child\n", child == nullptr ? "NULL" : "self as");
 		return;
 	}
-	if (child->fParent != NULL || child->fWindow != NULL) {
+	if (child->fParent != nullptr || child->fWindow != nullptr) {
 		printf("BView::AddChild: \"%s\" already has a parent\n", child->Name());
 		return;
 	}
-	for (BView* up = this; up != NULL; up = up->fParent) {
+	for (BView* up = this; up != nullptr; up = up->fParent) {
 		if (up == child) {
 			printf("BView::AddChild: \"%s\" would contain itself\n", child->Name());
 			return;
 		}
 	}
 	BWindow* window = fWindow;
-	if (window != NULL && !window->Lock())
+	if (window != nullptr && !window->Lock())
 		return;
 	auto position = fChildren.end();
-	if (before != NULL) {
+	if (before != nullptr) {
 		auto found = std::find(fChildren.begin(), fChildren.end(), before);
 		if (found != fChildren.end())
 			position = found;
 	}
 	fChildren.insert(position, child);
 	child->fParent = this;
-	if (window != NULL) {
+	if (window != nullptr) {
 		child->_Attach(window);
 		child->_CallAttached();
 		if (child->fParent == this && !child->IsHidden())
@@ -170,11 +170,11 @@ void BView::AddChild(BView* child, BView* before)
 
 bool BView::RemoveChild(BView* child)
 {
-	if (child == NULL || child->fParent != this)
+	if (child == nullptr || child->fParent != this)
 		return false;
 	BWindow* window = fWindow;
-	bool locked = window != NULL && window->Lock();
-	if (window != NULL && locked) {
+	bool locked = window != nullptr && window->Lock();
+	if (window != nullptr && locked) {
 		if (!child->IsHidden())
 			child->_InvalidateInWindow(child->_VisibleInWindow());
 		child->_CallDetached();
@@ -183,7 +183,7 @@ bool BView::RemoveChild(BView* child)
 	auto found = std::find(fChildren.begin(), fChildren.end(), child);
 	if (found != fChildren.end())
 		fChildren.erase(found);
-	child->fParent = NULL;
+	child->fParent = nullptr;
 	if (locked)
 		window->Unlock();
 	return true;
@@ -191,7 +191,7 @@ bool BView::RemoveChild(BView* child)
 
 bool BView::RemoveSelf()
 {
-	return fParent != NULL && fParent->RemoveChild(this);
+	return fParent != nullptr && fParent->RemoveChild(this);
 }
 
 int32 BView::CountChildren() const { return (int32)fChildren.size(); }
@@ -199,36 +199,36 @@ int32 BView::CountChildren() const { return (int32)fChildren.size(); }
 BView* BView::ChildAt(int32 index) const
 {
 	if (index < 0 || index >= (int32)fChildren.size())
-		return NULL;
+		return nullptr;
 	return fChildren[index];
 }
 
 BView* BView::NextSibling() const
 {
-	if (fParent == NULL)
-		return NULL;
+	if (fParent == nullptr)
+		return nullptr;
 	auto& list = fParent->fChildren;
 	auto it = std::find(list.begin(), list.end(), this);
 	if (it == list.end() || ++it == list.end())
-		return NULL;
+		return nullptr;
 	return *it;
 }
 
 BView* BView::PreviousSibling() const
 {
-	if (fParent == NULL)
-		return NULL;
+	if (fParent == nullptr)
+		return nullptr;
 	auto& list = fParent->fChildren;
 	auto it = std::find(list.begin(), list.end(), this);
 	if (it == list.end() || it == list.begin())
-		return NULL;
+		return nullptr;
 	return *(it - 1);
 }
 
 BView* BView::Parent() const
 {
-	if (fParent != NULL && fWindow != NULL && fParent == fWindow->_TopView())
-		return NULL;
+	if (fParent != nullptr && fWindow != nullptr && fParent == fWindow->_TopView())
+		return nullptr;
 	return fParent;
 }
 
@@ -236,15 +236,15 @@ BWindow* BView::Window() const { return fWindow; }
 
 BView* BView::FindView(const char* name) const
 {
-	if (name == NULL)
-		return NULL;
+	if (name == nullptr)
+		return nullptr;
 	if (strcmp(Name(), name) == 0)
 		return const_cast<BView*>(this);
 	for (BView* child : fChildren) {
 		if (BView* found = child->FindView(name))
 			return found;
 	}
-	return NULL;
+	return nullptr;
 }
 
 void BView::_Attach(BWindow* window)
@@ -259,18 +259,18 @@ void BView::_CallAttached()
 {
 	// Each view's AttachedToWindow before its children's; AllAttached after
 	// all of them, children first.
-	if (fWindow == NULL)
+	if (fWindow == nullptr)
 		return;
 	AttachedToWindow();
 	for (size_t i = 0; i < fChildren.size(); i++)
 		fChildren[i]->_CallAttached();
-	if (fWindow != NULL)
+	if (fWindow != nullptr)
 		AllAttached();
 }
 
 void BView::_CallDetached()
 {
-	if (fWindow == NULL)
+	if (fWindow == nullptr)
 		return;
 	DetachedFromWindow();
 	for (size_t i = 0; i < fChildren.size(); i++)
@@ -282,11 +282,11 @@ void BView::_Detach()
 {
 	for (BView* child : fChildren)
 		child->_Detach();
-	if (fWindow != NULL) {
+	if (fWindow != nullptr) {
 		fWindow->_ViewRemoved(this);
 		fWindow->RemoveHandler(this);
 	}
-	fWindow = NULL;
+	fWindow = nullptr;
 }
 
 // ---- geometry ----
@@ -301,7 +301,7 @@ BRect BView::Bounds() const
 BPoint BView::_OffsetInWindow() const
 {
 	BPoint offset;
-	for (const BView* v = this; v != NULL; v = v->fParent)
+	for (const BView* v = this; v != nullptr; v = v->fParent)
 		offset += v->fFrame.LeftTop() - v->fOrigin;
 	return offset;
 }
@@ -310,20 +310,20 @@ BRect BView::_VisibleInWindow() const
 {
 	// The frame in window coordinates, cut by every ancestor's.
 	BRect visible = Bounds().OffsetByCopy(_OffsetInWindow());
-	for (const BView* v = fParent; v != NULL; v = v->fParent)
+	for (const BView* v = fParent; v != nullptr; v = v->fParent)
 		visible = visible & v->Bounds().OffsetByCopy(v->_OffsetInWindow());
 	return visible;
 }
 
 void BView::_InvalidateInWindow(BRect windowRect)
 {
-	if (fWindow != NULL && windowRect.IsValid())
+	if (fWindow != nullptr && windowRect.IsValid())
 		fWindow->_Invalidate(windowRect);
 }
 
 void BView::_MovedOrResized(BPoint oldPosition, float oldWidth, float oldHeight)
 {
-	if (fWindow == NULL)
+	if (fWindow == nullptr)
 		return;
 	if (fFrame.LeftTop() != oldPosition && (fFlags & B_FRAME_EVENTS))
 		FrameMoved(fFrame.LeftTop());
@@ -336,17 +336,17 @@ void BView::MoveBy(float dx, float dy)
 	if (dx == 0 && dy == 0)
 		return;
 	BWindow* window = fWindow;
-	if (window != NULL && !window->Lock())
+	if (window != nullptr && !window->Lock())
 		return;
 	BRect before = _VisibleInWindow();
 	BPoint oldPosition = fFrame.LeftTop();
 	fFrame.OffsetBy(dx, dy);
-	if (window != NULL && !IsHidden()) {
+	if (window != nullptr && !IsHidden()) {
 		_InvalidateInWindow(before);
 		_InvalidateInWindow(_VisibleInWindow());
 	}
 	_MovedOrResized(oldPosition, fFrame.Width(), fFrame.Height());
-	if (window != NULL)
+	if (window != nullptr)
 		window->Unlock();
 }
 
@@ -358,7 +358,7 @@ void BView::ResizeBy(float dx, float dy)
 	if (dx == 0 && dy == 0)
 		return;
 	BWindow* window = fWindow;
-	if (window != NULL && !window->Lock())
+	if (window != nullptr && !window->Lock())
 		return;
 	BRect before = _VisibleInWindow();
 	float oldWidth = fFrame.Width(), oldHeight = fFrame.Height();
@@ -366,12 +366,12 @@ void BView::ResizeBy(float dx, float dy)
 	fFrame.bottom += dy;
 	for (size_t i = 0; i < fChildren.size(); i++)
 		fChildren[i]->_ParentResized(dx, dy);
-	if (window != NULL && !IsHidden()) {
+	if (window != nullptr && !IsHidden()) {
 		_InvalidateInWindow(before);
 		_InvalidateInWindow(_VisibleInWindow());
 	}
 	_MovedOrResized(fFrame.LeftTop(), oldWidth, oldHeight);
-	if (window != NULL)
+	if (window != nullptr)
 		window->Unlock();
 }
 
@@ -415,7 +415,7 @@ void BView::SetFlags(uint32 flags)
 {
 	uint32 old = fFlags;
 	fFlags = flags;
-	if (fWindow != NULL && ((old ^ flags) & B_WILL_DRAW))
+	if (fWindow != nullptr && ((old ^ flags) & B_WILL_DRAW))
 		Invalidate();
 }
 
@@ -426,16 +426,16 @@ void BView::ScrollTo(BPoint where)
 	if (where == fOrigin)
 		return;
 	BWindow* window = fWindow;
-	if (window != NULL && !window->Lock())
+	if (window != nullptr && !window->Lock())
 		return;
 	fOrigin = where;
-	if (window != NULL && !IsHidden())
+	if (window != nullptr && !IsHidden())
 		_InvalidateInWindow(_VisibleInWindow());
 	for (int i = 0; i < 2; i++) {
-		if (fScrollBarViews[i] != NULL)
+		if (fScrollBarViews[i] != nullptr)
 			fScrollBarViews[i]->_ScrollTargetMoved(this, where);
 	}
-	if (window != NULL)
+	if (window != nullptr)
 		window->Unlock();
 }
 
@@ -443,7 +443,7 @@ void BView::ScrollBy(float dx, float dy) { ScrollTo(BPoint(fOrigin.x + dx, fOrig
 
 BScrollBar* BView::ScrollBar(orientation posture) const
 {
-	return posture == B_HORIZONTAL || posture == B_VERTICAL ? fScrollBars[posture] : NULL;
+	return posture == B_HORIZONTAL || posture == B_VERTICAL ? fScrollBars[posture] : nullptr;
 }
 
 void BView::_SetScrollBar(orientation posture, BScrollBar* bar, BView* barView)
@@ -456,7 +456,7 @@ void BView::_SetScrollBar(orientation posture, BScrollBar* bar, BView* barView)
 
 BView* BView::_ScrollBarView(orientation posture) const
 {
-	return posture == B_HORIZONTAL || posture == B_VERTICAL ? fScrollBarViews[posture] : NULL;
+	return posture == B_HORIZONTAL || posture == B_VERTICAL ? fScrollBarViews[posture] : nullptr;
 }
 
 // ---- conversions ----
@@ -478,7 +478,7 @@ void BView::ConvertFromParent(BRect* rect) const { *rect = ConvertFromParent(*re
 
 BPoint BView::ConvertToScreen(BPoint point) const
 {
-	if (fWindow == NULL)
+	if (fWindow == nullptr)
 		return point;
 	return fWindow->ConvertToScreen(point + _OffsetInWindow());
 }
@@ -491,7 +491,7 @@ BRect BView::ConvertToScreen(BRect rect) const
 void BView::ConvertToScreen(BRect* rect) const { *rect = ConvertToScreen(*rect); }
 BPoint BView::ConvertFromScreen(BPoint point) const
 {
-	if (fWindow == NULL)
+	if (fWindow == nullptr)
 		return point;
 	return fWindow->ConvertFromScreen(point) - _OffsetInWindow();
 }
@@ -508,14 +508,14 @@ void BView::ConvertFromScreen(BRect* rect) const { *rect = ConvertFromScreen(*re
 void BView::Hide()
 {
 	BWindow* window = fWindow;
-	if (window != NULL && !window->Lock())
+	if (window != nullptr && !window->Lock())
 		return;
-	if (fHideLevel++ == 0 && window != NULL) {
-		bool ancestorsShown = fParent == NULL || !fParent->IsHidden();
+	if (fHideLevel++ == 0 && window != nullptr) {
+		bool ancestorsShown = fParent == nullptr || !fParent->IsHidden();
 		if (ancestorsShown)
 			_InvalidateInWindow(_VisibleInWindow());
 	}
-	if (window != NULL)
+	if (window != nullptr)
 		window->Unlock();
 }
 
@@ -524,26 +524,26 @@ void BView::Show()
 	if (fHideLevel == 0)
 		return;
 	BWindow* window = fWindow;
-	if (window != NULL && !window->Lock())
+	if (window != nullptr && !window->Lock())
 		return;
-	if (--fHideLevel == 0 && window != NULL && !IsHidden())
+	if (--fHideLevel == 0 && window != nullptr && !IsHidden())
 		_InvalidateInWindow(_VisibleInWindow());
-	if (window != NULL)
+	if (window != nullptr)
 		window->Unlock();
 }
 
 bool BView::IsHidden() const
 {
-	for (const BView* v = this; v != NULL; v = v->fParent) {
+	for (const BView* v = this; v != nullptr; v = v->fParent) {
 		if (v->fHideLevel > 0)
 			return true;
 	}
-	return fWindow != NULL && fWindow->IsHidden();
+	return fWindow != nullptr && fWindow->IsHidden();
 }
 
 bool BView::IsHidden(const BView* lookingFrom) const
 {
-	for (const BView* v = this; v != NULL && v != lookingFrom; v = v->fParent) {
+	for (const BView* v = this; v != nullptr && v != lookingFrom; v = v->fParent) {
 		if (v->fHideLevel > 0)
 			return true;
 	}
@@ -552,19 +552,19 @@ bool BView::IsHidden(const BView* lookingFrom) const
 
 void BView::MakeFocus(bool focus)
 {
-	if (fWindow == NULL)
+	if (fWindow == nullptr)
 		return;
 	if (focus) {
 		if (fWindow->CurrentFocus() != this)
 			fWindow->_SetFocus(this);
 	} else if (fWindow->CurrentFocus() == this) {
-		fWindow->_SetFocus(NULL);
+		fWindow->_SetFocus(nullptr);
 	}
 }
 
 bool BView::IsFocus() const
 {
-	return fWindow != NULL && fWindow->CurrentFocus() == this;
+	return fWindow != nullptr && fWindow->CurrentFocus() == this;
 }
 
 // ---- input ----
@@ -573,19 +573,19 @@ void BView::GetMouse(BPoint* location, uint32* buttons, bool checkMessageQueue)
 {
 	BPoint where;
 	uint32 held = 0;
-	if (fWindow != NULL) {
+	if (fWindow != nullptr) {
 		fWindow->_GetMouse(&where, &held);
 		where -= _OffsetInWindow();
 	}
-	if (location != NULL)
+	if (location != nullptr)
 		*location = where;
-	if (buttons != NULL)
+	if (buttons != nullptr)
 		*buttons = held;
 }
 
 status_t BView::SetMouseEventMask(uint32 mask, uint32 options)
 {
-	if (fWindow == NULL)
+	if (fWindow == nullptr)
 		return B_NO_INIT;
 	fMouseMask = mask;
 	if (mask & B_POINTER_EVENTS)
@@ -608,7 +608,7 @@ void BView::SetViewColor(rgb_color color)
 	if (color == fViewColor)
 		return;
 	fViewColor = color;
-	if (fWindow != NULL)
+	if (fWindow != nullptr)
 		Invalidate();
 }
 
@@ -637,7 +637,7 @@ BPoint BView::PenLocation() const { return fState->pen; }
 
 void BView::SetFont(const BFont* font, uint32 mask)
 {
-	if (font == NULL)
+	if (font == nullptr)
 		return;
 	BFont& mine = fState->font;
 	if (mask == B_FONT_ALL) {
@@ -668,7 +668,7 @@ void BView::SetFont(const BFont* font, uint32 mask)
 
 void BView::GetFont(BFont* font) const
 {
-	if (font != NULL)
+	if (font != nullptr)
 		*font = fState->font;
 }
 
@@ -691,30 +691,30 @@ void BView::PopState()
 		return;
 	fState = std::move(fStateStack.back());
 	fStateStack.pop_back();
-	if (fTarget != NULL)
+	if (fTarget != nullptr)
 		fTarget->clipApplied = false;
 }
 
 void BView::ConstrainClippingRegion(BRegion* region)
 {
-	if (region == NULL) {
+	if (region == nullptr) {
 		fState->hasClip = false;
 		fState->clip.MakeEmpty();
 	} else {
 		fState->hasClip = true;
 		fState->clip = *region;
 	}
-	if (fTarget != NULL)
+	if (fTarget != nullptr)
 		fTarget->clipApplied = false;
 }
 
 void BView::GetClippingRegion(BRegion* region) const
 {
-	if (region == NULL)
+	if (region == nullptr)
 		return;
 	BPoint offset = _OffsetInWindow();
 	int32 ox = PixelOf(offset.x), oy = PixelOf(offset.y);
-	if (fTarget != NULL) {
+	if (fTarget != nullptr) {
 		*region = fTarget->base;
 	} else {
 		region->Set(_VisibleInWindow());
@@ -735,9 +735,9 @@ void BView::GetClippingRegion(BRegion* region) const
 
 bool BView::_BeginDrawing()
 {
-	if (fTarget == NULL) {
+	if (fTarget == nullptr) {
 		// Drawing outside an update: allowed with the window locked.
-		if (fWindow == NULL || fWindow->_Painter() == NULL || !fWindow->IsLocked() || IsHidden())
+		if (fWindow == nullptr || fWindow->_Painter() == nullptr || !fWindow->IsLocked() || IsHidden())
 			return false;
 		DrawTarget* direct = fWindow->_Painter()->Direct();
 		direct->cr = fWindow->_Painter()->Context();
@@ -758,12 +758,12 @@ bool BView::_BeginDrawing()
 
 void BView::_EndDrawing()
 {
-	if (fTarget != NULL && fTarget->direct) {
-		if (fWindow != NULL)
+	if (fTarget != nullptr && fTarget->direct) {
+		if (fWindow != nullptr)
 			fWindow->_ViewDrewOutsideUpdate(fTarget->effective.Frame());
 		ViewPainter::ResetClip(fTarget);
 		fTarget->direct = false;
-		fTarget = NULL;
+		fTarget = nullptr;
 	}
 }
 
@@ -781,7 +781,7 @@ void BView::DrawString(const char* string, int32 length)
 
 void BView::DrawString(const char* string, int32 length, BPoint location)
 {
-	if (string == NULL || length == 0)
+	if (string == nullptr || length == 0)
 		return;
 	const kit_private::TextLine* line = kit_private::LayOut(fState->font._Face(), string, length);
 	fState->pen = BPoint(location.x + line->width, location.y);
@@ -830,7 +830,7 @@ void BView::FillRect(BRect rect, const pattern& p)
 
 void BView::FillRegion(BRegion* region, const pattern& p)
 {
-	if (region == NULL || region->IsEmpty() || !_BeginDrawing())
+	if (region == nullptr || region->IsEmpty() || !_BeginDrawing())
 		return;
 	ViewPainter(fTarget, *fState).FillRegion(*region, p);
 	_EndDrawing();
@@ -916,7 +916,7 @@ void BView::FillTriangle(BPoint p1, BPoint p2, BPoint p3, const pattern& p)
 
 void BView::StrokePolygon(const BPoint* points, int32 count, bool closed, const pattern& p)
 {
-	if (points == NULL || count < 2 || !_BeginDrawing())
+	if (points == nullptr || count < 2 || !_BeginDrawing())
 		return;
 	ViewPainter(fTarget, *fState).StrokePolygon(points, count, closed, p);
 	_EndDrawing();
@@ -924,7 +924,7 @@ void BView::StrokePolygon(const BPoint* points, int32 count, bool closed, const 
 
 void BView::FillPolygon(const BPoint* points, int32 count, const pattern& p)
 {
-	if (points == NULL || count < 3 || !_BeginDrawing())
+	if (points == nullptr || count < 3 || !_BeginDrawing())
 		return;
 	ViewPainter(fTarget, *fState).FillPolygon(points, count, p);
 	_EndDrawing();
@@ -932,7 +932,7 @@ void BView::FillPolygon(const BPoint* points, int32 count, const pattern& p)
 
 void BView::BeginLineArray(int32 count)
 {
-	if (fLineArray == NULL)
+	if (fLineArray == nullptr)
 		fLineArray = new std::vector<LineArrayItem>();
 	fLineArray->clear();
 	if (count > 0 && count < 100000)
@@ -941,14 +941,14 @@ void BView::BeginLineArray(int32 count)
 
 void BView::AddLine(BPoint start, BPoint end, rgb_color color)
 {
-	if (fLineArray == NULL)
+	if (fLineArray == nullptr)
 		return;
 	fLineArray->push_back(LineArrayItem{start, end, color});
 }
 
 void BView::EndLineArray()
 {
-	if (fLineArray == NULL)
+	if (fLineArray == nullptr)
 		return;
 	std::vector<LineArrayItem> lines;
 	lines.swap(*fLineArray);
@@ -969,7 +969,7 @@ void BView::DrawBitmap(const BBitmap* bitmap)
 
 void BView::DrawBitmap(const BBitmap* bitmap, BPoint where)
 {
-	if (bitmap == NULL)
+	if (bitmap == nullptr)
 		return;
 	BRect bounds = bitmap->Bounds();
 	DrawBitmap(bitmap, bounds, bounds.OffsetToCopy(where));
@@ -977,14 +977,14 @@ void BView::DrawBitmap(const BBitmap* bitmap, BPoint where)
 
 void BView::DrawBitmap(const BBitmap* bitmap, BRect dstRect)
 {
-	if (bitmap == NULL)
+	if (bitmap == nullptr)
 		return;
 	DrawBitmap(bitmap, bitmap->Bounds(), dstRect);
 }
 
 void BView::DrawBitmap(const BBitmap* bitmap, BRect srcRect, BRect dstRect)
 {
-	if (bitmap == NULL || !bitmap->IsValid() || bitmap->Bits() == NULL || !srcRect.IsValid()
+	if (bitmap == nullptr || !bitmap->IsValid() || bitmap->Bits() == nullptr || !srcRect.IsValid()
 		|| !dstRect.IsValid())
 		return;
 	BRect bounds = bitmap->Bounds();
@@ -1013,7 +1013,7 @@ void BView::CopyBits(BRect src, BRect dst)
 
 void BView::Invalidate(BRect rect)
 {
-	if (fWindow == NULL || !rect.IsValid() || IsHidden())
+	if (fWindow == nullptr || !rect.IsValid() || IsHidden())
 		return;
 	BRect visible = _VisibleInWindow();
 	_InvalidateInWindow(rect.OffsetByCopy(_OffsetInWindow()) & visible);
@@ -1021,7 +1021,7 @@ void BView::Invalidate(BRect rect)
 
 void BView::Invalidate(const BRegion* region)
 {
-	if (region == NULL)
+	if (region == nullptr)
 		return;
 	for (int32 i = 0; i < region->CountRects(); i++)
 		Invalidate(region->RectAt(i));

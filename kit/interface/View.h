@@ -59,7 +59,7 @@ class WindowPainter;
 class BView : public BHandler {
 public:
 	BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags);
-	virtual ~BView();
+	~BView() override;
 
 	// Hooks.
 	virtual void AttachedToWindow();       // the window is known; set fonts here
@@ -83,22 +83,22 @@ public:
 	// Default: B_MOUSE_WHEEL_CHANGED goes to the vertical (else horizontal)
 	// scroll bar targeting this view, or else to the parent view; anything
 	// else as BHandler.
-	virtual void MessageReceived(BMessage* message);
+	void MessageReceived(BMessage* message) override;
 	virtual void GetPreferredSize(float* width, float* height);   // default: the frame's size
 	virtual void ResizeToPreferred();
 
-	// The tree. AddChild refuses (and prints a trace line) a NULL child, a
+	// The tree. AddChild refuses (and prints a trace line) a nullptr child, a
 	// child that already has a parent or a window, and this view itself.
 	// RemoveChild returns false for a view that is not a child of this one.
 	// A removed view keeps its children and belongs to the caller again.
-	void AddChild(BView* child, BView* before = NULL);
+	void AddChild(BView* child, BView* before = nullptr);
 	bool RemoveChild(BView* child);
 	bool RemoveSelf();
 	int32 CountChildren() const;
 	BView* ChildAt(int32 index) const;
 	BView* NextSibling() const;
 	BView* PreviousSibling() const;
-	BView* Parent() const;                 // NULL for a view added to the window itself
+	BView* Parent() const;                 // nullptr for a view added to the window itself
 	BWindow* Window() const;
 	BView* FindView(const char* name) const;   // this view or a descendant
 
@@ -192,7 +192,7 @@ public:
 	void PopState();                      // ignored with nothing pushed
 
 	// Restricts drawing to region (view coordinates) on top of the view's
-	// own clipping; NULL lifts the restriction. Kept until changed.
+	// own clipping; nullptr lifts the restriction. Kept until changed.
 	void ConstrainClippingRegion(BRegion* region);
 	// What drawing can reach now, in view coordinates.
 	void GetClippingRegion(BRegion* region) const;
@@ -255,8 +255,8 @@ public:
 
 	// Kit-internal: scroll bars register with their target through this (bar
 	// is the same object as barView) and learn about scrolling through
-	// _ScrollTargetMoved. A bar must unregister (NULL, NULL) before it goes;
-	// a target that goes first calls _ScrollTargetMoved(NULL, origin) on
+	// _ScrollTargetMoved. A bar must unregister (nullptr, nullptr) before it goes;
+	// a target that goes first calls _ScrollTargetMoved(nullptr, origin) on
 	// its bars.
 	void _SetScrollBar(orientation posture, BScrollBar* bar, BView* barView);
 	BView* _ScrollBarView(orientation posture) const;

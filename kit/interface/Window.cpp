@@ -24,7 +24,7 @@ struct BWindow::Shortcut {
 	uint32 key;         // lower case
 	uint32 modifiers;   // only B_SHIFT_KEY and B_OPTION_KEY matter
 	std::unique_ptr<BMessage> message;
-	BHandler* target;   // NULL: the window
+	BHandler* target;   // nullptr: the window
 };
 
 namespace {
@@ -100,7 +100,7 @@ private:
 					if (f.second->pulsePending.exchange(true))
 						continue;
 					BMessage pulse(B_PULSE);
-					status_t status = f.first.SendMessage(&pulse, (BHandler*)NULL, 0);
+					status_t status = f.first.SendMessage(&pulse, (BHandler*)nullptr, 0);
 					if (status != B_OK)
 						f.second->pulsePending.store(false);
 					if (status == B_BAD_PORT_ID || status == B_BAD_HANDLER)
@@ -150,7 +150,7 @@ void LookAndFeel(window_type type, window_look* look, window_feel* feel)
 } // namespace
 
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace)
-	: BLooper(title != NULL ? title : "", B_DISPLAY_PRIORITY)
+	: BLooper(title != nullptr ? title : "", B_DISPLAY_PRIORITY)
 {
 	window_look look;
 	window_feel feel;
@@ -160,7 +160,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 
 BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
 	uint32 workspace)
-	: BLooper(title != NULL ? title : "", B_DISPLAY_PRIORITY)
+	: BLooper(title != nullptr ? title : "", B_DISPLAY_PRIORITY)
 {
 	_Init(frame, title, look, feel, flags, workspace, B_UNTYPED_WINDOW);
 }
@@ -169,7 +169,7 @@ void BWindow::_Init(BRect frame, const char* title, window_look look, window_fee
 	uint32 flags, uint32 workspace, window_type type)
 {
 	Display* display = Display::Get();
-	fTitle = title != NULL ? title : "";
+	fTitle = title != nullptr ? title : "";
 	// A window is at least one pixel; an invalid frame becomes that pixel.
 	if (!(frame.right >= frame.left))
 		frame.right = frame.left;
@@ -187,11 +187,11 @@ void BWindow::_Init(BRect frame, const char* title, window_look look, window_fee
 	fQuitting = false;
 	fUpdatePosted = false;
 	fUpdatesDisabled = 0;
-	fFocus = NULL;
-	fDefaultButton = NULL;
-	fKeyMenuBar = NULL;
-	fMouseView = NULL;
-	fCaptureView = NULL;
+	fFocus = nullptr;
+	fDefaultButton = nullptr;
+	fKeyMenuBar = nullptr;
+	fMouseView = nullptr;
+	fCaptureView = nullptr;
 	fPulseRate = 500000;
 	fMinWidth = 0;
 	fMaxWidth = 32768;
@@ -228,9 +228,9 @@ BWindow::~BWindow()
 	for (int32 i = 0; i < fTopView->CountChildren(); i++)
 		fTopView->ChildAt(i)->_CallDetached();
 	fTopView->_Detach();
-	fFocus = fDefaultButton = fKeyMenuBar = fMouseView = fCaptureView = NULL;
+	fFocus = fDefaultButton = fKeyMenuBar = fMouseView = fCaptureView = nullptr;
 	delete fTopView;
-	fTopView = NULL;
+	fTopView = nullptr;
 }
 
 // ---- lifetime and messages ----
@@ -257,7 +257,7 @@ void BWindow::_LoopEnded() {}
 
 void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 {
-	if (message == NULL)
+	if (message == nullptr)
 		return;
 	bool counted = true;
 	if (handler == this) {
@@ -271,8 +271,8 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 				counted = false;
 				_Update();
 				_Present();
-				void* pointer = NULL;
-				if (message->FindPointer("kit:sync", &pointer) == B_OK && pointer != NULL) {
+				void* pointer = nullptr;
+				if (message->FindPointer("kit:sync", &pointer) == B_OK && pointer != nullptr) {
 					auto* holder = static_cast<std::shared_ptr<kit_private::SyncToken>*>(pointer);
 					{
 						std::lock_guard<std::mutex> guard((*holder)->lock);
@@ -365,7 +365,7 @@ void BWindow::Hide()
 	if (--fShowLevel == 0 && !fQuitting) {
 		Display::Get()->ShowWindow(fDisplayID, false);
 		PulseTimer::Get().Set(fLink, BMessenger(), 0);
-		fCaptureView = NULL;
+		fCaptureView = nullptr;
 	}
 	Unlock();
 }
@@ -401,7 +401,7 @@ BView* BWindow::FindView(const char* name) const
 		if (BView* found = fTopView->ChildAt(i)->FindView(name))
 			return found;
 	}
-	return NULL;
+	return nullptr;
 }
 
 BView* BWindow::FindView(BPoint point) const
@@ -409,7 +409,7 @@ BView* BWindow::FindView(BPoint point) const
 	BView* view = fTopView;
 	BPoint local = point;
 	for (;;) {
-		BView* hit = NULL;
+		BView* hit = nullptr;
 		for (int32 i = view->CountChildren() - 1; i >= 0; i--) {
 			BView* child = view->ChildAt(i);
 			if (child->fHideLevel == 0 && child->Frame().Contains(local)) {
@@ -417,7 +417,7 @@ BView* BWindow::FindView(BPoint point) const
 				break;
 			}
 		}
-		if (hit == NULL)
+		if (hit == nullptr)
 			return view;
 		local = hit->ConvertFromParent(local);
 		view = hit;
@@ -428,26 +428,26 @@ BView* BWindow::CurrentFocus() const { return fFocus; }
 
 void BWindow::_SetFocus(BView* view)
 {
-	if (view == fFocus || (view != NULL && view->fWindow != this))
+	if (view == fFocus || (view != nullptr && view->fWindow != this))
 		return;
 	BView* old = fFocus;
 	fFocus = view;
-	if (old != NULL)
+	if (old != nullptr)
 		old->MakeFocus(false);
 }
 
 void BWindow::_ViewRemoved(BView* view)
 {
 	if (fFocus == view)
-		fFocus = NULL;
+		fFocus = nullptr;
 	if (fDefaultButton == view)
-		fDefaultButton = NULL;
+		fDefaultButton = nullptr;
 	if (fKeyMenuBar == view)
-		fKeyMenuBar = NULL;
+		fKeyMenuBar = nullptr;
 	if (fMouseView == view)
-		fMouseView = NULL;
+		fMouseView = nullptr;
 	if (fCaptureView == view)
-		fCaptureView = NULL;
+		fCaptureView = nullptr;
 }
 
 void BWindow::_NavigateFocus(bool backward)
@@ -508,7 +508,7 @@ void BWindow::_HandleActivated(bool active)
 
 void BWindow::SetTitle(const char* title)
 {
-	fTitle = title != NULL ? title : "";
+	fTitle = title != nullptr ? title : "";
 	Display::Get()->SetTitle(fDisplayID, fTitle.c_str());
 }
 
@@ -606,13 +606,13 @@ void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, flo
 
 void BWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight, float* maxHeight) const
 {
-	if (minWidth != NULL)
+	if (minWidth != nullptr)
 		*minWidth = fMinWidth;
-	if (maxWidth != NULL)
+	if (maxWidth != nullptr)
 		*maxWidth = fMaxWidth;
-	if (minHeight != NULL)
+	if (minHeight != nullptr)
 		*minHeight = fMinHeight;
-	if (maxHeight != NULL)
+	if (maxHeight != nullptr)
 		*maxHeight = fMaxHeight;
 }
 
@@ -659,12 +659,12 @@ void BWindow::_Pulse()
 
 void BWindow::AddShortcut(uint32 key, uint32 modifiers, BMessage* message)
 {
-	AddShortcut(key, modifiers, message, NULL);
+	AddShortcut(key, modifiers, message, nullptr);
 }
 
 void BWindow::AddShortcut(uint32 key, uint32 modifiers, BMessage* message, BHandler* target)
 {
-	if (message == NULL)
+	if (message == nullptr)
 		return;
 	RemoveShortcut(key, modifiers);
 	auto shortcut = std::make_unique<Shortcut>();
@@ -697,13 +697,13 @@ bool BWindow::HasShortcut(uint32 key, uint32 modifiers) const
 
 void BWindow::SetDefaultButton(BView* button)
 {
-	if (button != NULL && button->Window() != this)
+	if (button != nullptr && button->Window() != this)
 		return;
 	BView* old = fDefaultButton;
 	fDefaultButton = button;
-	if (old != NULL && old != button)
+	if (old != nullptr && old != button)
 		old->Invalidate();
-	if (button != NULL)
+	if (button != nullptr)
 		button->Invalidate();
 }
 
@@ -720,7 +720,7 @@ void BWindow::_Invalidate(BRect windowRect)
 		return;
 	fDirty.Include(rect);
 	if (!fUpdatePosted && !fQuitting && !IsHidden() && Thread() >= 0
-		&& find_thread(NULL) != Thread() && PostMessage(_KIT_UPDATE_) == B_OK)
+		&& find_thread(nullptr) != Thread() && PostMessage(_KIT_UPDATE_) == B_OK)
 		fUpdatePosted = true;
 	Unlock();
 }
@@ -728,7 +728,7 @@ void BWindow::_Invalidate(BRect windowRect)
 void BWindow::_ViewDrewOutsideUpdate(BRect windowRect)
 {
 	fPresentDirty.Include(windowRect);
-	if (!fUpdatePosted && !fQuitting && Thread() >= 0 && find_thread(NULL) != Thread()
+	if (!fUpdatePosted && !fQuitting && Thread() >= 0 && find_thread(nullptr) != Thread()
 		&& PostMessage(_KIT_UPDATE_) == B_OK)
 		fUpdatePosted = true;
 }
@@ -755,7 +755,7 @@ void BWindow::_Present()
 
 void BWindow::UpdateIfNeeded()
 {
-	if (find_thread(NULL) != Thread() || !IsLocked())
+	if (find_thread(nullptr) != Thread() || !IsLocked())
 		return;
 	_Update();
 	_Present();
@@ -808,20 +808,20 @@ void BWindow::_HandleMouse(BMessage* message)
 		message->ReplacePoint("where", point);
 		return point;
 	};
-	auto alive = [&](BView* view) { return view != NULL && Contains(fTopView, view); };
+	auto alive = [&](BView* view) { return view != nullptr && Contains(fTopView, view); };
 	auto moved = [&](BView* view, uint32 transit) {
 		if (!alive(view))
 			return;
 		BPoint point = local(view);
 		if (message->ReplaceInt32("be:transit", (int32)transit) != B_OK)
 			message->AddInt32("be:transit", (int32)transit);
-		view->MouseMoved(point, transit, NULL);
+		view->MouseMoved(point, transit, nullptr);
 	};
 
-	BView* target = fCaptureView != NULL ? fCaptureView : FindView(where);
+	BView* target = fCaptureView != nullptr ? fCaptureView : FindView(where);
 	switch (message->what) {
 		case B_MOUSE_MOVED: {
-			if (fCaptureView != NULL) {
+			if (fCaptureView != nullptr) {
 				BPoint point = where - fCaptureView->_OffsetInWindow();
 				moved(fCaptureView,
 					fCaptureView->Bounds().Contains(point) ? B_INSIDE_VIEW : B_OUTSIDE_VIEW);
@@ -829,7 +829,7 @@ void BWindow::_HandleMouse(BMessage* message)
 			}
 			if (message->GetBool("be:window_exited", false)) {
 				BView* old = fMouseView;
-				fMouseView = NULL;
+				fMouseView = nullptr;
 				moved(old, B_EXITED_VIEW);
 				break;
 			}
@@ -859,21 +859,21 @@ void BWindow::_HandleMouse(BMessage* message)
 			break;
 		}
 		case B_MOUSE_DOWN:
-			if (target != NULL)
+			if (target != nullptr)
 				target->MouseDown(local(target));
 			break;
 		case B_MOUSE_UP:
-			if (target != NULL)
+			if (target != nullptr)
 				target->MouseUp(local(target));
-			if (buttons == 0 && fCaptureView != NULL) {
+			if (buttons == 0 && fCaptureView != nullptr) {
 				if (alive(fCaptureView))
 					fCaptureView->fMouseMask = 0;
-				fCaptureView = NULL;
+				fCaptureView = nullptr;
 			}
 			break;
 		case B_MOUSE_WHEEL_CHANGED:
 			target = FindView(where);
-			if (target != NULL) {
+			if (target != nullptr) {
 				local(target);
 				target->MessageReceived(message);
 			}
@@ -897,27 +897,27 @@ void BWindow::_HandleKey(BMessage* message)
 				if (s->key != key || s->modifiers != extras)
 					continue;
 				BHandler* target = s->target;
-				if (target != NULL && IndexOf(target) < 0)
+				if (target != nullptr && IndexOf(target) < 0)
 					return;   // its target has left the window
 				BMessage copy(*s->message);
 				copy.AddInt64("when", system_time());
-				PostMessage(&copy, target != NULL ? target : this);
+				PostMessage(&copy, target != nullptr ? target : this);
 				return;
 			}
 		}
-		if (length == 1 && bytes[0] == B_ENTER && fDefaultButton != NULL
+		if (length == 1 && bytes[0] == B_ENTER && fDefaultButton != nullptr
 			&& !(mods & (B_COMMAND_KEY | B_CONTROL_KEY)) && !fDefaultButton->IsHidden()) {
 			fDefaultButton->KeyDown(bytes, length);
 			return;
 		}
-		if (fFocus != NULL)
+		if (fFocus != nullptr)
 			fFocus->KeyDown(bytes, length);
 		else if (length == 1 && bytes[0] == B_TAB && !(mods & (B_COMMAND_KEY | B_CONTROL_KEY)))
 			_NavigateFocus((mods & B_SHIFT_KEY) != 0);
 	} else {
-		if (length == 1 && bytes[0] == B_ENTER && fDefaultButton != NULL && !fDefaultButton->IsHidden())
+		if (length == 1 && bytes[0] == B_ENTER && fDefaultButton != nullptr && !fDefaultButton->IsHidden())
 			fDefaultButton->KeyUp(bytes, length);
-		else if (fFocus != NULL)
+		else if (fFocus != nullptr)
 			fFocus->KeyUp(bytes, length);
 	}
 }

@@ -55,13 +55,13 @@ public:
 		uint32 workspace = B_CURRENT_WORKSPACE);
 	BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
 		uint32 workspace = B_CURRENT_WORKSPACE);
-	virtual ~BWindow();
+	~BWindow() override;
 
 	// Quit needs the window locked by the caller (as every BLooper).
-	virtual void Quit();
-	virtual bool QuitRequested();          // default true
-	virtual void DispatchMessage(BMessage* message, BHandler* handler);
-	virtual void MessageReceived(BMessage* message);
+	void Quit() override;
+	bool QuitRequested() override;          // default true
+	void DispatchMessage(BMessage* message, BHandler* handler) override;
+	void MessageReceived(BMessage* message) override;
 	virtual void FrameMoved(BPoint newPosition);
 	virtual void FrameResized(float newWidth, float newHeight);
 	virtual void WindowActivated(bool active);
@@ -74,7 +74,7 @@ public:
 	bool IsMinimized() const;
 
 	// Views added to the window itself; AddChild/RemoveChild lock the window.
-	void AddChild(BView* child, BView* before = NULL);
+	void AddChild(BView* child, BView* before = nullptr);
 	bool RemoveChild(BView* child);
 	int32 CountChildren() const;
 	BView* ChildAt(int32 index) const;
@@ -121,7 +121,7 @@ public:
 	void SetPulseRate(bigtime_t rate);
 	bigtime_t PulseRate() const;
 
-	// Alt+key (the command key) posts a copy of message to target (NULL: the
+	// Alt+key (the command key) posts a copy of message to target (nullptr: the
 	// window); Ctrl+key is no shortcut, it goes to the focus view. key is
 	// matched without case; extra modifiers (B_SHIFT_KEY, B_OPTION_KEY) must
 	// be held too. A new shortcut for the
@@ -159,8 +159,8 @@ public:
 	kit_private::WindowPainter* _Painter() const { return fPainter.get(); }
 
 protected:
-	virtual bool _PreDispatch(BMessage* message, BHandler* handler);
-	virtual void _LoopEnded();
+	bool _PreDispatch(BMessage* message, BHandler* handler) override;
+	void _LoopEnded() override;
 
 private:
 	friend class BView;

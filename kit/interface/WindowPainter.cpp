@@ -123,7 +123,7 @@ void WindowPainter::_DrawView(BView* view, const BRegion& region, BPoint parentO
 	if (draws) {
 		view->fTarget = &target;
 		view->Draw(update);
-		view->fTarget = NULL;
+		view->fTarget = nullptr;
 	}
 	for (size_t i = 0; i < view->fChildren.size(); i++)
 		_DrawView(view->fChildren[i], clip, origin, visible);
@@ -131,7 +131,7 @@ void WindowPainter::_DrawView(BView* view, const BRegion& region, BPoint parentO
 		target.clipApplied = false;
 		view->fTarget = &target;
 		view->DrawAfterChildren(update);
-		view->fTarget = NULL;
+		view->fTarget = nullptr;
 	}
 }
 

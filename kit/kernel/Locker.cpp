@@ -16,7 +16,7 @@ bool BLocker::Lock()
 
 status_t BLocker::LockWithTimeout(bigtime_t timeout)
 {
-	thread_id self = find_thread(NULL);
+	thread_id self = find_thread(nullptr);
 	std::unique_lock<std::mutex> guard(fMutex);
 	if (fOwner == self) {
 		fCount++;
@@ -40,7 +40,7 @@ status_t BLocker::LockWithTimeout(bigtime_t timeout)
 
 void BLocker::Unlock()
 {
-	thread_id self = find_thread(NULL);
+	thread_id self = find_thread(nullptr);
 	std::unique_lock<std::mutex> guard(fMutex);
 	if (fOwner != self)
 		return;
@@ -59,7 +59,7 @@ thread_id BLocker::LockingThread() const
 
 bool BLocker::IsLocked() const
 {
-	thread_id self = find_thread(NULL);
+	thread_id self = find_thread(nullptr);
 	std::lock_guard<std::mutex> guard(fMutex);
 	return fOwner == self;
 }

@@ -44,7 +44,7 @@ status_t resume_thread(thread_id thread);
 // call; once collected, the id is unknown (B_BAD_THREAD_ID). Waiting for
 // oneself is B_DONT_DO_THAT.
 status_t wait_for_thread(thread_id thread, status_t* returnValue);
-// NULL: the calling thread (a thread not made by spawn_thread gets an id too).
+// nullptr: the calling thread (a thread not made by spawn_thread gets an id too).
 // Otherwise the oldest running thread of that name, or B_NAME_NOT_FOUND.
 thread_id find_thread(const char* name);
 // B_BAD_THREAD_ID for a thread that has ended.

@@ -48,7 +48,7 @@ class BAppFileInfo : public BNodeInfo {
 public:
 	BAppFileInfo();
 	explicit BAppFileInfo(BFile* file);
-	virtual ~BAppFileInfo();
+	~BAppFileInfo() override;
 
 	// The file must stay alive while this object uses it.
 	status_t SetTo(BFile* file);

@@ -26,7 +26,7 @@ public:
 	BDirectory(const char* path);
 	BDirectory(const BDirectory* dir, const char* path);
 	BDirectory(const BDirectory& other);
-	virtual ~BDirectory();
+	~BDirectory() override;
 
 	BDirectory& operator=(const BDirectory& other);
 
@@ -57,7 +57,7 @@ public:
 	// Counts without disturbing the iteration.
 	int32 CountEntries() override;
 
-	// path relative to this directory. dir (may be NULL) is opened on the
+	// path relative to this directory. dir (may be nullptr) is opened on the
 	// new directory. B_FILE_EXISTS when the name is taken.
 	status_t CreateDirectory(const char* path, BDirectory* dir);
 	// Opens the file read-write; failIfExists creates it exclusively

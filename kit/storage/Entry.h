@@ -31,13 +31,13 @@ public:
 	BEntry(const entry_ref* ref, bool traverse = false);
 	BEntry(const char* path, bool traverse = false);
 	BEntry(const BEntry& other);
-	virtual ~BEntry();
+	~BEntry() override;
 
 	BEntry& operator=(const BEntry& other);
 	bool operator==(const BEntry& other) const;
 	bool operator!=(const BEntry& other) const { return !(*this == other); }
 
-	// path is taken relative to dir unless absolute; NULL names dir itself.
+	// path is taken relative to dir unless absolute; nullptr names dir itself.
 	status_t SetTo(const BDirectory* dir, const char* path, bool traverse = false);
 	status_t SetTo(const entry_ref* ref, bool traverse = false);
 	status_t SetTo(const char* path, bool traverse = false);
@@ -60,8 +60,8 @@ public:
 	// directories. Without clobber nothing is ever replaced, even under a
 	// race (B_FILE_EXISTS). The entry follows the renamed entry.
 	status_t Rename(const char* path, bool clobber = false);
-	// Into dir, under path (relative to dir; NULL keeps the name).
-	status_t MoveTo(BDirectory* dir, const char* path = NULL, bool clobber = false);
+	// Into dir, under path (relative to dir; nullptr keeps the name).
+	status_t MoveTo(BDirectory* dir, const char* path = nullptr, bool clobber = false);
 	// Removes the entry (an empty directory too); the BEntry stays set to
 	// the place, which no longer exists.
 	status_t Remove();

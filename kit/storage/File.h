@@ -20,7 +20,7 @@ public:
 	BFile(const char* path, uint32 openMode);
 	BFile(const BDirectory* dir, const char* path, uint32 openMode);
 	BFile(const BFile& other);
-	virtual ~BFile();
+	~BFile() override;
 
 	BFile& operator=(const BFile& other);
 

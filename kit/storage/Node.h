@@ -32,7 +32,7 @@ public:
 	BNode(const char* path);
 	BNode(const BDirectory* dir, const char* path);
 	BNode(const BNode& other);
-	virtual ~BNode();
+	~BNode() override;
 
 	BNode& operator=(const BNode& other);
 	bool operator==(const BNode& other) const;   // the same node

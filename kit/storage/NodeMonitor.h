@@ -68,10 +68,10 @@ enum {
 // watches, without keeping other callers waiting meanwhile)
 // (B_ENTRY_NOT_FOUND otherwise). B_NO_SPACE_FOR_WATCH when the system has
 // no watches left.
-status_t watch_node(const node_ref* node, uint32 flags, BHandler* handler, BLooper* looper = NULL);
+status_t watch_node(const node_ref* node, uint32 flags, BHandler* handler, BLooper* looper = nullptr);
 status_t watch_node(const node_ref* node, uint32 flags, const BMessenger& target);
 // Ends every watch of the target.
-status_t stop_watching(BHandler* handler, BLooper* looper = NULL);
+status_t stop_watching(BHandler* handler, BLooper* looper = nullptr);
 status_t stop_watching(const BMessenger& target);
 
 namespace kit_private {

@@ -19,7 +19,7 @@ public:
 	BPath(const BPath& other);
 	BPath(const entry_ref* ref);
 	BPath(const BEntry* entry);
-	BPath(const char* dir, const char* leaf = NULL, bool normalize = false);
+	BPath(const char* dir, const char* leaf = nullptr, bool normalize = false);
 	BPath(const BDirectory* dir, const char* leaf, bool normalize = false);
 	~BPath();
 
@@ -34,14 +34,14 @@ public:
 	status_t SetTo(const entry_ref* ref);
 	status_t SetTo(const BEntry* entry);
 	// leaf, if given, must be relative; it is appended to path.
-	status_t SetTo(const char* path, const char* leaf = NULL, bool normalize = false);
-	status_t SetTo(const BDirectory* dir, const char* leaf = NULL, bool normalize = false);
+	status_t SetTo(const char* path, const char* leaf = nullptr, bool normalize = false);
+	status_t SetTo(const BDirectory* dir, const char* leaf = nullptr, bool normalize = false);
 	void Unset();
 
 	status_t Append(const char* path, bool normalize = false);
 
-	const char* Path() const;   // NULL when not set
-	const char* Leaf() const;   // "" for "/", NULL when not set
+	const char* Path() const;   // nullptr when not set
+	const char* Leaf() const;   // "" for "/", nullptr when not set
 	// B_ENTRY_NOT_FOUND for "/".
 	status_t GetParent(BPath* path) const;
 

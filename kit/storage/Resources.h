@@ -24,7 +24,7 @@ public:
 	void Unset();
 	status_t InitCheck() const;
 
-	// The data stays valid until the next SetTo; NULL when there is none.
+	// The data stays valid until the next SetTo; nullptr when there is none.
 	const void* LoadResource(type_code type, int32 id, size_t* size) const;
 	const void* LoadResource(type_code type, const char* name, size_t* size) const;
 	bool HasResource(type_code type, int32 id) const;

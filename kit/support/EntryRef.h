@@ -20,5 +20,5 @@ struct entry_ref {
 
 	dev_t device;
 	ino_t directory;
-	char* name;       // owned; NULL for an empty ref
+	char* name;       // owned; nullptr for an empty ref
 };

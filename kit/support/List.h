@@ -23,7 +23,7 @@ public:
 	bool ReplaceItem(int32 index, void* newItem);
 	void MakeEmpty();
 
-	void* ItemAt(int32 index) const;        // NULL when out of range
+	void* ItemAt(int32 index) const;        // nullptr when out of range
 	void* FirstItem() const;
 	void* LastItem() const;
 	void* Items() const;                    // the array, valid until the next change

@@ -30,16 +30,16 @@ rgb_color ColorOf(uint32 word)
 Display* Headless()
 {
 	Display* display = Display::Current();
-	if (display == NULL) {
+	if (display == nullptr) {
 		UseHeadless(0, 0);
 		display = Display::Get();
 	}
-	return display->IsHeadless() ? display : NULL;
+	return display->IsHeadless() ? display : nullptr;
 }
 
 status_t SavePNG(const std::vector<uint32>& pixels, int32 width, int32 height, const char* path)
 {
-	if (path == NULL || width <= 0 || height <= 0)
+	if (path == nullptr || width <= 0 || height <= 0)
 		return B_BAD_VALUE;
 	cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
 	uint8* data = cairo_image_surface_get_data(surface);
@@ -92,14 +92,14 @@ bool UseHeadless(int32 width, int32 height)
 bool IsHeadless()
 {
 	Display* display = Display::Current();
-	return display != NULL && display->IsHeadless();
+	return display != nullptr && display->IsHeadless();
 }
 
 std::vector<WindowInfo> Windows()
 {
 	Display* display = Display::Current();
 	std::vector<WindowInfo> list;
-	if (display == NULL)
+	if (display == nullptr)
 		return list;
 	for (const kit_private::ShownWindow& w : DisplayReader::ShownWindows(display))
 		list.push_back({w.id, w.title, w.frame, w.active, w.floating, w.window});
@@ -109,8 +109,8 @@ std::vector<WindowInfo> Windows()
 bool FindWindow(const char* title, WindowInfo* info)
 {
 	for (const WindowInfo& w : Windows()) {
-		if (title != NULL && w.title == title) {
-			if (info != NULL)
+		if (title != nullptr && w.title == title) {
+			if (info != nullptr)
 				*info = w;
 			return true;
 		}
@@ -122,7 +122,7 @@ bool FindWindow(const BWindow* window, WindowInfo* info)
 {
 	for (const WindowInfo& w : Windows()) {
 		if (w.window == window) {
-			if (info != NULL)
+			if (info != nullptr)
 				*info = w;
 			return true;
 		}
@@ -157,7 +157,7 @@ bool WaitForWindowGone(const char* title, bigtime_t timeout)
 bool WaitForIdle(bigtime_t timeout)
 {
 	Display* display = Display::Current();
-	if (display == NULL)
+	if (display == nullptr)
 		return true;
 	bigtime_t deadline = system_time() + timeout;
 	for (;;) {
@@ -166,17 +166,17 @@ bool WaitForIdle(bigtime_t timeout)
 		std::vector<int64> before;
 		for (auto& w : windows)
 			before.push_back(w.second->handled.load());
-		BLooper* self = BLooper::LooperForThread(find_thread(NULL));
+		BLooper* self = BLooper::LooperForThread(find_thread(nullptr));
 		for (auto& w : windows) {
-			BLooper* looper = NULL;
+			BLooper* looper = nullptr;
 			w.first.Target(&looper);
-			if (looper != NULL && looper == self)
+			if (looper != nullptr && looper == self)
 				continue;   // the calling window cannot answer while it waits
 			auto token = std::make_shared<kit_private::SyncToken>();
 			auto* holder = new std::shared_ptr<kit_private::SyncToken>(token);
 			BMessage sync(_KIT_SYNC_);
 			sync.AddPointer("kit:sync", holder);
-			status_t status = w.first.SendMessage(&sync, (BHandler*)NULL, 0);
+			status_t status = w.first.SendMessage(&sync, (BHandler*)nullptr, 0);
 			if (status != B_OK) {
 				delete holder;
 				if (status == B_WOULD_BLOCK)
@@ -219,8 +219,8 @@ bool WaitForIdle(bigtime_t timeout)
 rgb_color PixelAt(int32 x, int32 y)
 {
 	Display* display = Display::Current();
-	BRect screen = display != NULL ? display->ScreenFrame() : BRect();
-	if (display == NULL || x < 0 || y < 0 || x > screen.right || y > screen.bottom)
+	BRect screen = display != nullptr ? display->ScreenFrame() : BRect();
+	if (display == nullptr || x < 0 || y < 0 || x > screen.right || y > screen.bottom)
 		return make_color(0, 0, 0, 0);
 	return ColorOf(DisplayReader::ScreenPixel(display, x, y));
 }
@@ -228,7 +228,7 @@ rgb_color PixelAt(int32 x, int32 y)
 rgb_color WindowPixel(const BWindow* window, int32 x, int32 y)
 {
 	Display* display = Display::Current();
-	if (display == NULL)
+	if (display == nullptr)
 		return make_color(0, 0, 0, 0);
 	return WindowPixel(DisplayReader::IDOf(display, window), x, y);
 }
@@ -237,7 +237,7 @@ rgb_color WindowPixel(int32 windowID, int32 x, int32 y)
 {
 	Display* display = Display::Current();
 	uint32 word;
-	if (display == NULL || !DisplayReader::ReadWindowPixel(display, windowID, x, y, &word))
+	if (display == nullptr || !DisplayReader::ReadWindowPixel(display, windowID, x, y, &word))
 		return make_color(0, 0, 0, 0);
 	return ColorOf(word);
 }
@@ -246,7 +246,7 @@ std::vector<uint32> WindowPixels(const BWindow* window, BRect rect)
 {
 	std::vector<uint32> pixels;
 	Display* display = Display::Current();
-	if (display != NULL) {
+	if (display != nullptr) {
 		int32 id = DisplayReader::IDOf(display, window);
 		DisplayReader::ReadWindowPixels(display, id, rect, &pixels);
 	}
@@ -256,7 +256,7 @@ std::vector<uint32> WindowPixels(const BWindow* window, BRect rect)
 status_t SaveScreenPNG(const char* path)
 {
 	Display* display = Display::Current();
-	if (display == NULL)
+	if (display == nullptr)
 		return B_NO_INIT;
 	std::vector<uint32> pixels;
 	int32 width, height;
@@ -268,7 +268,7 @@ status_t SaveWindowPNG(const BWindow* window, const char* path)
 {
 	WindowInfo info;
 	Display* display = Display::Current();
-	if (display == NULL)
+	if (display == nullptr)
 		return B_NO_INIT;
 	int32 id = DisplayReader::IDOf(display, window);
 	std::vector<uint32> pixels;
@@ -321,7 +321,7 @@ void Wheel(float x, float y, float dy, float dx)
 
 void KeyDown(const char* bytes, uint32 modifiers, int32 key)
 {
-	if (bytes == NULL)
+	if (bytes == nullptr)
 		return;
 	if (Display* display = Headless())
 		display->InjectKey(B_KEY_DOWN, bytes, key != 0 ? key : (uint8)bytes[0], RawChar(bytes), modifiers);
@@ -329,7 +329,7 @@ void KeyDown(const char* bytes, uint32 modifiers, int32 key)
 
 void KeyUp(const char* bytes, uint32 modifiers, int32 key)
 {
-	if (bytes == NULL)
+	if (bytes == nullptr)
 		return;
 	if (Display* display = Headless())
 		display->InjectKey(B_KEY_UP, bytes, key != 0 ? key : (uint8)bytes[0], RawChar(bytes), modifiers);
@@ -345,7 +345,7 @@ void Key(char code, uint32 modifiers, int32 functionKey)
 
 void TypeText(const char* text)
 {
-	if (text == NULL)
+	if (text == nullptr)
 		return;
 	const char* p = text;
 	while (*p != 0) {

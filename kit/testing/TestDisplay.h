@@ -39,10 +39,10 @@ bool IsHeadless();             // the display in use is the headless one
 
 // Shown windows, front to back.
 std::vector<WindowInfo> Windows();
-bool FindWindow(const char* title, WindowInfo* info = NULL);
-bool FindWindow(const BWindow* window, WindowInfo* info = NULL);
+bool FindWindow(const char* title, WindowInfo* info = nullptr);
+bool FindWindow(const BWindow* window, WindowInfo* info = nullptr);
 // Polls until a shown window with this title exists (or is gone).
-bool WaitForWindow(const char* title, bigtime_t timeout = 10000000, WindowInfo* info = NULL);
+bool WaitForWindow(const char* title, bigtime_t timeout = 10000000, WindowInfo* info = nullptr);
 bool WaitForWindowGone(const char* title, bigtime_t timeout = 10000000);
 
 // Until every window has handled the messages queued for it, redrawn what

@@ -95,7 +95,7 @@ inline BRect TextBox(int32 line)
 	font_height height;
 	font.GetHeight(&height);
 	float width = font.StringWidth(kAboutLines[line].text);
-	if (kAboutLines[line].more != NULL)
+	if (kAboutLines[line].more != nullptr)
 		width += font.StringWidth(kAboutLines[line].more);
 	BPoint pen = kPens[line].at;
 	return BRect(pen.x - 1, pen.y - std::ceil(height.ascent) - 1, pen.x + width + 1,
@@ -183,7 +183,7 @@ inline void ExpectTextAtPens(const std::vector<uint32>& pixels)
 		// The glyphs stand on the baseline (the row above the pen's y).
 		EXPECT_GE(bottom, pen.y - 1);
 		EXPECT_LE(top, pen.y - kPens[line].size / 2);
-		if (kAboutLines[line].more != NULL) {
+		if (kAboutLines[line].more != nullptr) {
 			// The second text continues the line after the first.
 			float first = FontOf(line).StringWidth(kAboutLines[line].text);
 			EXPECT_GT(right, pen.x + first + 10);

@@ -243,9 +243,9 @@ int32 count_entries(const char* path)
 {
 	int32 count = 0;
 	DIR* dir = opendir(path);
-	while (dir != NULL && readdir(dir) != NULL)
+	while (dir != nullptr && readdir(dir) != nullptr)
 		count++;
-	if (dir != NULL)
+	if (dir != nullptr)
 		closedir(dir);
 	return count;
 }
@@ -276,7 +276,7 @@ void open_and_close(int32 n)
 	ASSERT_TRUE(WaitUntil([&] { return (int32)WindowsTitled(kAboutTitle).size() == n; }));
 	ASSERT_TRUE(kit_test::WaitForIdle());
 	for (const kit_test::WindowInfo& info : WindowsTitled(kAboutTitle))
-		BMessenger(NULL, info.window).SendMessage(B_QUIT_REQUESTED);
+		BMessenger(nullptr, info.window).SendMessage(B_QUIT_REQUESTED);
 	ASSERT_TRUE(WaitUntil([] { return WindowsTitled(kAboutTitle).empty(); }));
 	ASSERT_TRUE(kit_test::WaitForIdle());
 	// A window's thread ends after it leaves the screen.
@@ -338,7 +338,7 @@ TEST_P(RequestsWhileQuitting, TheApplicationEndsWithEveryWindowClosed)
 			main.SendMessage(what);
 		if (!race.quitFirst)
 			app.SendMessage(B_QUIT_REQUESTED);
-		ASSERT_TRUE(WaitUntil([&] { return vanto.App() == NULL; }));
+		ASSERT_TRUE(WaitUntil([&] { return vanto.App() == nullptr; }));
 	}
 	EXPECT_TRUE(kit_test::Windows().empty());
 }

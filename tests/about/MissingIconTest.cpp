@@ -34,7 +34,7 @@ const char kChildVariable[] = "VANTO_ABOUT_CHILD";
 
 bool in_child()
 {
-	return getenv(kChildVariable) != NULL;
+	return getenv(kChildVariable) != nullptr;
 }
 
 // What the child checks: nothing but the bands over the view colour.
@@ -183,17 +183,17 @@ TEST_P(SpoiltIcon, TheAboutWindowShowsOnlyTheBands)
 	posix_spawn_file_actions_adddup2(&actions, out[1], 2);
 	posix_spawn_file_actions_addclose(&actions, out[0]);
 	std::string filter = "--gtest_filter=AboutWithoutIcon.ChildShowsOnlyTheBands";
-	char* argv[] = {copy.data(), filter.data(), NULL};
+	char* argv[] = {copy.data(), filter.data(), nullptr};
 	std::vector<std::string> env;
-	for (char** e = environ; *e != NULL; e++)
+	for (char** e = environ; *e != nullptr; e++)
 		env.push_back(*e);
 	env.push_back(std::string(kChildVariable) + "=1");
 	std::vector<char*> envp;
 	for (std::string& e : env)
 		envp.push_back(e.data());
-	envp.push_back(NULL);
+	envp.push_back(nullptr);
 	pid_t pid;
-	int spawned = posix_spawn(&pid, copy.c_str(), &actions, NULL, argv, envp.data());
+	int spawned = posix_spawn(&pid, copy.c_str(), &actions, nullptr, argv, envp.data());
 	posix_spawn_file_actions_destroy(&actions);
 	close(out[1]);
 	std::string output;

@@ -147,9 +147,9 @@ protected:
 		BPoint point(-1, -1);
 		WithLockedWindow(WindowMessenger(kPrefsTitle), [&](BWindow* window) {
 			BView* view = window->FindView(viewName);
-			if (view != NULL && child >= 0)
+			if (view != nullptr && child >= 0)
 				view = view->ChildAt(child);
-			if (view != NULL)
+			if (view != nullptr)
 				point = view->ConvertToScreen(where);
 		});
 		return point;

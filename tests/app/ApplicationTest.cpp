@@ -107,7 +107,7 @@ TEST_P(Quitting, EndsTheApplication)
 			kit_test::Click(where.x, where.y);
 		}
 		EXPECT_TRUE(kit_test::WaitForWindowGone("Vanto"));
-		EXPECT_TRUE(WaitUntil([&] { return vanto.App() == NULL; }));
+		EXPECT_TRUE(WaitUntil([&] { return vanto.App() == nullptr; }));
 		// The window finishes on its own thread, maybe after the application.
 		EXPECT_TRUE(WaitUntil([&] { return !BLooper::IsValid(window); }));
 	});

@@ -109,9 +109,9 @@ Outcome RunVanto(const std::vector<std::string>& args)
 	std::vector<char*> argv{(char*)binary.c_str()};
 	for (const std::string& a : args)
 		argv.push_back((char*)a.c_str());
-	argv.push_back(NULL);
+	argv.push_back(nullptr);
 	std::vector<std::string> env;
-	for (char** e = environ; *e != NULL; e++) {
+	for (char** e = environ; *e != nullptr; e++) {
 		std::string entry = *e;
 		if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0
 			&& entry.rfind("KIT_DISPLAY=", 0) != 0)
@@ -120,7 +120,7 @@ Outcome RunVanto(const std::vector<std::string>& args)
 	std::vector<char*> envp;
 	for (std::string& e : env)
 		envp.push_back(e.data());
-	envp.push_back(NULL);
+	envp.push_back(nullptr);
 
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init(&actions);
@@ -128,7 +128,7 @@ Outcome RunVanto(const std::vector<std::string>& args)
 	posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT, 0600);
 	Outcome run;
 	pid_t pid;
-	if (posix_spawn(&pid, binary.c_str(), &actions, NULL, argv.data(), envp.data()) == 0) {
+	if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
 		int status;
 		if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
 			run.status = WEXITSTATUS(status);

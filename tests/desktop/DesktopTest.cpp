@@ -42,12 +42,12 @@ class Desktop : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		if (getenv("DISPLAY") == NULL)
+		if (getenv("DISPLAY") == nullptr)
 			GTEST_SKIP() << "no X display (./test runs this under Xvfb)";
 		setenv("KIT_DISPLAY", "desktop", 1);
 		ASSERT_TRUE(fScreen.IsOpen());
 		fRun.Start();
-		ASSERT_TRUE(WaitUntil([this] { return fRun.App() != NULL && FileWindow2 != NULL; },
+		ASSERT_TRUE(WaitUntil([this] { return fRun.App() != nullptr && FileWindow2 != nullptr; },
 			kTimeout, kPoll));
 		ASSERT_TRUE(WaitUntil([] {
 			return FileWindow->CompletedListings() > 0 && FileWindow2->CompletedListings() > 0;
@@ -60,7 +60,7 @@ protected:
 		if (!fKeepAbout) {
 			kit_test::WindowInfo about;
 			ASSERT_TRUE(kit_test::FindWindow(kAboutTitle, &about));
-			BMessenger(NULL, about.window).SendMessage(B_QUIT_REQUESTED);
+			BMessenger(nullptr, about.window).SendMessage(B_QUIT_REQUESTED);
 			ASSERT_TRUE(WaitUntil([&] { return !fScreen.FindWindow(kAboutTitle, &x, &y); },
 				kTimeout, kPoll));
 		}
@@ -276,7 +276,7 @@ TEST_F(Desktop, PathFieldsShareTheDesktopsClipboard)
 	dir.Write("pasted-here.txt", "data");
 	ASSERT_TRUE(XScreen::SetClipboard(dir.Path()));
 
-	BTextControl* field = NULL;
+	BTextControl* field = nullptr;
 	Locked([&](VantoWindow* window) { field = window->leftPathField; });
 	BPoint where = OnScreen(field, BPoint(100, 7));
 	snooze(300000);

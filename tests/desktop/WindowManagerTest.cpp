@@ -44,22 +44,22 @@ public:
 		const std::string& out)
 	{
 		std::vector<std::string> env = extra;
-		for (char** e = environ; *e != NULL; e++)
+		for (char** e = environ; *e != nullptr; e++)
 			env.push_back(*e);   // the first of a name wins
 		std::vector<char*> args, envp;
 		for (const std::string& a : argv)
 			args.push_back(const_cast<char*>(a.c_str()));
-		args.push_back(NULL);
+		args.push_back(nullptr);
 		for (const std::string& e : env)
 			envp.push_back(const_cast<char*>(e.c_str()));
-		envp.push_back(NULL);
+		envp.push_back(nullptr);
 		posix_spawn_file_actions_t actions;
 		posix_spawn_file_actions_init(&actions);
 		posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
 		posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
 			0600);
 		posix_spawn_file_actions_adddup2(&actions, 1, 2);
-		if (posix_spawnp(&fPid, args[0], &actions, NULL, args.data(), envp.data()) != 0)
+		if (posix_spawnp(&fPid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
 			fPid = -1;
 		posix_spawn_file_actions_destroy(&actions);
 	}
@@ -81,7 +81,7 @@ public:
 		return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 	}
 
-	bool Running() { return fPid > 0 && waitpid(fPid, NULL, WNOHANG) == 0; }
+	bool Running() { return fPid > 0 && waitpid(fPid, nullptr, WNOHANG) == 0; }
 
 	void Stop()
 	{
@@ -90,7 +90,7 @@ public:
 		kill(fPid, SIGTERM);
 		if (WaitForExit(5000000) == -1 && fPid > 0) {
 			kill(fPid, SIGKILL);
-			waitpid(fPid, NULL, 0);
+			waitpid(fPid, nullptr, 0);
 		}
 		fPid = -1;
 	}

@@ -84,7 +84,7 @@ protected:
 	}
 
 	// The field's text and whether it has the keyboard focus.
-	std::string FieldText(bool rename, bool* focused = NULL)
+	std::string FieldText(bool rename, bool* focused = nullptr)
 	{
 		std::string text;
 		BWindow* window = Dialog(rename);
@@ -92,7 +92,7 @@ protected:
 			BTextControl* field = rename ? FileWindow->inputWindow->textControl
 				: FileWindow->makeDirWindow->textControl;
 			text = field->Text();
-			if (focused != NULL)
+			if (focused != nullptr)
 				*focused = window->CurrentFocus() == field;
 			window->Unlock();
 		}

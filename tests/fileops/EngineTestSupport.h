@@ -70,16 +70,16 @@ public:
 inline void Copy(const std::string& from, const std::string& name, const std::string& into)
 {
 	Dir source(from), target(into);
-	VantoCopyEngine(NULL).Copy(source.fd, name.c_str(), target.fd);
+	VantoCopyEngine(nullptr).Copy(source.fd, name.c_str(), target.fd);
 }
 
 // Answers the question with answer and counts how often it was asked.
 inline void Delete(const std::string& in, const std::string& name, bool ask = false,
-	bool answer = true, int* asked = NULL)
+	bool answer = true, int* asked = nullptr)
 {
 	Dir dir(in);
-	VantoDeleteEngine engine(NULL, [=] {
-		if (asked != NULL)
+	VantoDeleteEngine engine(nullptr, [=] {
+		if (asked != nullptr)
 			(*asked)++;
 		return answer;
 	});

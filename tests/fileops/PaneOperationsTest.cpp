@@ -53,8 +53,8 @@ protected:
 		return ref;
 	}
 
-	Rorivav* fPane = NULL;
-	BetterScrollView* fContainer = NULL;
+	Rorivav* fPane = nullptr;
+	BetterScrollView* fContainer = nullptr;
 	TempDir fDir;
 	std::string fMounted;
 };
@@ -85,7 +85,7 @@ TEST_F(PaneOperations, AMoveNeverReplacesAndNeverLeavesItsVolume)
 	BDirectory otherDir(other.c_str());
 	entry_ref ref = RefOf(fDir.Path("into/file"));
 	fPane->MoveEntry(&ref, &otherDir);
-	fPane->MoveEntry(&ref, NULL);
+	fPane->MoveEntry(&ref, nullptr);
 	EXPECT_EQ(Slurp(fDir.Path("into/file")), "moved");
 	EXPECT_TRUE(Tree(other).empty());
 }
@@ -103,7 +103,7 @@ TEST_F(PaneOperations, EntriesThatVanishedChangeNothing)
 	BDirectory into(fDir.Path("into").c_str());
 	fPane->CopyEntry(&gone, &into, 2);
 	fPane->CopyEntry(&dir, &into, 1);
-	fPane->CopyEntry(NULL, &into, 1);
+	fPane->CopyEntry(nullptr, &into, 1);
 	fPane->DeleteEntry(&gone, 1000, 1, 0);
 	fPane->DeleteEntry(&dir, 1000, 1, 0);
 	EXPECT_TRUE(Tree(fDir.Path("into")).empty());

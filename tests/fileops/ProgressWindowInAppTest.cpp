@@ -37,7 +37,7 @@ TEST(ProgressWindowInApp, TheDecorationShowsTheApplicationsIcon)
 	for (uint32 pixel : notice)
 		dark += ((pixel >> 16) & 0xff) < 100;
 	EXPECT_GT(dark, 20u);
-	if (getenv("VANTO_SHOTS") != NULL)
+	if (getenv("VANTO_SHOTS") != nullptr)
 		kit_test::SaveScreenPNG(getenv("VANTO_SHOTS"));
 	FileWindow->CloseStatusWindow();
 	EXPECT_TRUE(WaitUntil([&] { return !kit_test::FindWindow(window); }));

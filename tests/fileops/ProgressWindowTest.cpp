@@ -74,8 +74,8 @@ protected:
 		return ref;
 	}
 
-	Rorivav* fPane = NULL;
-	BetterScrollView* fContainer = NULL;
+	Rorivav* fPane = nullptr;
+	BetterScrollView* fContainer = nullptr;
 	TempDir fDir;
 };
 
@@ -106,7 +106,7 @@ TEST_F(ProgressWindow, OpensCentredWithItsBarViewAndButton)
 	EXPECT_STREQ(cancel->Label(), "Cancel");
 	EXPECT_EQ(cancel->Message()->what, (uint32)B_QUIT_REQUESTED);
 	window->Unlock();
-	if (getenv("VANTO_SHOTS") != NULL)
+	if (getenv("VANTO_SHOTS") != nullptr)
 		kit_test::SaveScreenPNG(getenv("VANTO_SHOTS"));
 }
 
@@ -157,7 +157,7 @@ TEST_F(ProgressWindow, ADeleteShowsTheEntryAndAdvances)
 	EXPECT_EQ(bar.text, "");
 	EXPECT_EQ(bar.max, 1000);
 	EXPECT_EQ(bar.value, 2);
-	fPane->DeleteEntry(NULL, 1000, 1, 5);
+	fPane->DeleteEntry(nullptr, 1000, 1, 5);
 	EXPECT_EQ(Read().value, 5);
 }
 

@@ -120,8 +120,8 @@ protected:
 		return ref;
 	}
 
-	Rorivav* fPane = NULL;
-	BetterScrollView* fContainer = NULL;
+	Rorivav* fPane = nullptr;
+	BetterScrollView* fContainer = nullptr;
 	TempDir fDir;
 };
 
@@ -293,7 +293,7 @@ TEST_F(PaneListing, ATypedFileOrNothingLeavesThePaneWhereItWas)
 		fPane->GetDirectory(RefOf(path));
 		EXPECT_EQ(fPane->Generation(), generation);
 		EXPECT_EQ(fPane->RunningListings(), 0);
-		BPath shown(fPane->directory, NULL);
+		BPath shown(fPane->directory, nullptr);
 		EXPECT_STREQ(shown.Path(), fDir.Path().c_str());
 	}
 	EXPECT_EQ(Rows().size(), 2u);
@@ -310,7 +310,7 @@ TEST_F(PaneListing, AnUnreadableDirectoryLeavesThePaneWhereItWas)
 	int32 generation = fPane->Generation();
 	fPane->GetDirectory(RefOf(fDir.Path("closed")));
 	EXPECT_EQ(fPane->Generation(), generation);
-	BPath shown(fPane->directory, NULL);
+	BPath shown(fPane->directory, nullptr);
 	EXPECT_STREQ(shown.Path(), fDir.Path().c_str());
 }
 
@@ -353,7 +353,7 @@ TEST_F(PaneListing, MovesShortOfDescriptorsNeverLeaveThePaneWithoutADirectory)
 					fPane->GetParent();
 			}
 			ASSERT_EQ(fPane->directory->InitCheck(), B_OK);
-			BPath shown(fPane->directory, NULL);
+			BPath shown(fPane->directory, nullptr);
 			ASSERT_EQ(shown.InitCheck(), B_OK);
 			EXPECT_NE(std::find(std::begin(places), std::end(places), shown.Path()),
 				std::end(places)) << shown.Path();
@@ -417,7 +417,7 @@ TEST_F(PaneListing, ParentFromARemovedDirectoryGoesToTheNearestAncestorLeft)
 		ASSERT_TRUE(WaitUntil([&] {
 			return fPane->CompletedListings() > before && fPane->RunningListings() == 0;
 		}));
-		BPath shown(fPane->directory, NULL);
+		BPath shown(fPane->directory, nullptr);
 		EXPECT_STREQ(shown.Path(), expected.c_str());
 		ASSERT_GE(Rows().size(), 1u);
 		expect_parent_row(Rows()[0]);

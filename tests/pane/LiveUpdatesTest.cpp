@@ -41,7 +41,7 @@ void run_child(const std::string& command)
 {
 	pid_t child = fork();
 	if (child == 0) {
-		execl("/bin/sh", "sh", "-c", command.c_str(), (char*)NULL);
+		execl("/bin/sh", "sh", "-c", command.c_str(), (char*)nullptr);
 		_exit(127);
 	}
 	int status = 0;
@@ -73,7 +73,7 @@ protected:
 	}
 
 	// A made-up notice about fDir, as the node monitor would send it.
-	void Post(int32 opcode, ino_t node, const char* name = NULL)
+	void Post(int32 opcode, ino_t node, const char* name = nullptr)
 	{
 		struct stat st;
 		ASSERT_EQ(stat(fDir.Path().c_str(), &st), 0);
@@ -82,7 +82,7 @@ protected:
 		notice.AddInt32("device", (int32)st.st_dev);
 		notice.AddInt64("directory", (int64)st.st_ino);
 		notice.AddInt64("node", (int64)node);
-		if (name != NULL)
+		if (name != nullptr)
 			notice.AddString("name", name);
 		ASSERT_EQ(FileWindow->PostMessage(&notice), B_OK);
 	}

@@ -68,7 +68,7 @@ std::vector<Expected> make_cases(int count)
 
 DemoItem* make_row(RowArena& arena, const Expected& c)
 {
-	DemoItem* row = DemoItem::InArena(arena, NULL, c.name.c_str(), c.size.c_str(), c.date.c_str(),
+	DemoItem* row = DemoItem::InArena(arena, nullptr, c.name.c_str(), c.size.c_str(), c.date.c_str(),
 		c.ref, node_ref(c.device, c.node), c.entryRef, c.entryNode);
 	EXPECT_NE(row, nullptr);
 	return row;
@@ -123,7 +123,7 @@ TEST(RowArena, RowsKeepTheirOwnTextsAndRefsAcrossChunks)
 				expect_row(rows[order[j]], cases[order[j]]);
 		}
 		delete rows[i];
-		rows[i] = NULL;
+		rows[i] = nullptr;
 	}
 }
 
@@ -138,11 +138,11 @@ TEST(RowArena, RowsLeaveWhileTheirArenaStillFillsItsChunk)
 		rows.push_back(make_row(arena, cases[i]));
 		if (i % 3 == 0) {
 			delete rows.back();
-			rows.back() = NULL;
+			rows.back() = nullptr;
 		}
 	}
 	for (size_t i = 0; i < rows.size(); i++) {
-		if (rows[i] != NULL) {
+		if (rows[i] != nullptr) {
 			expect_row(rows[i], cases[i + 1]);
 			delete rows[i];
 		}

@@ -200,7 +200,7 @@ TEST(Row, AWholeDateShowsInTheDateColumn)
 		EXPECT_EQ(list->ColumnAt(3)->Width(), 130);
 		// Drawn at 2 pixels in, it ends inside the column.
 		EXPECT_LE(2 + width, list->ColumnAt(3)->Width()) << date;
-		list->AddItem(new DemoItem(0, true, true, NULL, "widest", "0", date.c_str(), entry_ref(),
+		list->AddItem(new DemoItem(0, true, true, nullptr, "widest", "0", date.c_str(), entry_ref(),
 			node_ref(), entry_ref()));
 		int32 index = list->CountItems() - 1;
 		BRect row = list->ConvertToScreen(list->ItemFrame(index));

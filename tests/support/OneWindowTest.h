@@ -17,9 +17,9 @@ class OneWindowTest : public ::testing::Test {
 protected:
 	void TearDown() override
 	{
-		if (fWindow != NULL && BLooper::IsValid(fWindow) && fWindow->Lock())
+		if (fWindow != nullptr && BLooper::IsValid(fWindow) && fWindow->Lock())
 			fWindow->Quit();
-		fWindow = NULL;
+		fWindow = nullptr;
 	}
 
 	// Shows the window and waits until it has drawn and presented.
@@ -39,5 +39,5 @@ protected:
 		ASSERT_TRUE(kit_test::WaitForIdle());
 	}
 
-	W* fWindow = NULL;
+	W* fWindow = nullptr;
 };

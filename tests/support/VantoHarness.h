@@ -83,7 +83,7 @@ inline BMessenger WindowMessenger(const char* title)
 		return BMessenger();
 	// Looked up by address in the looper registry: a window gone by now
 	// gives an invalid messenger.
-	return BMessenger(NULL, info.window);
+	return BMessenger(nullptr, info.window);
 }
 
 // Runs f with the window behind messenger locked (alive while locked);
@@ -92,13 +92,13 @@ inline bool WithLockedWindow(const BMessenger& messenger, const std::function<vo
 {
 	if (!messenger.LockTarget())
 		return false;
-	BLooper* looper = NULL;
+	BLooper* looper = nullptr;
 	messenger.Target(&looper);
 	BWindow* window = dynamic_cast<BWindow*>(looper);
-	if (window != NULL)
+	if (window != nullptr)
 		f(window);
 	looper->Unlock();
-	return window != NULL;
+	return window != nullptr;
 }
 
 // The shown windows with this title, front to back.
@@ -120,7 +120,7 @@ inline bool CloseWindow(const char* title)
 	if (!kit_test::FindWindow(title, &info))
 		return false;
 	int32 before = (int32)WindowsTitled(title).size();
-	BMessenger(NULL, info.window).SendMessage(B_QUIT_REQUESTED);
+	BMessenger(nullptr, info.window).SendMessage(B_QUIT_REQUESTED);
 	return WaitUntil([&] { return (int32)WindowsTitled(title).size() < before; })
 		&& kit_test::WaitForIdle();
 }
@@ -131,9 +131,9 @@ public:
 
 	VantoHarness(int32 width = 1024, int32 height = 768, AboutAtStart about = kCloseAbout)
 	{
-		_Start(width, height, about, NULL, NULL);
+		_Start(width, height, about, nullptr, nullptr);
 	}
-	// Started as `Vanto leftStart rightStart` (NULL: no such argument).
+	// Started as `Vanto leftStart rightStart` (nullptr: no such argument).
 	VantoHarness(const char* leftStart, const char* rightStart)
 	{
 		_Start(1024, 768, kCloseAbout, leftStart, rightStart);
@@ -146,21 +146,21 @@ public:
 	bool Started() const { return fStarted; }
 	VantoApplication* App() const { return fRun.App(); }
 	VantoWindow* Window() const { VantoApplication* app = fRun.App();
-		return app != NULL ? app->mainWindow : NULL; }
+		return app != nullptr ? app->mainWindow : nullptr; }
 
 	static Rorivav* Pane(int32 pane) { return pane == 2 ? FileWindow2 : FileWindow; }
 
 	// A pane whose latest listing has handed over and that runs none.
 	static bool Listed(Rorivav* pane)
 	{
-		return pane != NULL && pane->RunningListings() == 0 && pane->CompletedListings() > 0;
+		return pane != nullptr && pane->RunningListings() == 0 && pane->CompletedListings() > 0;
 	}
 
 	// Runs f with the main window locked.
 	void Locked(const std::function<void()>& f) const
 	{
 		VantoWindow* window = Window();
-		if (window != NULL && window->Lock()) {
+		if (window != nullptr && window->Lock()) {
 			f();
 			window->Unlock();
 		}
@@ -248,7 +248,7 @@ public:
 			ColumnListView* list = Pane(pane)->fileList;
 			for (int32 i = 1; i < list->CountItems() && found < 0; i++) {
 				const entry_ref& ref = ((DemoItem*)list->ItemAt(i))->EntryRef();
-				if (ref.name != NULL && name == ref.name)
+				if (ref.name != nullptr && name == ref.name)
 					found = i;
 			}
 		});
@@ -333,10 +333,10 @@ private:
 		fUsable = kit_test::UseHeadless(width, height);
 		if (!fUsable)
 			return;
-		fRun.Start(leftStart != NULL ? leftStart : "", rightStart != NULL ? rightStart : "");
-		fStarted = WaitUntil([this] { return fRun.App() != NULL && FileWindow2 != NULL; })
+		fRun.Start(leftStart != nullptr ? leftStart : "", rightStart != nullptr ? rightStart : "");
+		fStarted = WaitUntil([this] { return fRun.App() != nullptr && FileWindow2 != nullptr; })
 			&& kit_test::WaitForWindow("Vanto")
-			&& WaitUntil([this] { return Listed(FileWindow) && Listed(FileWindow2); })
+			&& WaitUntil([] { return Listed(FileWindow) && Listed(FileWindow2); })
 			&& kit_test::WaitForWindow(kAboutTitle);
 		if (fStarted && about == kCloseAbout)
 			fStarted = CloseWindow(kAboutTitle);

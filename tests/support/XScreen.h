@@ -22,7 +22,7 @@
 
 class XScreen {
 public:
-	XScreen() : fDisplay(XOpenDisplay(NULL))
+	XScreen() : fDisplay(XOpenDisplay(nullptr))
 	{
 		// A window can go while the tree is walked (a window closing, the
 		// desktop library's short-lived windows): such errors on this
@@ -36,29 +36,29 @@ public:
 	}
 	~XScreen()
 	{
-		if (fDisplay != NULL)
+		if (fDisplay != nullptr)
 			XCloseDisplay(fDisplay);
-		handlers().ours = NULL;
+		handlers().ours = nullptr;
 	}
 	XScreen(const XScreen&) = delete;
 	XScreen& operator=(const XScreen&) = delete;
 
 	// False without an X server (DISPLAY unset or unreachable).
-	bool IsOpen() const { return fDisplay != NULL; }
+	bool IsOpen() const { return fDisplay != nullptr; }
 
 	// The content of the shown window titled title: where it lies on the
 	// screen and how large it is. False while there is none.
-	bool FindWindow(const char* title, int* x, int* y, int* width = NULL, int* height = NULL)
+	bool FindWindow(const char* title, int* x, int* y, int* width = nullptr, int* height = nullptr)
 	{
-		if (fDisplay == NULL || title == NULL)
+		if (fDisplay == nullptr || title == nullptr)
 			return false;
 		::Window window = _FindId(DefaultRootWindow(fDisplay), title);
 		int w, h;
 		if (window == None || !_Geometry(window, x, y, &w, &h))
 			return false;
-		if (width != NULL)
+		if (width != nullptr)
 			*width = w;
-		if (height != NULL)
+		if (height != nullptr)
 			*height = h;
 		return true;
 	}
@@ -66,11 +66,11 @@ public:
 	// The colour the screen shows at a point; {0, 0, 0, 0} off the screen.
 	rgb_color Pixel(int x, int y)
 	{
-		if (fDisplay == NULL)
+		if (fDisplay == nullptr)
 			return make_color(0, 0, 0, 0);
 		XImage* image = XGetImage(fDisplay, DefaultRootWindow(fDisplay), x, y, 1, 1, AllPlanes,
 			ZPixmap);
-		if (image == NULL)
+		if (image == nullptr)
 			return make_color(0, 0, 0, 0);
 		unsigned long p = XGetPixel(image, 0, 0);
 		XDestroyImage(image);
@@ -81,7 +81,7 @@ public:
 	// may then place and frame windows its own way).
 	bool HasWindowManager()
 	{
-		if (fDisplay == NULL)
+		if (fDisplay == nullptr)
 			return false;
 		Atom check = XInternAtom(fDisplay, "_NET_SUPPORTING_WM_CHECK", True);
 		if (check == None)
@@ -89,12 +89,12 @@ public:
 		Atom type;
 		int format;
 		unsigned long count, after;
-		unsigned char* data = NULL;
+		unsigned char* data = nullptr;
 		bool present = XGetWindowProperty(fDisplay, DefaultRootWindow(fDisplay), check, 0, 1,
 						   False, XA_WINDOW, &type, &format, &count, &after, &data)
 				== Success
 			&& count > 0;
-		if (data != NULL)
+		if (data != nullptr)
 			XFree(data);
 		return present;
 	}
@@ -106,7 +106,7 @@ public:
 	// has no frame or its bar no such button.
 	bool CloseBox(const char* title, int* x, int* y)
 	{
-		::Window client = fDisplay != NULL && title != NULL
+		::Window client = fDisplay != nullptr && title != nullptr
 			? _FindId(DefaultRootWindow(fDisplay), title) : None;
 		if (client == None)
 			return false;
@@ -114,12 +114,12 @@ public:
 		if (!_Geometry(client, &cx, &cy, &cw, &ch))
 			return false;
 		// The frame: the client's ancestor just below the root.
-		::Window frame = client, root, parent, *children = NULL;
+		::Window frame = client, root, parent, *children = nullptr;
 		unsigned int count = 0;
 		for (;;) {
 			if (!XQueryTree(fDisplay, frame, &root, &parent, &children, &count))
 				return false;
-			if (children != NULL)
+			if (children != nullptr)
 				XFree(children);
 			if (parent == root || parent == None)
 				break;
@@ -146,11 +146,11 @@ public:
 	// Writes a part of the screen as a PNG.
 	bool SavePNG(int x, int y, int width, int height, const std::string& path)
 	{
-		if (fDisplay == NULL || width <= 0 || height <= 0)
+		if (fDisplay == nullptr || width <= 0 || height <= 0)
 			return false;
 		XImage* image = XGetImage(fDisplay, DefaultRootWindow(fDisplay), x, y, width, height,
 			AllPlanes, ZPixmap);
-		if (image == NULL)
+		if (image == nullptr)
 			return false;
 		cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
 		unsigned char* data = cairo_image_surface_get_data(surface);
@@ -170,7 +170,7 @@ public:
 	// Writes the whole screen as a PNG.
 	bool SavePNG(const std::string& path)
 	{
-		if (fDisplay == NULL)
+		if (fDisplay == nullptr)
 			return false;
 		XWindowAttributes root;
 		if (!XGetWindowAttributes(fDisplay, DefaultRootWindow(fDisplay), &root))
@@ -214,7 +214,7 @@ public:
 	{
 		std::string text;
 		FILE* in = popen("xclip -selection clipboard -o 2>/dev/null", "r");
-		if (in == NULL)
+		if (in == nullptr)
 			return text;
 		char buffer[4096];
 		size_t n;
@@ -226,8 +226,8 @@ public:
 
 private:
 	struct Handlers {
-		Display* ours = NULL;
-		XErrorHandler previous = NULL;
+		Display* ours = nullptr;
+		XErrorHandler previous = nullptr;
 	};
 
 	static Handlers& handlers()
@@ -239,7 +239,7 @@ private:
 	static int _OnError(Display* display, XErrorEvent* error)
 	{
 		Handlers& h = handlers();
-		if (display == h.ours || h.previous == NULL)
+		if (display == h.ours || h.previous == nullptr)
 			return 0;
 		return h.previous(display, error);
 	}
@@ -263,7 +263,7 @@ private:
 	template <typename Fits>
 	::Window _Child(::Window window, Fits fits, bool rightmost)
 	{
-		::Window root, parent, *children = NULL, found = None;
+		::Window root, parent, *children = nullptr, found = None;
 		unsigned int count = 0;
 		if (!XQueryTree(fDisplay, window, &root, &parent, &children, &count))
 			return None;
@@ -277,7 +277,7 @@ private:
 				foundX = x;
 			}
 		}
-		if (children != NULL)
+		if (children != nullptr)
 			XFree(children);
 		return found;
 	}
@@ -286,7 +286,7 @@ private:
 	::Window _FindId(::Window window, const char* title)
 	{
 		XTextProperty name;
-		if (XGetWMName(fDisplay, window, &name) && name.value != NULL) {
+		if (XGetWMName(fDisplay, window, &name) && name.value != nullptr) {
 			bool same = strlen(title) == name.nitems && memcmp(name.value, title, name.nitems) == 0;
 			XFree(name.value);
 			XWindowAttributes attributes;
@@ -294,13 +294,13 @@ private:
 				&& attributes.map_state == IsViewable)
 				return window;
 		}
-		::Window root, parent, *children = NULL, found = None;
+		::Window root, parent, *children = nullptr, found = None;
 		unsigned int count = 0;
 		if (!XQueryTree(fDisplay, window, &root, &parent, &children, &count))
 			return None;
 		for (unsigned int i = 0; i < count && found == None; i++)
 			found = _FindId(children[i], title);
-		if (children != NULL)
+		if (children != nullptr)
 			XFree(children);
 		return found;
 	}

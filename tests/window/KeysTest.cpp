@@ -137,9 +137,9 @@ TEST(Keys, TheMenusShortcutsStayOnAlt)
 	BLooper* window = vanto.Window();
 	struct Case {
 		char letter;
-		const char* opens;   // what appears; NULL: the application quits
+		const char* opens;   // what appears; nullptr: the application quits
 	};
-	const Case cases[] = {{'a', "the about window"}, {'v', "the version alert"}, {'q', NULL}};
+	const Case cases[] = {{'a', "the about window"}, {'v', "the version alert"}, {'q', nullptr}};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(std::string("Alt+") + c.letter);
 		ClickField(vanto, 1);
@@ -159,7 +159,7 @@ TEST(Keys, TheMenusShortcutsStayOnAlt)
 			EXPECT_EQ(vanto.PathText(1), "/usr/share");
 		} else {
 			EXPECT_TRUE(kit_test::WaitForWindowGone("Vanto"));
-			EXPECT_TRUE(WaitUntil([&] { return vanto.App() == NULL; }));
+			EXPECT_TRUE(WaitUntil([&] { return vanto.App() == nullptr; }));
 			EXPECT_TRUE(WaitUntil([&] { return !BLooper::IsValid(window); }));
 		}
 	}

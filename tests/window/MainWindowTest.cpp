@@ -35,7 +35,7 @@ void expect_rect(BRect actual, BRect expected)
 // The view that holds view directly inside the window.
 BView* top_level(BView* view)
 {
-	while (view != NULL && view->Parent() != NULL)
+	while (view != nullptr && view->Parent() != nullptr)
 		view = view->Parent();
 	return view;
 }
@@ -44,15 +44,15 @@ std::set<std::string> directory_names(const std::string& path)
 {
 	std::set<std::string> names;
 	DIR* dir = opendir(path.c_str());
-	while (dir != NULL) {
+	while (dir != nullptr) {
 		struct dirent* entry = readdir(dir);
-		if (entry == NULL)
+		if (entry == nullptr)
 			break;
 		std::string name = entry->d_name;
 		if (name != "." && name != "..")
 			names.insert(name);
 	}
-	if (dir != NULL)
+	if (dir != nullptr)
 		closedir(dir);
 	return names;
 }
@@ -222,7 +222,7 @@ TEST(MainWindow, QuitButtonEndsTheApplication)
 	BPoint where = vanto.ButtonPoint("Quit");
 	kit_test::Click(where.x, where.y);
 	EXPECT_TRUE(kit_test::WaitForWindowGone("Vanto"));
-	EXPECT_TRUE(WaitUntil([&] { return vanto.App() == NULL; }));
+	EXPECT_TRUE(WaitUntil([&] { return vanto.App() == nullptr; }));
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ protected:
 	}
 
 	// The selection record of a pane: its indices and the unconsumed count.
-	std::vector<int32> Record(int32 pane, int32* count = NULL)
+	std::vector<int32> Record(int32 pane, int32* count = nullptr)
 	{
 		std::vector<int32> indices;
 		fVanto.Locked([&] {
@@ -71,7 +71,7 @@ protected:
 			int32 size = pane == 1 ? w->leftSize : w->rightSize;
 			for (int32 i = 0; i < size; i++)
 				indices.push_back(selection[i]);
-			if (count != NULL)
+			if (count != nullptr)
 				*count = pane == 1 ? w->leftCount : w->rightCount;
 		});
 		return indices;
@@ -114,8 +114,8 @@ protected:
 	{
 		std::string path;
 		fVanto.Locked([&] {
-			BPath shown(fVanto.Pane(pane)->directory, NULL);
-			path = shown.Path() != NULL ? shown.Path() : "";
+			BPath shown(fVanto.Pane(pane)->directory, nullptr);
+			path = shown.Path() != nullptr ? shown.Path() : "";
 		});
 		return path;
 	}
@@ -360,7 +360,7 @@ TEST_F(PaneCommands, AVolumeButtonShowsItsRootInTheActivePane)
 		where = button->ConvertToScreen(BPoint(bounds.Width() / 2, bounds.Height() / 2));
 		BDirectory dir;
 		fVanto.Window()->volumes[0].GetRootDirectory(&dir);
-		BPath path(&dir, NULL);
+		BPath path(&dir, nullptr);
 		root = path.Path();
 	});
 	int32 before = fVanto.Completed(2);

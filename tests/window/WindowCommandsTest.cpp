@@ -31,7 +31,7 @@ BMessenger alert_messenger()
 {
 	for (const kit_test::WindowInfo& info : kit_test::Windows()) {
 		if (info.title.empty())
-			return BMessenger(NULL, info.window);
+			return BMessenger(nullptr, info.window);
 	}
 	return BMessenger();
 }
@@ -168,23 +168,23 @@ TEST(ZipFile, ChangesNothing)
 // The panel opened through the main window, and its window as a messenger.
 BMessenger open_panel(const VantoHarness& vanto, const std::string& directory)
 {
-	BWindow* window = NULL;
+	BWindow* window = nullptr;
 	vanto.Locked([&] {
 		vanto.Window()->panel();
-		if (vanto.Window()->filePanel != NULL) {
+		if (vanto.Window()->filePanel != nullptr) {
 			vanto.Window()->filePanel->SetPanelDirectory(directory.c_str());
 			window = vanto.Window()->filePanel->Window();
 		}
 	});
-	if (window == NULL || !kit_test::WaitForWindow("Open"))
+	if (window == nullptr || !kit_test::WaitForWindow("Open"))
 		return BMessenger();
-	return BMessenger(NULL, window);
+	return BMessenger(nullptr, window);
 }
 
 bool panel_kept(const VantoHarness& vanto)
 {
 	bool kept = true;
-	vanto.Locked([&] { kept = vanto.Window()->filePanel != NULL; });
+	vanto.Locked([&] { kept = vanto.Window()->filePanel != nullptr; });
 	return kept;
 }
 

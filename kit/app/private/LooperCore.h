@@ -103,7 +103,7 @@ public:
 	int32 AddHandler(BHandler* handler);
 	void RemoveHandler(int32 token);
 	void SetHandlerLooper(int32 token, int32 looperToken);
-	// The handler with this token if it belongs to the looper, else NULL.
+	// The handler with this token if it belongs to the looper, else nullptr.
 	BHandler* HandlerIn(int32 token, int32 looperToken);
 
 private:

@@ -59,7 +59,7 @@ struct SyncToken {
 class Display {
 public:
 	static Display* Get();       // starts the display on first use
-	static Display* Current();   // NULL until started
+	static Display* Current();   // nullptr until started
 	virtual ~Display();
 
 	virtual bool IsHeadless() const = 0;
@@ -132,7 +132,7 @@ protected:
 		bool hasPendingMove = false;
 		BPoint pendingMove;       // screen coordinates of a held-back move
 		uint32 pendingMoveMods = 0;
-		void* native = NULL;      // the desktop's window
+		void* native = nullptr;      // the desktop's window
 		uint32 nativeID = 0;
 	};
 
@@ -184,7 +184,7 @@ private:
 };
 
 Display* CreateHeadlessDisplay(int32 width, int32 height);
-// NULL when SDL's video cannot start.
+// nullptr when SDL's video cannot start.
 Display* CreateSdlDisplay();
 
 } // namespace kit_private

@@ -26,7 +26,7 @@ struct ViewState {
 
 // Where and how far one view may draw while a drawing call runs.
 struct DrawTarget {
-	cairo_t* cr = NULL;
+	cairo_t* cr = nullptr;
 	BPoint origin;             // window coordinates of the view's (0, 0)
 	BRegion base;              // window coordinates: visible part (and update area)
 	BRegion effective;         // base, cut by the view's clipping region

@@ -21,7 +21,7 @@ enum IconKind {
 	kIconCount
 };
 
-// size*size CMAP8 pixels; size is 16 or 32 (anything else gives NULL).
+// size*size CMAP8 pixels; size is 16 or 32 (anything else gives nullptr).
 const uint8* tracker_icon(IconKind kind, int size);
 
 // Copies size*size CMAP8 pixels into icon, which must be size by size, in

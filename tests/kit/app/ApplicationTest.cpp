@@ -42,7 +42,7 @@ public:
 	explicit TestApp(Log* log) : BApplication(kSignature), fLog(log) {}
 	void ReadyToRun() override
 	{
-		fLog->Add(IsLocked() && find_thread(NULL) == Thread() ? "ready (locked)" : "ready");
+		fLog->Add(IsLocked() && find_thread(nullptr) == Thread() ? "ready (locked)" : "ready");
 	}
 	void MessageReceived(BMessage* message) override
 	{
@@ -106,7 +106,7 @@ TEST(Application, RunsOnTheCallingThreadAfterReadyToRun)
 	}
 	app->PostMessage(B_QUIT_REQUESTED);
 	app->PostMessage('LATE');   // after the quit: never handled
-	thread_id self = find_thread(NULL);
+	thread_id self = find_thread(nullptr);
 	EXPECT_EQ(app->Run(), self);
 	std::vector<std::string> expected = {"ready (locked)", "message 0", "message 1", "message 2"};
 	EXPECT_EQ(log.Lines(), expected);

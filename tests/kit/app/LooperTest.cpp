@@ -55,7 +55,7 @@ public:
 	{
 		{
 			std::lock_guard<std::mutex> guard(fJournal->lock);
-			if (find_thread(NULL) != Thread())
+			if (find_thread(nullptr) != Thread())
 				fJournal->allOnLooperThread = false;
 			if (!IsLocked())
 				fJournal->allLocked = false;
@@ -118,7 +118,7 @@ TEST(Looper, DispatchesInOrderOnItsOwnThreadWithTheLockHeld)
 	ASSERT_GT(thread, 0);
 	EXPECT_EQ(looper->Thread(), thread);
 	EXPECT_EQ(BLooper::LooperForThread(thread), looper);
-	EXPECT_EQ(BLooper::LooperForThread(find_thread(NULL)), nullptr);
+	EXPECT_EQ(BLooper::LooperForThread(find_thread(nullptr)), nullptr);
 	thread_info info;
 	ASSERT_EQ(get_thread_info(thread, &info), B_OK);
 	EXPECT_STREQ(info.name, "ordered looper");
@@ -399,7 +399,7 @@ TEST(Looper, LockIsRecursiveAndExclusive)
 	ASSERT_TRUE(looper->Lock());
 	ASSERT_EQ(looper->LockWithTimeout(0), B_OK);
 	EXPECT_TRUE(looper->IsLocked());
-	EXPECT_EQ(looper->LockingThread(), find_thread(NULL));
+	EXPECT_EQ(looper->LockingThread(), find_thread(nullptr));
 
 	std::atomic<status_t> other {1};
 	std::atomic<bool> otherSeesLocked {true};

@@ -24,7 +24,7 @@ struct Cell {
 std::atomic<int> gRowsAlive{0};
 std::atomic<int> gUnlockedUpdates{0};
 // The window whose lock row updates must hold (once the list is in it).
-std::atomic<BWindow*> gWatched{NULL};
+std::atomic<BWindow*> gWatched{nullptr};
 
 // A row that remembers the cells it was asked to draw and checks that the
 // list updates it under the window's lock once the list is in a window.
@@ -36,7 +36,7 @@ public:
 	void Update(BView* owner, const BFont* font) override
 	{
 		BWindow* window = gWatched.load();
-		if (window != NULL && !window->IsLocked())
+		if (window != nullptr && !window->IsLocked())
 			gUnlockedUpdates++;
 		CLVListItem::Update(owner, font);
 	}
@@ -67,10 +67,10 @@ protected:
 	void SetUp() override
 	{
 		MakeWindow("Columns", BRect(100, 100, 699, 399));
-		fList = new ColumnListView(BRect(0, 0, 599, 299), &fContainer, NULL, B_FOLLOW_ALL_SIDES,
+		fList = new ColumnListView(BRect(0, 0, 599, 299), &fContainer, nullptr, B_FOLLOW_ALL_SIDES,
 			B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE, B_MULTIPLE_SELECTION_LIST, false, true,
 			true, false, B_NO_BORDER, be_plain_font);
-		fList->AddColumn(new CLVColumn(NULL, 20, 0x24E, 20));
+		fList->AddColumn(new CLVColumn(nullptr, 20, 0x24E, 20));
 		fList->AddColumn(new CLVColumn("Name", 200, 0, 50));
 		fList->AddColumn(new CLVColumn("Size", 130, 0, 20));
 		fList->AddColumn(new CLVColumn("Date", 130, 0, 20));
@@ -86,7 +86,7 @@ protected:
 
 	void TearDown() override
 	{
-		gWatched = NULL;
+		gWatched = nullptr;
 		ControlsTest::TearDown();
 		// The window took the list and its rows with it.
 		EXPECT_TRUE(kit_test::WaitForWindowGone("Columns"));
@@ -133,8 +133,8 @@ protected:
 		Drag(fList->HeaderView(), BPoint(fromX, 8), BPoint(toX, 8));
 	}
 
-	ColumnListView* fList = NULL;
-	BetterScrollView* fContainer = NULL;
+	ColumnListView* fList = nullptr;
+	BetterScrollView* fContainer = nullptr;
 };
 
 TEST_F(ColumnListTest, EachCellOnceInDisplayOrderThenTheRest)
@@ -289,7 +289,7 @@ TEST_F(ColumnListTest, RowChangesFromAnotherThreadWhileTheWindowRuns)
 
 TEST(ColumnListBeforeAWindow, ChangesWorkUnlockedAndAttachingWaits)
 {
-	BetterScrollView* container = NULL;
+	BetterScrollView* container = nullptr;
 	ColumnListView* list = new ColumnListView(BRect(0, 0, 299, 199), &container, "list");
 	list->AddColumn(new CLVColumn("Name", 200, 0, 50));
 	// A listing thread hands rows over while the main thread adds the list.

@@ -31,8 +31,8 @@ protected:
 
 	size_t Presses() { return fWindow->Received(kPressed).size(); }
 
-	BButton* fButton = NULL;
-	BButton* fOther = NULL;
+	BButton* fButton = nullptr;
+	BButton* fOther = nullptr;
 };
 
 TEST_F(ButtonTest, ClickSendsACopyWithWhenSourceAndLaterFields)
@@ -44,7 +44,7 @@ TEST_F(ButtonTest, ClickSendsACopyWithWhenSourceAndLaterFields)
 	auto messages = fWindow->Received(kPressed);
 	ASSERT_EQ(messages.size(), 2u);
 	for (auto& m : messages) {
-		void* source = NULL;
+		void* source = nullptr;
 		EXPECT_EQ(m->FindPointer("source", &source), B_OK);
 		EXPECT_EQ(source, fButton);
 		EXPECT_GT(m->GetInt64("when", 0), 0);
@@ -105,10 +105,10 @@ TEST_F(ButtonTest, DefaultButtonTakesEnterWhereverTheFocusIs)
 
 TEST_F(ButtonTest, DisabledAndMessagelessButtonsSendNothing)
 {
-	BButton* bare = NULL;
+	BButton* bare = nullptr;
 	Locked([&] {
 		fButton->SetEnabled(false);
-		bare = new BButton(BRect(150, 20, 249, 44), "bare", "Bare", NULL);
+		bare = new BButton(BRect(150, 20, 249, 44), "bare", "Bare", nullptr);
 		fWindow->AddChild(bare);
 	});
 	Click(fButton, BPoint(50, 12));

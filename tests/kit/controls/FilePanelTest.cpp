@@ -55,13 +55,13 @@ protected:
 	void TearDown() override
 	{
 		delete fPanel;
-		fPanel = NULL;
+		fPanel = nullptr;
 		EXPECT_TRUE(kit_test::WaitForWindowGone("Open"));
 		fTarget->Lock();
 		fTarget->Quit();
 	}
 
-	void Open(uint32 flavors = 0, bool multiple = true, BMessage* message = NULL)
+	void Open(uint32 flavors = 0, bool multiple = true, BMessage* message = nullptr)
 	{
 		BMessenger target(fTarget);
 		entry_ref start;
@@ -120,10 +120,10 @@ protected:
 	}
 
 	TempDir fDir;
-	RefsLooper* fTarget = NULL;
-	BFilePanel* fPanel = NULL;
-	BWindow* fWindow = NULL;
-	BListView* fList = NULL;
+	RefsLooper* fTarget = nullptr;
+	BFilePanel* fPanel = nullptr;
+	BWindow* fWindow = nullptr;
+	BListView* fList = nullptr;
 };
 
 TEST_F(FilePanelTest, ChosenFilesAreSentAsRefs)
@@ -230,12 +230,12 @@ public:
 			if (message->FindRef("refs", &ref) == B_OK)
 				taken = ref.name ? ref.name : "";
 			delete panel;
-			panel = NULL;
+			panel = nullptr;
 			return;
 		}
 		BWindow::MessageReceived(message);
 	}
-	BFilePanel* panel = NULL;
+	BFilePanel* panel = nullptr;
 	std::string taken;
 };
 
@@ -271,7 +271,7 @@ TEST(FilePanelLifetime, DestroyedByItsTargetOrNeverShown)
 	WaitUntil([&] {
 		window->Lock();
 		taken = window->taken;
-		bool gone = window->panel == NULL;
+		bool gone = window->panel == nullptr;
 		window->Unlock();
 		return gone;
 	});

@@ -51,7 +51,7 @@ protected:
 	void TearDown() override
 	{
 		std::vector<BListItem*> rows;
-		if (fList != NULL && fWindow->Lock()) {
+		if (fList != nullptr && fWindow->Lock()) {
 			for (int32 i = 0; i < fList->CountItems(); i++)
 				rows.push_back(fList->ItemAt(i));
 			fList->MakeEmpty();
@@ -86,8 +86,8 @@ protected:
 		return fresh;
 	}
 
-	BListView* fList = NULL;
-	BScrollView* fScroll = NULL;
+	BListView* fList = nullptr;
+	BScrollView* fScroll = nullptr;
 	std::atomic<int> fDraws{0};
 	size_t fSeen = 0;
 };
@@ -141,7 +141,7 @@ TEST_F(MultipleSelection, ContentChangesDoNotPostAndIndicesShift)
 {
 	Do([](BListView* l) { l->Select(5, 6); });
 	NewSelections();
-	BListItem* removed = NULL;
+	BListItem* removed = nullptr;
 	Do([&](BListView* l) {
 		removed = l->RemoveItem(2);
 		EXPECT_EQ(l->CurrentSelection(0), 4);
@@ -186,8 +186,8 @@ TEST_F(MultipleSelection, BadIndicesAndPoints)
 		EXPECT_EQ(l->ItemAt(-1), nullptr);
 		EXPECT_EQ(l->ItemAt(20), nullptr);
 		EXPECT_EQ(l->RemoveItem(20), nullptr);
-		EXPECT_EQ(l->RemoveItem((BListItem*)NULL), false);
-		EXPECT_FALSE(l->AddItem(NULL));
+		EXPECT_EQ(l->RemoveItem((BListItem*)nullptr), false);
+		EXPECT_FALSE(l->AddItem(nullptr));
 		BStringItem stray("stray");
 		EXPECT_FALSE(l->AddItem(&stray, 99));
 		EXPECT_FALSE(l->AddItem(&stray, -1));

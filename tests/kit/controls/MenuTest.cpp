@@ -74,9 +74,9 @@ protected:
 		return open;
 	}
 
-	BMenuBar* fBar = NULL;
-	BMenu* fProject = NULL;
-	BMenuItem* fSave = NULL;
+	BMenuBar* fBar = nullptr;
+	BMenu* fProject = nullptr;
+	BMenuItem* fSave = nullptr;
 };
 
 TEST_F(MenuTest, BarFitsTheWindowWidthAndOneLine)
@@ -125,7 +125,7 @@ TEST_F(MenuTest, ShortcutsTakeAltAndNotCtrl)
 
 TEST_F(MenuTest, ItemsAddedOrRemovedLaterChangeTheShortcuts)
 {
-	BMenuItem* added = NULL;
+	BMenuItem* added = nullptr;
 	Locked([&] {
 		added = new BMenuItem("Later", new BMessage('LATR'), 'L');
 		fProject->AddItem(added);
@@ -283,7 +283,7 @@ TEST_F(MenuTest, AWindowQuittingWithAMenuOpen)
 	ASSERT_TRUE(MenuOpen());
 	ASSERT_TRUE(fWindow->Lock());
 	fWindow->Quit();
-	fWindow = NULL;
+	fWindow = nullptr;
 	EXPECT_TRUE(kit_test::WaitForWindowGone("Controls"));
 }
 

@@ -29,7 +29,7 @@ protected:
 		ShowAndWait();
 	}
 
-	float Value(BScrollBar* bar = NULL)
+	float Value(BScrollBar* bar = nullptr)
 	{
 		float value;
 		Locked([&] { value = (bar ? bar : fBar)->Value(); });
@@ -43,10 +43,10 @@ protected:
 		return top;
 	}
 
-	BView* fTarget = NULL;
-	BScrollView* fScroll = NULL;
-	BScrollBar* fBar = NULL;
-	BScrollBar* fHorizontal = NULL;
+	BView* fTarget = nullptr;
+	BScrollView* fScroll = nullptr;
+	BScrollBar* fBar = nullptr;
+	BScrollBar* fHorizontal = nullptr;
 };
 
 TEST_F(ScrollBarTest, TheScrollViewWrapsTheTarget)

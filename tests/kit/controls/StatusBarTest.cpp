@@ -18,7 +18,7 @@ protected:
 		ShowAndWait();
 	}
 
-	BStatusBar* fBar = NULL;
+	BStatusBar* fBar = nullptr;
 };
 
 struct State {

@@ -39,7 +39,7 @@ protected:
 		MakeWindow();
 		fField = new BTextControl(BRect(10, 10, 300, 30), "field", "Path:", "start",
 			new BMessage(kCommitted));
-		fSecond = new BTextControl(BRect(10, 50, 300, 70), "second", NULL, "", new BMessage(kSecond));
+		fSecond = new BTextControl(BRect(10, 50, 300, 70), "second", nullptr, "", new BMessage(kSecond));
 		fWindow->AddChild(fField);
 		fWindow->AddChild(fSecond);
 		ShowAndWait();
@@ -56,8 +56,8 @@ protected:
 		return text;
 	}
 
-	BTextControl* fField = NULL;
-	BTextControl* fSecond = NULL;
+	BTextControl* fField = nullptr;
+	BTextControl* fSecond = nullptr;
 };
 
 TEST_F(TextControlTest, EditingKeys)
@@ -96,7 +96,7 @@ TEST_F(TextControlTest, EnterCommitsAndFocusLossCommitsOnlyAChange)
 	kit_test::Key(B_ENTER);
 	ASSERT_TRUE(fWindow->WaitFor(kCommitted, 1));
 	auto sent = fWindow->Received(kCommitted);
-	void* source = NULL;
+	void* source = nullptr;
 	sent[0]->FindPointer("source", &source);
 	EXPECT_EQ(source, fField);
 	EXPECT_EQ(Text(fField), "/tmp");
@@ -121,10 +121,10 @@ TEST_F(TextControlTest, EnterCommitsAndFocusLossCommitsOnlyAChange)
 
 TEST_F(TextControlTest, SetTextDoesNotCommitAndAFieldWithoutMessageSendsNothing)
 {
-	BTextControl* silent = NULL;
+	BTextControl* silent = nullptr;
 	Locked([&] {
 		fField->SetText("given");
-		silent = new BTextControl(BRect(10, 90, 300, 110), "silent", NULL, "", NULL);
+		silent = new BTextControl(BRect(10, 90, 300, 110), "silent", nullptr, "", nullptr);
 		fWindow->AddChild(silent);
 		silent->MakeFocus(true);
 	});

@@ -53,13 +53,13 @@ class DesktopTest : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		if (getenv("DISPLAY") == NULL || !fX.IsOpen())
+		if (getenv("DISPLAY") == nullptr || !fX.IsOpen())
 			GTEST_SKIP() << "needs an X server (run under xvfb-run)";
 	}
 
 	void TearDown() override
 	{
-		if (fWindow != NULL && fWindow->Lock())
+		if (fWindow != nullptr && fWindow->Lock())
 			fWindow->Quit();
 	}
 
@@ -69,7 +69,7 @@ protected:
 	}
 
 	XScreen fX;
-	BWindow* fWindow = NULL;
+	BWindow* fWindow = nullptr;
 };
 
 TEST_F(DesktopTest, AWindowShowsAtItsFrameWithItsPixelsAndTakesInput)

@@ -48,17 +48,17 @@ ChildResult RunChild(const char* test, std::vector<std::string> env)
 	posix_spawn_file_actions_addclose(&actions, out[0]);
 	posix_spawn_file_actions_addclose(&actions, err[0]);
 	std::string filter = std::string("--gtest_filter=") + test;
-	char* argv[] = {(char*)"/proc/self/exe", filter.data(), NULL};
+	char* argv[] = {(char*)"/proc/self/exe", filter.data(), nullptr};
 	env.push_back("KIT_TEST_CHILD=1");
 	if (const char* path = getenv("PATH"))
 		env.push_back(std::string("PATH=") + path);
 	std::vector<char*> envp;
 	for (std::string& e : env)
 		envp.push_back(e.data());
-	envp.push_back(NULL);
+	envp.push_back(nullptr);
 	pid_t pid;
 	ChildResult result{-1, "", ""};
-	int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, NULL, argv, envp.data());
+	int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, envp.data());
 	posix_spawn_file_actions_destroy(&actions);
 	close(out[1]);
 	close(err[1]);
@@ -72,7 +72,7 @@ ChildResult RunChild(const char* test, std::vector<std::string> env)
 	return result;
 }
 
-bool InChild() { return getenv("KIT_TEST_CHILD") != NULL; }
+bool InChild() { return getenv("KIT_TEST_CHILD") != nullptr; }
 
 TEST(DisplayChoiceTest, ChildNeedsAScreen)
 {

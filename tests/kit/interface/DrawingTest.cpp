@@ -277,7 +277,7 @@ TEST_F(DrawingTest, ClippingRegionRestrictsUntilLifted)
 		BRegion reached;
 		v->GetClippingRegion(&reached);
 		EXPECT_EQ(reached, region);
-		v->ConstrainClippingRegion(NULL);
+		v->ConstrainClippingRegion(nullptr);
 		v->SetHighColor(kBlue);
 		v->FillRect(BRect(0, 100, 199, 149));
 	});
@@ -368,7 +368,7 @@ TEST_F(DrawingTest, TextOfAnyBytesDraws)
 		v->SetHighColor(kBlack);
 		for (int i = 0; i < 4; i++)
 			v->DrawString(texts[i], BPoint(10, 20 + 30 * i));
-		v->DrawString(NULL, BPoint(10, 140));
+		v->DrawString(nullptr, BPoint(10, 140));
 		v->DrawString("", BPoint(10, 140));
 	});
 	for (const char* text : texts) {

@@ -41,7 +41,7 @@ TEST(FontTest, WidthsGrowWithTextAndSize)
 {
 	BFont font(be_plain_font);
 	EXPECT_EQ(font.StringWidth(""), 0);
-	EXPECT_EQ(font.StringWidth(NULL), 0);
+	EXPECT_EQ(font.StringWidth(nullptr), 0);
 	float one = font.StringWidth("Name");
 	EXPECT_GT(one, 10);
 	EXPECT_GT(font.StringWidth("Name Name"), one);
@@ -61,10 +61,10 @@ TEST(FontTest, UnknownFamiliesAreRefusedAndFacesFollowStyles)
 	font.SetFace(B_REGULAR_FACE);
 	EXPECT_EQ(font.SetFamilyAndStyle("No Such Family 12345", "Bold"), B_NAME_NOT_FOUND);
 	font_family family;
-	font.GetFamilyAndStyle(&family, NULL);
+	font.GetFamilyAndStyle(&family, nullptr);
 	EXPECT_STREQ(family, "DejaVu Sans");
 	EXPECT_EQ(font.Face(), B_REGULAR_FACE);
-	EXPECT_EQ(font.SetFamilyAndStyle(NULL, "Bold Oblique"), B_OK);
+	EXPECT_EQ(font.SetFamilyAndStyle(nullptr, "Bold Oblique"), B_OK);
 	EXPECT_EQ(font.Face(), B_BOLD_FACE | B_ITALIC_FACE);
 	font.SetFace(B_BOLD_FACE);
 	EXPECT_EQ(font, *be_bold_font);

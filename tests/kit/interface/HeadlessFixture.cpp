@@ -6,6 +6,6 @@
 
 namespace {
 
-const bool kHeadless = getenv("KIT_TEST_NO_DISPLAY") != NULL || kit_test::UseHeadless();
+const bool kHeadless = getenv("KIT_TEST_NO_DISPLAY") != nullptr || kit_test::UseHeadless();
 
 } // namespace

@@ -29,9 +29,9 @@ public:
 	{
 		draws++;
 		lastUpdate = update;
-		if (Window() != NULL && find_thread(NULL) != Window()->Thread())
+		if (Window() != nullptr && find_thread(nullptr) != Window()->Thread())
 			wrongThread = true;
-		if (Window() != NULL && !Window()->IsLocked())
+		if (Window() != nullptr && !Window()->IsLocked())
 			unlocked = true;
 		if (fPainter)
 			fPainter(this, update);

@@ -105,7 +105,7 @@ TEST(RegionTest, EqualityComparesPixelsNotRectangles)
 
 TEST(RectTest, PrintsAndMeasuresLikeThePlatform)
 {
-	char* text = NULL;
+	char* text = nullptr;
 	size_t size = 0;
 	FILE* saved = stdout;
 	stdout = open_memstream(&text, &size);

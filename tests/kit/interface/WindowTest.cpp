@@ -120,8 +120,8 @@ protected:
 		ShowAndWait();
 	}
 
-	InputView* fLeft = NULL;
-	InputView* fRight = NULL;
+	InputView* fLeft = nullptr;
+	InputView* fRight = nullptr;
 };
 
 TEST_F(WindowRoutingTest, ClickReachesTheViewUnderThePointerInItsCoordinates)
@@ -390,7 +390,7 @@ public:
 	~CountedView() override { sDestroyed++; }
 	void DetachedFromWindow() override
 	{
-		if (Window() != NULL)
+		if (Window() != nullptr)
 			sDetached++;
 	}
 };
@@ -410,7 +410,7 @@ TEST_F(WindowTest, AQuittingWindowDetachesAndDeletesItsViews)
 	ASSERT_TRUE(WaitUntil([] { return sDestroyed.load() == 3; }));
 	EXPECT_EQ(sDetached.load(), 3);
 	EXPECT_FALSE(BLooper::IsValid(fWindow));
-	fWindow = NULL;
+	fWindow = nullptr;
 }
 
 TEST_F(WindowTest, ARefusedQuitRequestKeepsTheWindow)
@@ -442,19 +442,19 @@ TEST_F(WindowTest, AThreadWaitingForTheLockOfAQuittingWindowIsRefused)
 	waiter.join();
 	EXPECT_EQ(result.load(), 0);
 	EXPECT_TRUE(kit_test::WaitForWindowGone("Closing"));
-	fWindow = NULL;
+	fWindow = nullptr;
 }
 
 TEST_F(WindowTest, TheApplicationsQuitReachesItsWindows)
 {
-	BApplication* app = be_app != NULL ? NULL : new BApplication("application/x-vnd.kit-test");
+	BApplication* app = be_app != nullptr ? nullptr : new BApplication("application/x-vnd.kit-test");
 	MakeWindow("Registered");
 	ShowAndWait();
 	ASSERT_TRUE(be_app->Lock());
 	EXPECT_TRUE(be_app->QuitRequested());
 	be_app->Unlock();
 	EXPECT_TRUE(kit_test::WaitForWindowGone("Registered"));
-	fWindow = NULL;
+	fWindow = nullptr;
 	delete app;
 }
 
@@ -473,15 +473,15 @@ TEST_F(WindowTest, AViewHasOneParentAtATime)
 	fWindow->AddChild(child);          // refused too
 	parent->AddChild(parent);          // itself
 	child->AddChild(parent);           // its own ancestor
-	parent->AddChild(NULL);
+	parent->AddChild(nullptr);
 	EXPECT_EQ(child->Parent(), parent);
 	EXPECT_EQ(other->CountChildren(), 0);
 	EXPECT_EQ(fWindow->CountChildren(), 2);
-	EXPECT_EQ(parent->Parent(), (BView*)NULL);
+	EXPECT_EQ(parent->Parent(), (BView*)nullptr);
 	EXPECT_EQ(fWindow->FindView("child"), child);
 	EXPECT_FALSE(other->RemoveChild(child));
 	EXPECT_TRUE(parent->RemoveChild(child));
-	EXPECT_EQ(child->Window(), (BWindow*)NULL);
+	EXPECT_EQ(child->Window(), (BWindow*)nullptr);
 	other->AddChild(child);            // free again: accepted
 	EXPECT_EQ(child->Parent(), other);
 	EXPECT_EQ(child->Window(), fWindow);
@@ -494,16 +494,16 @@ TEST_F(WindowTest, AViewRemovedWhileDrawingIsNotDrawn)
 	MakeWindow();
 	PaintView* victim = new PaintView(BRect(50, 0, 99, 49));
 	PaintView* first = new PaintView(BRect(0, 0, 49, 49), [&](BView* v, BRect) {
-		if (victim != NULL && victim->Parent() == NULL && victim->Window() != NULL) {
+		if (victim != nullptr && victim->Parent() == nullptr && victim->Window() != nullptr) {
 			v->Window()->RemoveChild(victim);
 			delete victim;
-			victim = NULL;
+			victim = nullptr;
 		}
 	});
 	fWindow->AddChild(first);
 	fWindow->AddChild(victim);
 	ShowAndWait();
-	EXPECT_EQ(victim, (PaintView*)NULL);
+	EXPECT_EQ(victim, (PaintView*)nullptr);
 	EXPECT_EQ(fWindow->CountChildren(), 1);
 }
 
@@ -566,7 +566,7 @@ TEST_F(WindowTest, PulsesReachViewsThatAskForThem)
 		PulseView(BRect r, uint32 flags) : BView(r, "pulse", B_FOLLOW_NONE, flags) {}
 		void Pulse() override
 		{
-			EXPECT_EQ(find_thread(NULL), Window()->Thread());
+			EXPECT_EQ(find_thread(nullptr), Window()->Thread());
 			pulses++;
 		}
 		std::atomic<int> pulses{0};

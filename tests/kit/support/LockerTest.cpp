@@ -19,7 +19,7 @@ TEST(Locker, IsRecursiveForItsOwnerAndExclusiveForOthers)
 	ASSERT_TRUE(locker.Lock());
 	EXPECT_EQ(locker.CountLocks(), 2);
 	EXPECT_TRUE(locker.IsLocked());
-	EXPECT_EQ(locker.LockingThread(), find_thread(NULL));
+	EXPECT_EQ(locker.LockingThread(), find_thread(nullptr));
 
 	std::atomic<status_t> other {1};
 	std::atomic<bool> otherThinksItHolds {true};

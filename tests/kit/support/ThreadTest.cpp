@@ -33,7 +33,7 @@ struct Gate {
 status_t wait_at_gate(void* data)
 {
 	Gate* gate = static_cast<Gate*>(data);
-	gate->seenId = find_thread(NULL);
+	gate->seenId = find_thread(nullptr);
 	pthread_getname_np(pthread_self(), gate->osName, sizeof(gate->osName));
 	gate->entered = true;
 	while (!gate->open)
@@ -161,21 +161,21 @@ TEST(Thread, BadIdsAndArguments)
 	EXPECT_EQ(rename_thread(unknown, "x"), B_BAD_THREAD_ID);
 	EXPECT_EQ(set_thread_priority(unknown, B_NORMAL_PRIORITY), B_BAD_THREAD_ID);
 	EXPECT_EQ(spawn_thread(nullptr, "no function", B_NORMAL_PRIORITY, nullptr), B_BAD_VALUE);
-	EXPECT_EQ(wait_for_thread(find_thread(NULL), nullptr), B_DONT_DO_THAT);
+	EXPECT_EQ(wait_for_thread(find_thread(nullptr), nullptr), B_DONT_DO_THAT);
 	EXPECT_EQ(find_thread("no thread has this name"), B_NAME_NOT_FOUND);
-	EXPECT_EQ(get_thread_info(find_thread(NULL), nullptr), B_BAD_VALUE);
+	EXPECT_EQ(get_thread_info(find_thread(nullptr), nullptr), B_BAD_VALUE);
 }
 
 TEST(Thread, ThreadsNotMadeBySpawnGetAStableId)
 {
-	thread_id mine = find_thread(NULL);
+	thread_id mine = find_thread(nullptr);
 	EXPECT_GT(mine, 0);
-	EXPECT_EQ(find_thread(NULL), mine);
+	EXPECT_EQ(find_thread(nullptr), mine);
 	thread_info info;
 	EXPECT_EQ(get_thread_info(mine, &info), B_OK);
 
 	std::atomic<thread_id> other {-1};
-	std::thread foreign([&] { other = find_thread(NULL); });
+	std::thread foreign([&] { other = find_thread(nullptr); });
 	foreign.join();
 	EXPECT_GT(other, 0);
 	EXPECT_NE(other, mine);

@@ -10,7 +10,7 @@ namespace {
 
 struct MarkCase {
 	const char* text;
-	const char* shown;   // NULL: nothing to mark
+	const char* shown;   // nullptr: nothing to mark
 };
 
 TEST(VisibleMarks, BidiControlsAndZeroWidthCharactersBecomeTheirCodePoints)
@@ -23,20 +23,20 @@ TEST(VisibleMarks, BidiControlsAndZeroWidthCharactersBecomeTheirCodePoints)
 		{"in\u200Bvis\u200Cib\u200Dle\u2060", "in<U+200B>vis<U+200C>ib<U+200D>le<U+2060>"},
 		{"\uFEFFstart", "<U+FEFF>start"},
 		// Neighbours of the marked ranges, other text and broken UTF-8 stay.
-		{"\u200A\u2010\u2029\u202F\u2061\u2065\u206A", NULL},
-		{"plain.txt", NULL},
-		{"\u05E9\u05DC\u05D5\u05DD \u0627\u0644", NULL},
-		{"\xe2\x80", NULL},
-		{"\xd8", NULL},
-		{"bad-\xff\xfe", NULL},
-		{"", NULL},
+		{"\u200A\u2010\u2029\u202F\u2061\u2065\u206A", nullptr},
+		{"plain.txt", nullptr},
+		{"\u05E9\u05DC\u05D5\u05DD \u0627\u0644", nullptr},
+		{"\xe2\x80", nullptr},
+		{"\xd8", nullptr},
+		{"bad-\xff\xfe", nullptr},
+		{"", nullptr},
 	};
 	for (const MarkCase& c : cases) {
 		SCOPED_TRACE(c.text);
 		std::string shown = "untouched";
 		bool marked = VisibleMarks(c.text, -1, &shown);
-		EXPECT_EQ(marked, c.shown != NULL);
-		EXPECT_EQ(shown, c.shown != NULL ? c.shown : "untouched");
+		EXPECT_EQ(marked, c.shown != nullptr);
+		EXPECT_EQ(shown, c.shown != nullptr ? c.shown : "untouched");
 	}
 }
 

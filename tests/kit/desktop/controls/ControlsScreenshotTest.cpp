@@ -19,7 +19,7 @@ namespace {
 TEST(ControlsScreenshot, OneOfEachOnTheDesktop)
 {
 	XScreen x;
-	if (getenv("DISPLAY") == NULL || !x.IsOpen())
+	if (getenv("DISPLAY") == nullptr || !x.IsOpen())
 		GTEST_SKIP() << "needs an X server (run under xvfb-run)";
 	ASSERT_FALSE(kit_test::IsHeadless());
 

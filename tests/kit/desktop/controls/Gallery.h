@@ -121,22 +121,22 @@ public:
 			s->SetLowColor(232, 232, 232);
 			back->AddChild(s);
 		}
-		BScrollBar* bar = new BScrollBar(BRect(170, 222, 300, 235), "hbar", NULL, 0, 100,
+		BScrollBar* bar = new BScrollBar(BRect(170, 222, 300, 235), "hbar", nullptr, 0, 100,
 			B_HORIZONTAL);
 		bar->SetValue(30);
 		bar->SetProportion(0.3f);
 		back->AddChild(bar);
-		BScrollBar* vbar = new BScrollBar(BRect(306, 160, 319, 262), "vbar", NULL, 0, 100,
+		BScrollBar* vbar = new BScrollBar(BRect(306, 160, 319, 262), "vbar", nullptr, 0, 100,
 			B_VERTICAL);
 		vbar->SetValue(60);
 		vbar->SetProportion(0.4f);
 		back->AddChild(vbar);
 
-		BetterScrollView* container = NULL;
-		columns = new ColumnListView(BRect(330, 28, bounds.right - 12, 262), &container, NULL,
+		BetterScrollView* container = nullptr;
+		columns = new ColumnListView(BRect(330, 28, bounds.right - 12, 262), &container, nullptr,
 			B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE,
 			B_MULTIPLE_SELECTION_LIST, false, true, true, false, B_NO_BORDER, be_plain_font);
-		columns->AddColumn(new CLVColumn(NULL, 20, 0x24E, 20));
+		columns->AddColumn(new CLVColumn(nullptr, 20, 0x24E, 20));
 		columns->AddColumn(new CLVColumn("Name", 120, 0, 50));
 		columns->AddColumn(new CLVColumn("Size", 70, 0, 20));
 		columns->AddColumn(new CLVColumn("Date", 130, 0, 20));
