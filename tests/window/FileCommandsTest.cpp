@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -243,20 +244,47 @@ TEST_F(FileCommands, CopyTakesTheSelectedRowsInRowOrderAndSpendsTheRecord)
 
 // A row whose entry has gone from the disk, and a row taken out of the list,
 // are skipped and counted down; a row that moved up because a row before it
-// went is still found, and the row now at its old index is left alone.
-TEST_F(FileCommands, CopySkipsRowsThatAreGoneAndFindsRowsThatMoved)
+// went is still found, and the row now at its old index is left alone: by
+// "Copy", by "Move" and by "DELETE", which would otherwise remove an entry
+// nobody selected.
+TEST_F(FileCommands, CommandsSkipRowsThatAreGoneAndFindRowsThatMoved)
 {
-	std::vector<std::string> rows = RowOrder(1);
-	std::string kept = rows[0], gone = rows[1], dropped = rows[2], shifted = rows[3];
-	Select(1, {kept, gone, dropped, shifted});
-	ASSERT_EQ(unlink(fLeft.Path(gone).c_str()), 0);
-	fVanto.Locked([&] { FileWindow->fileList->RemoveItem(fVanto.IndexOfEntry(1, dropped)); });
+	const std::vector<std::string> all = {"five", "four", "one", "three", "two"};
+	for (const char* button : {"Copy", "Move", "DELETE"}) {
+		SCOPED_TRACE(button);
+		for (const std::string& name : all)
+			fLeft.Write(name, "data of " + name);
+		for (const std::string& name : entries(fRight.Path()))
+			ASSERT_EQ(unlink(fRight.Path(name).c_str()), 0);
+		ASSERT_TRUE(fVanto.ShowDirectory(1, fLeft.Path()));
+		ASSERT_TRUE(fVanto.ShowDirectory(2, fRight.Path()));
+		std::vector<std::string> rows = RowOrder(1);
+		std::string kept = rows[0], gone = rows[1], dropped = rows[2], shifted = rows[3];
+		Select(1, {kept, gone, dropped, shifted});
+		ASSERT_EQ(unlink(fLeft.Path(gone).c_str()), 0);
+		fVanto.Locked([&] { FileWindow->fileList->RemoveItem(fVanto.IndexOfEntry(1, dropped)); });
 
-	ASSERT_TRUE(CopyAndWait(2));
-	std::vector<std::string> expected = {kept, shifted};
-	std::sort(expected.begin(), expected.end());
-	EXPECT_EQ(entries(fRight.Path()), expected);
-	EXPECT_EQ(Count(1), 0);
+		int32 before1 = fVanto.Completed(1), before2 = fVanto.Completed(2);
+		fVanto.ClickButton(button);
+		// Copy re-lists the other pane, DELETE its own, Move both.
+		bool copy = strcmp(button, "Copy") == 0, move = strcmp(button, "Move") == 0;
+		if (!copy) {
+			ASSERT_TRUE(fVanto.WaitRelisted(1, before1));
+		}
+		if (copy || move) {
+			ASSERT_TRUE(fVanto.WaitRelisted(2, before2));
+		}
+
+		std::vector<std::string> handled = {kept, shifted};
+		std::sort(handled.begin(), handled.end());
+		std::vector<std::string> left;
+		for (const std::string& name : all)
+			if (name != gone && (copy || (name != kept && name != shifted)))
+				left.push_back(name);
+		EXPECT_EQ(entries(fRight.Path()), copy || move ? handled : std::vector<std::string>{});
+		EXPECT_EQ(entries(fLeft.Path()), left);
+		EXPECT_EQ(Count(1), 0);
+	}
 }
 
 // The copy worker is held in the middle of a file: the main window redraws
