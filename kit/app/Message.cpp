@@ -40,6 +40,12 @@ BMessage::BMessage(const BMessage& other) : what(other.what), fDelivered(false),
 		fFields.push_back(std::make_unique<Field>(*field));
 }
 
+BMessage::BMessage(BMessage&& other) noexcept
+	: what(other.what), fFields(std::move(other.fFields)), fDelivered(false), fWhen(other.fWhen)
+{
+	other.fFields.clear();
+}
+
 BMessage::~BMessage() {}
 
 BMessage& BMessage::operator=(const BMessage& other)
@@ -52,6 +58,18 @@ BMessage& BMessage::operator=(const BMessage& other)
 		copy.push_back(std::make_unique<Field>(*field));
 	what = other.what;
 	fFields = std::move(copy);
+	fDelivered = false;
+	fWhen = other.fWhen;
+	return *this;
+}
+
+BMessage& BMessage::operator=(BMessage&& other) noexcept
+{
+	if (this == &other)
+		return *this;
+	what = other.what;
+	fFields = std::move(other.fFields);
+	other.fFields.clear();
 	fDelivered = false;
 	fWhen = other.fWhen;
 	return *this;

@@ -1,5 +1,6 @@
 // A message: a 32-bit code and named fields, each holding one or more values
-// of one type. Copies are deep. Not thread-safe: one thread at a time.
+// of one type. Copies are deep; a move takes the fields over and leaves the
+// source with its code and no fields. Not thread-safe: one thread at a time.
 //
 // Add: B_BAD_VALUE for a nullptr or empty name, a nullptr value, or bytes that
 // are not a value of the type (an int32 that is not 4 bytes, a string
@@ -31,9 +32,11 @@ public:
 	BMessage();
 	explicit BMessage(uint32 what);
 	BMessage(const BMessage& other);
+	BMessage(BMessage&& other) noexcept;
 	virtual ~BMessage();
 
 	BMessage& operator=(const BMessage& other);
+	BMessage& operator=(BMessage&& other) noexcept;
 
 	// Fields. GetInfo by type walks the fields of that type (B_ANY_TYPE: all)
 	// in the order they were first added.

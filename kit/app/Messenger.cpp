@@ -46,14 +46,14 @@ BMessenger::BMessenger(const BHandler* handler, const BLooper* looper, status_t*
 		*result = status;
 }
 
-BMessenger::BMessenger(const BMessenger& other)
+BMessenger::BMessenger(const BMessenger& other) noexcept
 	: fLooperToken(other.fLooperToken), fHandlerToken(other.fHandlerToken)
 {
 }
 
 BMessenger::~BMessenger() {}
 
-BMessenger& BMessenger::operator=(const BMessenger& other)
+BMessenger& BMessenger::operator=(const BMessenger& other) noexcept
 {
 	fLooperToken = other.fLooperToken;
 	fHandlerToken = other.fHandlerToken;

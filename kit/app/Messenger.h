@@ -13,10 +13,10 @@ public:
 	BMessenger();
 	// With handler nullptr the target is the looper's preferred handler (the looper).
 	BMessenger(const BHandler* handler, const BLooper* looper = nullptr, status_t* result = nullptr);
-	BMessenger(const BMessenger& other);
+	BMessenger(const BMessenger& other) noexcept;
 	~BMessenger();
 
-	BMessenger& operator=(const BMessenger& other);
+	BMessenger& operator=(const BMessenger& other) noexcept;
 	bool operator==(const BMessenger& other) const;
 
 	bool IsValid() const;   // false once the target has quit or left its looper

@@ -25,6 +25,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -92,10 +93,13 @@ struct MonitorEvent {
 	std::string name;
 };
 
+// Moved, never copied, as the notices of a burst pass from the translator
+// to the targets' outboxes.
 struct MonitorNotice {
 	BMessenger target;
 	BMessage message;
 };
+static_assert(std::is_nothrow_move_constructible_v<MonitorNotice>);
 
 // The watches by node and by inotify watch. Owns them.
 class WatchTable {

@@ -362,6 +362,28 @@ TEST(Message, CopiesAreDeep)
 	EXPECT_FALSE(assigned.HasData("stale"));
 }
 
+// A move hands the fields over whole; the source keeps its code, holds no
+// fields and takes new ones as an empty message does.
+TEST(Message, AMoveTakesTheFieldsOver)
+{
+	BMessage original = full_message();
+	BMessage moved(std::move(original));
+	expect_full(moved);
+	EXPECT_TRUE(original.IsEmpty());
+	EXPECT_EQ(original.AddInt32("again", 7), B_OK);
+	EXPECT_EQ(original.GetInt32("again", 0), 7);
+
+	BMessage assigned('OLD ');
+	assigned.AddInt32("stale", 1);
+	assigned = std::move(moved);
+	expect_full(assigned);
+	EXPECT_FALSE(assigned.HasData("stale"));
+	EXPECT_TRUE(moved.IsEmpty());
+	BMessage& self = assigned;
+	assigned = std::move(self);
+	expect_full(assigned);
+}
+
 TEST(Message, StringsKeepEveryByte)
 {
 	BMessage message;
