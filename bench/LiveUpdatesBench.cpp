@@ -24,6 +24,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -87,6 +89,46 @@ bigtime_t others_cpu()
 	getrusage(RUSAGE_THREAD, &mine);
 	auto micro = [](const struct timeval& t) { return (bigtime_t)t.tv_sec * 1000000 + t.tv_usec; };
 	return micro(all.ru_utime) + micro(all.ru_stime) - micro(mine.ru_utime) - micro(mine.ru_stime);
+}
+
+// CPU time of each live thread of the process, in microseconds, by thread
+// id (name, time), from /proc's per-thread scheduler figures.
+std::map<pid_t, std::pair<std::string, bigtime_t>> threads_cpu()
+{
+	std::map<pid_t, std::pair<std::string, bigtime_t>> threads;
+	std::error_code ec;
+	for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+		std::ifstream comm(task.path() / "comm"), sched(task.path() / "schedstat");
+		std::string name;
+		unsigned long long ns = 0;
+		if (std::getline(comm, name) && (sched >> ns))
+			threads[atoi(task.path().filename().c_str())] = {name, (bigtime_t)(ns / 1000)};
+	}
+	return threads;
+}
+
+// Where a phase's CPU went, by thread name; threads that ended meanwhile
+// (the listings') count under "ended".
+std::string cpu_by_thread(const std::map<pid_t, std::pair<std::string, bigtime_t>>& before,
+	bigtime_t total)
+{
+	std::map<std::string, bigtime_t> byName;
+	bigtime_t seen = 0;
+	for (const auto& [tid, now] : threads_cpu()) {
+		auto was = before.find(tid);
+		bigtime_t spent = now.second - (was != before.end() ? was->second.second : 0);
+		if (tid == gettid() || spent <= 0)
+			continue;
+		byName[now.first] += spent;
+		seen += spent;
+	}
+	byName["ended"] = std::max<bigtime_t>(total - seen, 0);
+	std::string text;
+	for (const auto& [name, spent] : byName) {
+		if (spent >= 1000)
+			text += " " + name + " " + std::to_string(spent / 1000) + " ms;";
+	}
+	return text;
 }
 
 int32 rows_of(VantoWindow* window, Rorivav* pane)
@@ -223,6 +265,7 @@ void burst(VantoWindow* window, Ticker* ticker, int count)
 
 	int32 listingsBefore = FileWindow->CompletedListings();
 	Frames createProbe(window, ticker);
+	auto createThreads = threads_cpu();
 	bigtime_t cpuStart = others_cpu();
 	bigtime_t start = system_time();
 	make_files(dir, count);
@@ -231,6 +274,7 @@ void burst(VantoWindow* window, Ticker* ticker, int count)
 		snooze(500);
 	bigtime_t created = system_time() - start;
 	bigtime_t createCpu = others_cpu() - cpuStart;
+	std::string createSpread = cpu_by_thread(createThreads, createCpu);
 	bigtime_t createBlocked = 0, createGap = 0;
 	createProbe.Stop(&createGap, &createBlocked);
 	int32 relistings = FileWindow->CompletedListings() - listingsBefore;
@@ -249,8 +293,20 @@ void burst(VantoWindow* window, Ticker* ticker, int count)
 	bigtime_t listingCpu = others_cpu() - listCpuStart;
 	kit_test::WaitForIdle(60000000);
 
+	// What the frame probe itself costs a second, with nothing else to do:
+	// taken off the CPU of the phases it watches.
+	bigtime_t idleCpuStart = others_cpu();
+	bigtime_t idleStart = system_time();
+	{
+		Frames idleProbe(window, ticker);
+		snooze(1000000);
+	}
+	double probePerSecond = double(others_cpu() - idleCpuStart) / (system_time() - idleStart);
+	kit_test::WaitForIdle(60000000);
+
 	listingsBefore = FileWindow->CompletedListings();
 	Frames removeProbe(window, ticker);
+	auto removeThreads = threads_cpu();
 	cpuStart = others_cpu();
 	start = system_time();
 	for (int i = 0; i < count; i++)
@@ -260,6 +316,7 @@ void burst(VantoWindow* window, Ticker* ticker, int count)
 		snooze(500);
 	bigtime_t removed = system_time() - start;
 	bigtime_t removeCpu = others_cpu() - cpuStart;
+	std::string removeSpread = cpu_by_thread(removeThreads, removeCpu);
 	bigtime_t removeBlocked = 0, removeGap = 0;
 	removeProbe.Stop(&removeGap, &removeBlocked);
 	int32 removeRelistings = FileWindow->CompletedListings() - listingsBefore;
@@ -272,6 +329,10 @@ void burst(VantoWindow* window, Ticker* ticker, int count)
 		"(%d re-listings), longest frame gap %.1f ms, window's lock out of reach at most %.1f ms\n",
 		count, unlinked / 1000.0, removed / 1000.0, (int)removeRelistings, removeGap / 1000.0,
 		removeBlocked / 1000.0);
+	fprintf(stderr, "burst: CPU of the creations by thread:%s\nburst: CPU of the removals by "
+		"thread:%s\n", createSpread.c_str(), removeSpread.c_str());
+	bigtime_t removeNet = std::max<bigtime_t>(removeCpu - probePerSecond * removed, 0);
+	bigtime_t createNet = std::max<bigtime_t>(createCpu - probePerSecond * created, 0);
 	fprintf(stderr, "burst: floor, the pane listing the %d entries: %.0f ms, %.0f ms of CPU; "
 		"every row's removal handled in %.2fx that time (exact %.0f ms after the last "
 		"unlink), %.2fx that CPU; the creations in %.2fx that CPU\n", count, listing / 1000.0,
@@ -279,6 +340,11 @@ void burst(VantoWindow* window, Ticker* ticker, int count)
 		std::max<bigtime_t>(removed - unlinked, 0) / 1000.0,
 		double(removeCpu) / std::max<bigtime_t>(listingCpu, 1),
 		double(createCpu) / std::max<bigtime_t>(listingCpu, 1));
+	fprintf(stderr, "burst: the frame probe alone costs %.0f ms of CPU a second; net of it, "
+		"the removals took %.0f ms of CPU (%.2fx the listing's), the creations %.0f ms (%.2fx)\n",
+		probePerSecond * 1000.0, removeNet / 1000.0,
+		double(removeNet) / std::max<bigtime_t>(listingCpu, 1), createNet / 1000.0,
+		double(createNet) / std::max<bigtime_t>(listingCpu, 1));
 	std::error_code ec;
 	std::filesystem::remove_all(dir, ec);
 }
