@@ -354,19 +354,21 @@ TEST_F(CopyEngine, AnOrdinaryUserCopiesWhatItMayRead)
 
 // While the copy runs, a thread keeps swapping an entry of the tree (a
 // directory, a file) for a link to one outside it: the copy never reads
-// outside the tree.
+// outside the tree. A FIFO swapped in for the file is never opened to wait
+// for a writer that does not come: the copy ends.
 TEST_F(CopyEngine, ALinkSwappedInIsNeverFollowed)
 {
 	fDir.Write("outside/secret", "secret");
 	struct Case {
 		const char* what;
 		std::string swapped;   // in from/top
-		std::string target;    // what the link points at
+		std::string target;    // what the link points at; empty: a FIFO in its place
 		std::string copied;    // in from: the tree, or the file alone
 		int rounds;
 	} cases[] = {
 		{"a directory", "d", fDir.Path("outside"), "top", 200},
 		{"a file", "f", fDir.Path("outside/secret"), "top/f", 3000},
+		{"a FIFO for a file", "f", "", "top/f", 3000},
 	};
 	for (int i = 0; i < 50; i++)
 		fDir.Write("from/top/d/f" + std::to_string(i), "x");
@@ -379,15 +381,19 @@ TEST_F(CopyEngine, ALinkSwappedInIsNeverFollowed)
 		std::thread swapper([&] {
 			while (!stop) {
 				rename(real.c_str(), aside.c_str());
-				symlink(c.target.c_str(), real.c_str());
+				if (c.target.empty())
+					mkfifo(real.c_str(), 0644);
+				else
+					symlink(c.target.c_str(), real.c_str());
 				unlink(real.c_str());
 				rename(aside.c_str(), real.c_str());
 			}
 		});
-		std::string into = fDir.MakeDir(std::string("into-") + c.swapped);
+		std::string into = fDir.MakeDir("into-" + std::to_string(&c - cases));
 		std::filesystem::path copied = fDir.Path("from/" + c.copied);
 		for (int round = 0; round < c.rounds; round++) {
-			std::string target = fDir.MakeDir("into-" + c.swapped + "/" + std::to_string(round));
+			std::string target = into + "/" + std::to_string(round);
+			ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
 			Copy(copied.parent_path().string(), copied.filename().string(), target);
 		}
 		stop = true;
