@@ -30,6 +30,7 @@
 #include "NodeMonitor.h"
 #include "OS.h"
 #include "TempDir.h"
+#include "WaitUntil.h"
 
 extern char** environ;
 
@@ -149,13 +150,6 @@ node_ref watch_directory(const std::string& path, uint32 flags, BLooper* target)
 	EXPECT_EQ(dir.GetNodeRef(&node), B_OK);
 	EXPECT_EQ(watch_node(&node, flags, target), B_OK);
 	return node;
-}
-
-bool wait_until(const std::function<bool()>& condition)
-{
-	for (int i = 0; i < 2000 && !condition(); i++)
-		snooze(5000);
-	return condition();
 }
 
 auto is = [](int32 opcode, const std::string& name = "") {
@@ -378,7 +372,7 @@ TEST(NodeMonitorTest, LookingForAnEntryKeepsNobodyWaiting)
 		std::thread watcher([&] {
 			result = watch_node(&entry, B_WATCH_NAME | B_WATCH_STAT, target.looper);
 		});
-		ASSERT_TRUE(wait_until([] { return kit_private::node_monitor_waiting_searches() == 1; }));
+		ASSERT_TRUE(WaitUntil([] { return kit_private::node_monitor_waiting_searches() == 1; }));
 
 		// Meanwhile: another directory is watched and its notices come (on a
 		// thread of its own, so that a caller kept waiting fails the test
