@@ -43,13 +43,14 @@ struct Rorivav::Listing {
 	{
 		if (dirFd >= 0)
 			close(dirFd);
+		delete rows;
 	}
 
 	int32 token = 0;
 	BLooper* window = nullptr;      // the window whose lock guards the list, or nullptr
 	BDirectory dir;
 	std::string dirPath;
-	BList rows;
+	BList* rows = new BList;   // becomes the pane's rowBatch when handed over
 	entry_ref lastRef;
 	off_t entrySize = 0;
 	char entryName[B_FILE_NAME_LENGTH] = {};
@@ -987,7 +988,7 @@ void Rorivav::GetEntry2()
 
 	char parentName[] = "/ Parent Directory";
 	char blank[] = " ";
-	listing->rows.AddItem(new DemoItem(0, true, true, _ApplicationIcon(), parentName, blank,
+	listing->rows->AddItem(new DemoItem(0, true, true, _ApplicationIcon(), parentName, blank,
 		blank, entry_ref()));
 
 	char sizeText[64];
@@ -1082,13 +1083,13 @@ void Rorivav::GetEntry2()
 			row = new DemoItem(0, true, true, nullptr, listing->entryName, sizeText, dateText,
 				listing->lastRef, nodeRef, ownRef, ownNode);
 		}
-		listing->rows.AddItem(row);
+		listing->rows->AddItem(row);
 	}
 	trace.Flush();
 	// The index in one step, sized for the rows (all but the parent row).
-	if (listing->rows.CountItems() > 1) {
-		listing->index.AddAll((DemoItem* const*)listing->rows.Items() + 1,
-			listing->rows.CountItems() - 1);
+	if (listing->rows->CountItems() > 1) {
+		listing->index.AddAll((DemoItem* const*)listing->rows->Items() + 1,
+			listing->rows->CountItems() - 1);
 	}
 
 	_HandOver(listing);
@@ -1104,22 +1105,24 @@ void Rorivav::_HandOver(Listing* listing)
 	bool current = locked && listing->token == fListingToken.load();
 	int32 dropped = 0;
 	if (current) {
-		rowBatch->AddList(&listing->rows);
-		fileList->AddList(&listing->rows);
+		// The batch has been empty since this listing began: it becomes the
+		// listing's own list of rows instead of a copy made under the lock.
+		std::swap(rowBatch, listing->rows);
+		fileList->AddList(rowBatch);
 		if (fRows->index.Count() == 0)
 			fRows->index.Swap(listing->index);
-		else if (listing->rows.CountItems() > 1) {
-			fRows->index.AddAll((DemoItem* const*)listing->rows.Items() + 1,
-				listing->rows.CountItems() - 1);
+		else if (rowBatch->CountItems() > 1) {
+			fRows->index.AddAll((DemoItem* const*)rowBatch->Items() + 1,
+				rowBatch->CountItems() - 1);
 		}
 		fCompleted++;
 	} else {
 		printf("GETENTRY: a newer listing of the pane runs, %d rows of %s dropped\n",
-			(int)listing->rows.CountItems(), TraceName(listing->dirPath.c_str()).c_str());
-		dropped = listing->rows.CountItems();
+			(int)listing->rows->CountItems(), TraceName(listing->dirPath.c_str()).c_str());
+		dropped = listing->rows->CountItems();
 		for (int32 i = 0; i < dropped; i++)
-			delete (DemoItem*)listing->rows.ItemAt(i);
-		listing->rows.MakeEmpty();
+			delete (DemoItem*)listing->rows->ItemAt(i);
+		listing->rows->MakeEmpty();
 		fDroppedRows += dropped;
 	}
 	if (locked) {

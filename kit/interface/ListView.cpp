@@ -243,31 +243,56 @@ bool BListView::AddList(BList* list, int32 index)
 	if (list == nullptr || index < 0 || index > (int32)fItems.size())
 		return false;
 	int32 count = list->CountItems();
-	std::vector<BListItem*> items;
-	items.reserve(count);
-	for (int32 i = 0; i < count; i++) {
-		BListItem* item = static_cast<BListItem*>(list->ItemAt(i));
-		if (item == nullptr)
-			continue;
-		item->Update(this, &fItemFont);
-		items.push_back(item);
-	}
-	if (items.empty())
+	if (count == 0)
 		return true;
-	fSelectedValid = false;
-	bool atEnd = index == (int32)fItems.size();
-	bool topsCurrent = fTopsValid == (int32)fItems.size();
-	fItems.insert(fItems.begin() + index, items.begin(), items.end());
-	if (atEnd && topsCurrent) {
-		// The common case: extend the running sum instead of redoing it.
-		fTops.resize(fItems.size() + 1);
-		for (size_t i = index; i < fItems.size(); i++)
-			fTops[i + 1] = fTops[i] + fItems[i]->Height();
-		fTopsValid = (int32)fItems.size();
+	BListItem* const* added = static_cast<BListItem* const*>(list->Items());
+	size_t before = fItems.size();
+	bool atEnd = index == (int32)before;
+	bool topsCurrent = atEnd && fTopsValid == (int32)before;
+	int32 inserted = 0;
+	if (atEnd) {
+		// The common case, rows appended: each row is fitted, placed and
+		// its top summed in one pass, so that a large batch is gone through
+		// once (the caller holds the window's lock meanwhile).
+		fItems.reserve(before + count);
+		if (topsCurrent) {
+			fTops.resize(before + 1);
+			fTops[0] = 0;
+			fTops.reserve(before + count + 1);
+		}
+		for (int32 i = 0; i < count; i++) {
+			BListItem* item = added[i];
+			if (item == nullptr)
+				continue;
+			item->Update(this, &fItemFont);
+			fItems.push_back(item);
+			if (topsCurrent)
+				fTops.push_back(fTops.back() + item->Height());
+		}
+		inserted = (int32)(fItems.size() - before);
+		if (inserted == 0)
+			return true;
+		if (topsCurrent)
+			fTopsValid = (int32)fItems.size();
+		else
+			_InvalidateTops(index);
 	} else {
+		std::vector<BListItem*> items;
+		items.reserve(count);
+		for (int32 i = 0; i < count; i++) {
+			if (added[i] == nullptr)
+				continue;
+			added[i]->Update(this, &fItemFont);
+			items.push_back(added[i]);
+		}
+		if (items.empty())
+			return true;
+		fItems.insert(fItems.begin() + index, items.begin(), items.end());
+		inserted = (int32)items.size();
 		_InvalidateTops(index);
 	}
-	_FixIndicesAfterInsert(index, (int32)items.size());
+	fSelectedValid = false;
+	_FixIndicesAfterInsert(index, inserted);
 	_ContentChanged();
 	return true;
 }

@@ -32,6 +32,20 @@ private:
 	std::atomic<int>* fDraws;
 };
 
+// A row of a height of its own, whatever the font.
+class TallItem : public BStringItem {
+public:
+	TallItem(const char* text, float height) : BStringItem(text), fTall(height) {}
+	void Update(BView* owner, const BFont* font) override
+	{
+		BStringItem::Update(owner, font);
+		SetHeight(fTall);
+	}
+
+private:
+	float fTall;
+};
+
 class ListViewTest : public ControlsTest {
 protected:
 	void Build(list_view_type type, int rows)
@@ -218,6 +232,69 @@ TEST_F(MultipleSelection, ClickBelowTheRowsDeselects)
 	auto fresh = NewSelections();
 	ASSERT_EQ(fresh.size(), 1u);
 	EXPECT_TRUE(fresh[0].empty());
+}
+
+// A batch (rows of several heights, a nullptr among them) added at the end of
+// a list whose row tops are known, at the end after a removal made them
+// stale, at the end of an empty list and in the middle: the rows stand in
+// order, each right below the one before.
+TEST_F(MultipleSelection, AddListPlacesABatchBelowTheRowsBefore)
+{
+	struct Case {
+		const char* what;
+		int32 removeFirst;   // rows removed before the batch (their tops go stale)
+		bool emptyFirst;
+		int32 at;            // -1: at the end
+	};
+	const Case cases[] = {
+		{"at the end, tops known", 0, false, -1},
+		{"at the end, after a removal", 3, false, -1},
+		{"into an empty list", 0, true, -1},
+		{"in the middle", 0, false, 4},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		std::vector<BListItem*> gone;
+		BList batch;
+		std::vector<BListItem*> expected;
+		Locked([&] {
+			// Tops known up to the end before anything changes.
+			(void)fList->ItemFrame(fList->CountItems() - 1);
+			if (c.emptyFirst) {
+				for (int32 i = 0; i < fList->CountItems(); i++)
+					gone.push_back(fList->ItemAt(i));
+				fList->MakeEmpty();
+			}
+			for (int32 i = 0; i < c.removeFirst; i++)
+				gone.push_back(fList->RemoveItem((int32)0));
+			for (int32 i = 0; i < fList->CountItems(); i++)
+				expected.push_back(fList->ItemAt(i));
+			for (int i = 0; i < 5; i++) {
+				batch.AddItem(new TallItem("tall", 10.0f + 7 * i));
+				if (i == 2)
+					batch.AddItem(nullptr);
+			}
+			int32 at = c.at < 0 ? fList->CountItems() : c.at;
+			std::vector<BListItem*> added;
+			for (int32 i = 0; i < batch.CountItems(); i++) {
+				if (batch.ItemAt(i) != nullptr)
+					added.push_back((BListItem*)batch.ItemAt(i));
+			}
+			expected.insert(expected.begin() + at, added.begin(), added.end());
+			EXPECT_TRUE(c.at < 0 ? fList->AddList(&batch) : fList->AddList(&batch, at));
+
+			ASSERT_EQ(fList->CountItems(), (int32)expected.size());
+			float top = 0;
+			for (int32 i = 0; i < fList->CountItems(); i++) {
+				EXPECT_EQ(fList->ItemAt(i), expected[i]) << "row " << i;
+				EXPECT_EQ(fList->ItemFrame(i).top, top) << "row " << i;
+				top += fList->ItemAt(i)->Height();
+			}
+			EXPECT_EQ(fList->ItemAt(fList->CountItems() - 1)->Height(), 38.0f);
+		});
+		for (BListItem* row : gone)
+			delete row;
+	}
 }
 
 class SingleSelection : public ListViewTest {
