@@ -265,11 +265,11 @@ private:
 };
 
 // A link whose text is the name of another entry of its own directory, and
-// that entry is no link itself: its target's ref is made from the listing's
+// that entry is no link itself: that entry is where the link leads, so its
+// status is the target's, and the target's ref is made from the listing's
 // own (as following the link would make it), without opening anything.
-// target: the status of where the link leads.
-bool neighbour_target(int dirFd, const char* name, const struct statx& target,
-	const entry_ref& link, entry_ref* out)
+bool neighbour_target(int dirFd, const char* name, const entry_ref& link, entry_ref* out,
+	struct statx* target)
 {
 	if (dirFd < 0)
 		return false;
@@ -280,12 +280,10 @@ bool neighbour_target(int dirFd, const char* name, const struct statx& target,
 	text[length] = '\0';
 	if (memchr(text, '/', length) != nullptr || strcmp(text, ".") == 0 || strcmp(text, "..") == 0)
 		return false;
-	// Where the text leads at once must be where the link leads in the end.
-	struct statx near;
-	if (statx(dirFd, text, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO, &near) != 0
-		|| S_ISLNK(near.stx_mode) || near.stx_ino != target.stx_ino
-		|| near.stx_dev_major != target.stx_dev_major
-		|| near.stx_dev_minor != target.stx_dev_minor)
+	// The same status a followed link gives (BEntry::GetStatx).
+	if (statx(dirFd, text, AT_NO_AUTOMOUNT | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
+			target) != 0
+		|| S_ISLNK(target->stx_mode))
 		return false;
 	out->device = link.device;
 	out->directory = link.directory;
@@ -1046,12 +1044,11 @@ void Rorivav::GetEntry2()
 				// Without a target to stat the link shows itself, whatever
 				// its text names.
 				struct statx targetStat;
-				if (current.GetStatx(&targetStat, true) != B_OK)
-					break;
-				if (neighbour_target(listing->dirFd, listing->entryName, targetStat, ownRef,
-						&targetRef)) {
+				if (neighbour_target(listing->dirFd, listing->entryName, ownRef, &targetRef,
+						&targetStat)) {
 					shownRef = &targetRef;
-				} else if (target.SetTo(&ownRef, true) == B_OK) {
+				} else if (current.GetStatx(&targetStat, true) == B_OK
+					&& target.SetTo(&ownRef, true) == B_OK) {
 					shown = &target;
 				} else {
 					break;

@@ -153,6 +153,9 @@ TEST_F(PaneListing, EveryKindOfEntryOnceWithItsTexts)
 	ASSERT_EQ(symlink("nowhere", fDir.Path("dangling").c_str()), 0);
 	ASSERT_EQ(symlink("loop-b", fDir.Path("loop-a").c_str()), 0);
 	ASSERT_EQ(symlink("loop-a", fDir.Path("loop-b").c_str()), 0);
+	ASSERT_EQ(symlink("to-mega", fDir.Path("to-to-mega").c_str()), 0);
+	ASSERT_EQ(symlink("sub/inner", fDir.Path("to-inner").c_str()), 0);
+	ASSERT_EQ(symlink(fDir.Path("mega").c_str(), fDir.Path("to-mega-by-path").c_str()), 0);
 	const std::string longName(255, 'n');
 	fDir.Write(longName, "long");
 	const std::string badUtf8 = "bad-\xff\xfe-name";
@@ -179,6 +182,10 @@ TEST_F(PaneListing, EveryKindOfEntryOnceWithItsTexts)
 		// A link keeps its own name and kind, and shows its target.
 		{"to-sub", "Symbolic Link", "sub", false, "sub"},
 		{"to-mega", "Symbolic Link", "mega", false, "mega"},
+		// Through another link, into a directory, by a full path.
+		{"to-to-mega", "Symbolic Link", "mega", false, "mega"},
+		{"to-inner", "Symbolic Link", "sub/inner", false, "sub/inner"},
+		{"to-mega-by-path", "Symbolic Link", "mega", false, "mega"},
 		// A link whose target cannot be had shows itself.
 		{"dangling", "Symbolic Link", "dangling", false, "dangling"},
 		{"loop-a", "Symbolic Link", "loop-a", false, "loop-a"},
