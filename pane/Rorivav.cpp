@@ -58,6 +58,9 @@ struct Rorivav::Listing {
 	int dirFd = -1;   // dir's own descriptor, for the links' texts
 	RowIndex index;   // built on the listing's thread, handed over with the rows
 	RowArena arena;   // where the rows of the listing are made
+	// The rows fitted to the list's font as they are made, while they are
+	// at hand, so that the hand-over does not go through them again.
+	BListView::Fitting fitting;
 };
 
 // A notice held while a listing runs, kept small: a burst may hold many.
@@ -905,6 +908,7 @@ void Rorivav::_StartListing()
 		rowBatch->MakeEmpty();
 		listing->token = ++fListingToken;
 		listing->window = fileList->Window();
+		listing->fitting.Begin(fileList->ItemFont());
 		_UnlockList();
 	}
 
@@ -979,6 +983,7 @@ void Rorivav::GetEntry2()
 		if (_LockList()) {
 			listing->token = ++fListingToken;
 			listing->window = fileList->Window();
+			listing->fitting.Begin(fileList->ItemFont());
 			_UnlockList();
 		}
 		fRunning++;
@@ -986,8 +991,10 @@ void Rorivav::GetEntry2()
 
 	char parentName[] = "/ Parent Directory";
 	char blank[] = " ";
-	listing->rows->AddItem(new DemoItem(0, true, true, _ApplicationIcon(), parentName, blank,
-		blank, entry_ref()));
+	DemoItem* parentRow = new DemoItem(0, true, true, _ApplicationIcon(), parentName, blank, blank,
+		entry_ref());
+	listing->rows->AddItem(parentRow);
+	listing->fitting.Fit(parentRow, fileList);
 
 	char sizeText[64];
 	DateTexts dates;
@@ -1081,6 +1088,7 @@ void Rorivav::GetEntry2()
 				listing->lastRef, nodeRef, ownRef, ownNode);
 		}
 		listing->rows->AddItem(row);
+		listing->fitting.Fit(row, fileList);
 	}
 	trace.Flush();
 	// The index in one step, sized for the rows (all but the parent row).
@@ -1105,7 +1113,7 @@ void Rorivav::_HandOver(Listing* listing)
 		// The batch has been empty since this listing began: it becomes the
 		// listing's own list of rows instead of a copy made under the lock.
 		std::swap(rowBatch, listing->rows);
-		fileList->AddList(rowBatch);
+		fileList->AddList(rowBatch, listing->fitting);
 		if (fRows->index.Count() == 0)
 			fRows->index.Swap(listing->index);
 		else if (rowBatch->CountItems() > 1) {

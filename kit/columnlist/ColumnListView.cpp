@@ -587,6 +587,12 @@ bool ColumnListView::AddList(BList* list, int32 index)
 	return guard.OK() && BListView::AddList(list, index);
 }
 
+bool ColumnListView::AddList(BList* list, const Fitting& fitting)
+{
+	Guard guard(this);
+	return guard.OK() && BListView::AddList(list, fitting);
+}
+
 bool ColumnListView::RemoveItem(BListItem* item)
 {
 	BListItem* removed = nullptr;

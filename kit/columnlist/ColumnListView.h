@@ -70,6 +70,7 @@ public:
 	bool AddItem(BListItem* item, int32 index) override;
 	bool AddList(BList* list) override;
 	bool AddList(BList* list, int32 index) override;
+	bool AddList(BList* list, const Fitting& fitting);   // see BListView
 	bool RemoveItem(BListItem* item) override;
 	BListItem* RemoveItem(int32 index) override;
 	bool RemoveItems(int32 index, int32 count) override;

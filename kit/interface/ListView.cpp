@@ -246,53 +246,93 @@ bool BListView::AddList(BList* list, int32 index)
 	if (count == 0)
 		return true;
 	BListItem* const* added = static_cast<BListItem* const*>(list->Items());
-	size_t before = fItems.size();
-	bool atEnd = index == (int32)before;
-	bool topsCurrent = atEnd && fTopsValid == (int32)before;
-	int32 inserted = 0;
-	if (atEnd) {
-		// The common case, rows appended: each row is fitted, placed and
-		// its top summed in one pass, so that a large batch is gone through
-		// once (the caller holds the window's lock meanwhile).
-		fItems.reserve(before + count);
-		if (topsCurrent) {
-			fTops.resize(before + 1);
-			fTops[0] = 0;
-			fTops.reserve(before + count + 1);
-		}
-		for (int32 i = 0; i < count; i++) {
-			BListItem* item = added[i];
-			if (item == nullptr)
-				continue;
-			item->Update(this, &fItemFont);
-			fItems.push_back(item);
-			if (topsCurrent)
-				fTops.push_back(fTops.back() + item->Height());
-		}
-		inserted = (int32)(fItems.size() - before);
-		if (inserted == 0)
-			return true;
-		if (topsCurrent)
-			fTopsValid = (int32)fItems.size();
-		else
-			_InvalidateTops(index);
-	} else {
-		std::vector<BListItem*> items;
-		items.reserve(count);
-		for (int32 i = 0; i < count; i++) {
-			if (added[i] == nullptr)
-				continue;
-			added[i]->Update(this, &fItemFont);
-			items.push_back(added[i]);
-		}
-		if (items.empty())
-			return true;
-		fItems.insert(fItems.begin() + index, items.begin(), items.end());
-		inserted = (int32)items.size();
-		_InvalidateTops(index);
+	if (index == (int32)fItems.size())
+		return _Append(added, count, nullptr);
+	std::vector<BListItem*> items;
+	items.reserve(count);
+	for (int32 i = 0; i < count; i++) {
+		if (added[i] == nullptr)
+			continue;
+		added[i]->Update(this, &fItemFont);
+		items.push_back(added[i]);
 	}
+	if (items.empty())
+		return true;
+	fItems.insert(fItems.begin() + index, items.begin(), items.end());
+	_InvalidateTops(index);
 	fSelectedValid = false;
-	_FixIndicesAfterInsert(index, inserted);
+	_FixIndicesAfterInsert(index, (int32)items.size());
+	_ContentChanged();
+	return true;
+}
+
+void BListView::Fitting::Begin(const BFont& font)
+{
+	fFont = font;
+	fBegun = true;
+	fHeights.clear();
+}
+
+void BListView::Fitting::Fit(BListItem* item, BView* owner)
+{
+	float height = 0;
+	if (item != nullptr) {
+		item->Update(owner, &fFont);
+		height = item->Height();
+	}
+	fHeights.push_back(height);
+}
+
+bool BListView::AddList(BList* list, const Fitting& fitting)
+{
+	if (list == nullptr)
+		return false;
+	int32 count = list->CountItems();
+	if (count == 0)
+		return true;
+	BListItem* const* added = static_cast<BListItem* const*>(list->Items());
+	bool fitted = fitting.fBegun && fitting.fHeights.size() == (size_t)count
+		&& fitting.fFont == fItemFont;
+	return _Append(added, count, fitted ? fitting.fHeights.data() : nullptr);
+}
+
+// Rows appended: each row is fitted (unless its height is given, fitted
+// ahead), placed and its top summed in one pass, so that a large batch is
+// gone through once while the caller holds the window's lock.
+bool BListView::_Append(BListItem* const* added, int32 count, const float* heights)
+{
+	size_t before = fItems.size();
+	bool topsCurrent = fTopsValid == (int32)before;
+	fItems.reserve(before + count);
+	if (topsCurrent) {
+		fTops.resize(before + 1);
+		fTops[0] = 0;
+		fTops.reserve(before + count + 1);
+	}
+	for (int32 i = 0; i < count; i++) {
+		BListItem* item = added[i];
+		if (item == nullptr)
+			continue;
+		float height;
+		if (heights != nullptr) {
+			height = heights[i];
+		} else {
+			item->Update(this, &fItemFont);
+			height = item->Height();
+		}
+		fItems.push_back(item);
+		if (topsCurrent)
+			fTops.push_back(fTops.back() + height);
+	}
+	int32 inserted = (int32)(fItems.size() - before);
+	if (inserted == 0)
+		return true;
+	if (topsCurrent)
+		fTopsValid = (int32)fItems.size();
+	else
+		_InvalidateTops((int32)before);
+	fSelectedValid = false;
+	_FixIndicesAfterInsert((int32)before, inserted);
 	_ContentChanged();
 	return true;
 }

@@ -62,6 +62,27 @@ public:
 	virtual bool AddItem(BListItem* item, int32 index);
 	virtual bool AddList(BList* list);               // a BList of BListItem*
 	virtual bool AddList(BList* list, int32 index);
+	// A large batch made on another thread may be fitted ahead, off the
+	// window's lock: with a copy of the list's item font (ItemFont, read
+	// under the lock), Fit calls each row's Update as the row is made and
+	// keeps its height. AddList of that batch with its Fitting then only
+	// places the rows at the end, without going through them again while
+	// the window is locked; if the list's font has changed meanwhile, or
+	// the batch is not the one fitted, the rows are fitted again as by
+	// AddList(list).
+	class Fitting {
+	public:
+		void Begin(const BFont& font);
+		void Fit(BListItem* item, BView* owner);
+
+	private:
+		friend class BListView;
+		BFont fFont;
+		bool fBegun = false;   // no font yet: nothing fitted
+		std::vector<float> fHeights;
+	};
+	const BFont& ItemFont() const { return fItemFont; }
+	bool AddList(BList* list, const Fitting& fitting);
 	virtual bool RemoveItem(BListItem* item);
 	virtual BListItem* RemoveItem(int32 index);
 	virtual bool RemoveItems(int32 index, int32 count);
@@ -127,6 +148,7 @@ protected:
 	const BFont& _ItemFont() const { return fItemFont; }
 
 private:
+	bool _Append(BListItem* const* added, int32 count, const float* heights);
 	void _EnsureTops(int32 upTo) const;
 	void _InvalidateTops(int32 from);
 	int32 _IndexAtY(float y) const;

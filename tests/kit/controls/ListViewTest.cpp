@@ -297,6 +297,58 @@ TEST_F(MultipleSelection, AddListPlacesABatchBelowTheRowsBefore)
 	}
 }
 
+// A batch fitted ahead off the window's lock lands as AddList would place
+// it; when the list's font changed since, or the batch is not the one
+// fitted, its rows are fitted again to the font the list has.
+TEST_F(MultipleSelection, ABatchFittedAheadIsFittedAgainWhenTheFontChanged)
+{
+	struct Case {
+		const char* what;
+		float newSize;   // 0: the font stays
+		int extraRows;   // rows added to the batch after it was fitted
+	};
+	const Case cases[] = {
+		{"the font stays", 0, 0},
+		{"the font grew meanwhile", 30, 0},
+		{"not the batch fitted", 0, 1},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		BListView::Fitting fitting;
+		Locked([&] { fitting.Begin(fList->ItemFont()); });
+		BList batch;
+		for (int i = 0; i < 4; i++) {
+			BListItem* row = new BStringItem("fitted");
+			batch.AddItem(row);
+			fitting.Fit(row, fList);
+		}
+		for (int i = 0; i < c.extraRows; i++)
+			batch.AddItem(new BStringItem("late"));
+		Locked([&] {
+			if (c.newSize > 0) {
+				BFont font(fList->ItemFont());
+				font.SetSize(c.newSize);
+				fList->SetFont(&font);
+			}
+			int32 before = fList->CountItems();
+			EXPECT_TRUE(fList->AddList(&batch, fitting));
+			ASSERT_EQ(fList->CountItems(), before + batch.CountItems());
+			BStringItem probe("probe");
+			probe.Update(fList, &fList->ItemFont());
+			float top = 0;
+			for (int32 i = 0; i < fList->CountItems(); i++) {
+				BListItem* row = fList->ItemAt(i);
+				EXPECT_EQ(fList->ItemFrame(i).top, top) << "row " << i;
+				top += row->Height();
+				if (i < before)
+					continue;
+				EXPECT_EQ(row, batch.ItemAt(i - before));
+				EXPECT_EQ(row->Height(), probe.Height()) << "row " << i;
+			}
+		});
+	}
+}
+
 class SingleSelection : public ListViewTest {
 protected:
 	void SetUp() override { Build(B_SINGLE_SELECTION_LIST, 20); }
