@@ -112,10 +112,18 @@ namespace {
 const uint32 kReplayHeld = 'rvHd';   // a listing has handed over: held notices now
 const uint32 kSweep = 'rvSw';        // gathered removals leave the list
 
-// Removals wait at most this long, or until this share of the rows is
-// gathered, before they leave the list in one pass.
-const bigtime_t kSweepDelay = 30000;
+// Gathered removals leave the list in one pass over it: at once when this
+// share of the rows is gathered, else no sooner than kSweepGap after the
+// last pass (more for long lists: half a microsecond a row), so that a
+// burst of removals costs a bounded number of passes a second, whatever
+// the pace of its notices, and a lone removal shows at once.
+const bigtime_t kSweepGap = 30000;
 const int32 kSweepShare = 32;
+
+bigtime_t sweep_gap(int32 rows)
+{
+	return std::max<bigtime_t>(kSweepGap, rows / 2);
+}
 
 // A listing after lost notices waits at most this long for the notices
 // that keep coming.
@@ -329,8 +337,9 @@ Rorivav::Rorivav(BRect frame, BetterScrollView** container, BMessage selectionMe
 	fListLock("pane list"),
 	fWindow(nullptr),
 	fRows(nullptr),
-	fDoomedSince(0),
-	fSweepPosted(false)
+	fLastSweep(0),
+	fSweepPosted(false),
+	fSweepWanted(false)
 {
 	entryName[0] = '\0';
 
@@ -396,19 +405,30 @@ void Rorivav::MessageReceived(BMessage* message)
 		_Relist();
 		return;
 	}
+	// A sweep that found the queue full is asked for again now that one
+	// message has left it.
+	if (fSweepWanted && !fSweepPosted)
+		_SweepLater();
 	if (message->what == kSweep) {
+		fSweepPosted = false;
 		if (!_LockList())
 			return;
-		fSweepPosted = false;
-		// More notices waiting: gather their removals too, for a while.
-		bool wait = !fRows->doomed.empty() && CountQueuedMessages() > 0
-			&& (int32)fRows->doomed.size() < fileList->CountItems() / kSweepShare
-			&& system_time() - fDoomedSince < kSweepDelay;
-		if (wait)
-			_SweepLater();
-		else
-			_Sweep();
+		bigtime_t wait = 0;
+		if (!fRows->doomed.empty()) {
+			bigtime_t now = system_time();
+			if (_SweepDue(now))
+				_Sweep();
+			else
+				wait = fLastSweep + sweep_gap(fileList->CountItems()) - now;
+		}
 		_UnlockList();
+		if (wait > 0) {
+			// Not yet: after the notices waiting, or after a short sleep
+			// when none wait.
+			if (CountQueuedMessages() == 0)
+				snooze(std::min<bigtime_t>(wait, 1000));
+			_SweepLater();
+		}
 		return;
 	}
 	int32 opcode;
@@ -652,10 +672,8 @@ void Rorivav::_EntryRemoved(BMessage* message)
 		doomed = nullptr;
 	if (doomed != nullptr) {
 		fRows->index.Remove(doomed);
-		if (fRows->doomed.empty())
-			fDoomedSince = system_time();
 		fRows->doomed.insert(doomed);
-		if ((int32)fRows->doomed.size() >= std::max<int32>(256, fileList->CountItems() / kSweepShare))
+		if (_SweepDue(system_time()))
 			_Sweep();
 		else
 			_SweepLater();
@@ -694,26 +712,36 @@ ino_t Rorivav::_NodeOnDisk(const char* name)
 	return (ino_t)sx.stx_ino;
 }
 
+// List locked: whether the gathered removals leave the list now.
+bool Rorivav::_SweepDue(bigtime_t now) const
+{
+	int32 rows = fileList->CountItems();
+	if ((int32)fRows->doomed.size() >= std::max<int32>(256, rows / kSweepShare))
+		return true;
+	return now - fLastSweep >= sweep_gap(rows);
+}
+
 // Takes the gathered rows out of the list in one pass (list locked).
 void Rorivav::_Sweep()
 {
 	if (fRows->doomed.empty())
 		return;
+	fLastSweep = system_time();
 	fileList->RemoveItems([](const BListItem* item, void* doomed) {
 		return ((std::unordered_set<DemoItem*>*)doomed)->count((DemoItem*)item) != 0;
 	}, &fRows->doomed);
 	fRows->doomed.clear();
 }
 
-// List locked: the sweep comes after the notices already waiting.
+// The pane's thread: the sweep comes after the notices already waiting. A
+// full queue is no reason to sweep at once (a burst keeps it full): the
+// next message handled asks again.
 void Rorivav::_SweepLater()
 {
 	if (fSweepPosted)
 		return;
-	if (PostMessage(kSweep) == B_OK)
-		fSweepPosted = true;
-	else
-		_Sweep();   // the queue is full: no waiting on it from its own thread
+	fSweepPosted = PostMessage(kSweep) == B_OK;
+	fSweepWanted = !fSweepPosted;
 }
 
 int32 Rorivav::_IndexOfRow(const DemoItem* row) const

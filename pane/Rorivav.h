@@ -155,6 +155,7 @@ private:
 	void _EntryRemoved(BMessage* message);
 	ino_t _NodeOnDisk(const char* name);
 	void _StatChanged(BMessage* message);
+	bool _SweepDue(bigtime_t now) const;
 	void _Sweep();
 	void _SweepLater();
 	int32 _IndexOfRow(const DemoItem* row) const;
@@ -176,8 +177,11 @@ private:
 	// which tells it of rows that leave and may outlive the pane.
 	struct LiveRows;
 	LiveRows* fRows;
-	bigtime_t fDoomedSince;
+	bigtime_t fLastSweep;
+	// The pane's thread's: a sweep message is posted, or wanted (the queue
+	// was full).
 	bool fSweepPosted;
+	bool fSweepWanted;
 
 	// Under fLiveLock: notices held while a listing runs, and the directory
 	// whose notices the pane takes (the one WatchThis last watched).
