@@ -300,6 +300,42 @@ TEST_F(LiveUpdates, ARemovalAboveASelectionKeepsTheRecordOnTheSelectedEntries)
 	EXPECT_NE(access(fDir.Path("d").c_str(), F_OK), 0);
 }
 
+// "Copy" into the shown directory lifts the pane's watch around each entry:
+// its creations reach the pane through no notice (a creation notice would
+// set the stat count back to 0), only through the re-listing after the
+// batch, once each.
+TEST_F(LiveUpdates, CopiesByTheCopyCommandMakeNoRowsThroughNotices)
+{
+	TempDir source;
+	source.Write("copied", "data");
+	source.MakeDir("tree");
+	source.Write("tree/inner", "x");
+	ASSERT_TRUE(fVanto.ShowDirectory(2, source.Path()));
+	fDir.Write("marker", "");
+	ASSERT_TRUE(WaitUntil([&] { return fVanto.IndexOf(1, "marker") > 0; }));
+	for (int32 i = 0; i < 3; i++)
+		Post(B_STAT_CHANGED, node_of(fDir.Path("listed")));
+	Settle();
+	ASSERT_EQ(FileWindow->statCount, 3);
+
+	ASSERT_TRUE(fVanto.ClickRow(2, "copied"));
+	ASSERT_TRUE(fVanto.ClickRow(2, "tree", B_CONTROL_KEY));
+	int32 before = fVanto.Completed(1);
+	fVanto.ClickButton("Copy");
+	ASSERT_TRUE(fVanto.WaitRelisted(1, before));
+	ASSERT_TRUE(WaitUntil([] { return FileWindow->RunningListings() == 0; }));
+	// The monitor tells one target in order: once this removal is shown, a
+	// notice the copy caused would have been handled.
+	ASSERT_EQ(unlink(fDir.Path("marker").c_str()), 0);
+	ASSERT_TRUE(WaitUntil([&] { return fVanto.IndexOf(1, "marker") < 0; }));
+	Settle();
+	EXPECT_EQ(FileWindow->statCount, 3);
+	std::vector<std::string> names = fVanto.Names(1);
+	std::sort(names.begin(), names.end());
+	EXPECT_EQ(names, (std::vector<std::string>{"/ Parent Directory", "copied", "listed", "tree"}));
+	EXPECT_EQ(access(fDir.Path("tree/inner").c_str(), F_OK), 0);
+}
+
 // Leaving a directory lifts the watches of the entries made there: later
 // changes to them reach the pane no more.
 TEST_F(LiveUpdates, LeavingADirectoryLiftsItsEntriesWatches)
