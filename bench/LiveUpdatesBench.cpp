@@ -10,7 +10,8 @@
 //            click, a key or a redraw waits that long); floor: the pane's
 //            listing of the same 100,000 entries
 // VANTO_BENCH_PARTS picks parts (comma-separated, all by default);
-// VANTO_BENCH_BURST sets the count. EnterBench measures entering a large
+// VANTO_BENCH_BURST sets the count, VANTO_BENCH_PACE the removals a
+// millisecond (as fast as they go by default). EnterBench measures entering a large
 // directory. Fixtures live in
 // the temporary directory (TMPDIR=/dev/shm makes them quicker to build) and
 // are removed at the end. Trace lines go to /dev/null, figures to stderr.
@@ -74,10 +75,10 @@ bool wanted(const char* part)
 	return list.find(std::string(",") + part + ",") != std::string::npos;
 }
 
-int count_from(const char* variable, int fallback)
+int count_from(const char* variable, int fallback, int least = 1)
 {
 	const char* text = getenv(variable);
-	return text != nullptr ? std::max(1, atoi(text)) : fallback;
+	return text != nullptr ? std::max(least, atoi(text)) : fallback;
 }
 
 // CPU time of the whole process but the calling thread (the one that makes
@@ -309,8 +310,16 @@ void burst(VantoWindow* window, Ticker* ticker, int count)
 	auto removeThreads = threads_cpu();
 	cpuStart = others_cpu();
 	start = system_time();
-	for (int i = 0; i < count; i++)
+	// VANTO_BENCH_PACE: removals a millisecond at most (0: as fast as they go),
+	// for a program that removes at a pace the pane keeps up with.
+	int pace = count_from("VANTO_BENCH_PACE", 0, 0);
+	for (int i = 0; i < count; i++) {
 		unlink((dir + "/f" + std::to_string(i)).c_str());
+		if (pace > 0 && i % pace == pace - 1) {
+			while (system_time() - start < (bigtime_t)(i + 1) * 1000 / pace)
+				snooze(100);
+		}
+	}
 	bigtime_t unlinked = system_time() - start;
 	while (rows_of(window, FileWindow) != 1 || FileWindow->RunningListings() != 0)
 		snooze(500);
