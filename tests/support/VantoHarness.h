@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -219,7 +220,9 @@ public:
 				list->ScrollTo(BPoint(visible.left, frame.top));
 				frame = list->ItemFrame(index);
 			}
-			point = list->ConvertToScreen(BPoint(frame.left + 60, frame.top + frame.Height() / 2));
+			// Inside what is shown, also when the columns scroll sideways.
+			float x = std::max(frame.left, visible.left) + 60;
+			point = list->ConvertToScreen(BPoint(x, frame.top + frame.Height() / 2));
 		});
 		kit_test::WaitForIdle();
 		return point;
