@@ -8,6 +8,9 @@
 #include <cstring>
 #include <unistd.h>
 
+#include <mutex>
+#include <unordered_map>
+
 #include "Message.h"
 #include "OS.h"
 #include "TraceOutput.h"
@@ -80,6 +83,50 @@ Display* Display::Get()
 		sDisplay.store(display, std::memory_order_release);
 	}
 	return display;
+}
+
+namespace {
+
+std::mutex sSyncLock;
+std::unordered_map<int64, std::shared_ptr<SyncToken>>* sSyncs;
+int64 sNextSync = 1;
+
+}  // namespace
+
+int64 RegisterSync(const std::shared_ptr<SyncToken>& token)
+{
+	std::lock_guard<std::mutex> guard(sSyncLock);
+	if (sSyncs == nullptr)
+		sSyncs = new std::unordered_map<int64, std::shared_ptr<SyncToken>>;
+	int64 number = sNextSync++;
+	(*sSyncs)[number] = token;
+	return number;
+}
+
+void AnswerSync(int64 number)
+{
+	std::shared_ptr<SyncToken> token;
+	{
+		std::lock_guard<std::mutex> guard(sSyncLock);
+		if (sSyncs == nullptr)
+			return;
+		auto found = sSyncs->find(number);
+		if (found == sSyncs->end())
+			return;
+		token = found->second;
+	}
+	{
+		std::lock_guard<std::mutex> guard(token->lock);
+		token->answered = true;
+	}
+	token->done.notify_all();
+}
+
+void ForgetSync(int64 number)
+{
+	std::lock_guard<std::mutex> guard(sSyncLock);
+	if (sSyncs != nullptr)
+		sSyncs->erase(number);
 }
 
 Display* Display::Current()

@@ -271,16 +271,9 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 				counted = false;
 				_Update();
 				_Present();
-				void* pointer = nullptr;
-				if (message->FindPointer("kit:sync", &pointer) == B_OK && pointer != nullptr) {
-					auto* holder = static_cast<std::shared_ptr<kit_private::SyncToken>*>(pointer);
-					{
-						std::lock_guard<std::mutex> guard((*holder)->lock);
-						(*holder)->answered = true;
-					}
-					(*holder)->done.notify_all();
-					delete holder;
-				}
+				int64 number = 0;
+				if (message->FindInt64("kit:sync", &number) == B_OK)
+					kit_private::AnswerSync(number);
 				break;
 			}
 			case B_PULSE:

@@ -173,30 +173,34 @@ bool WaitForIdle(bigtime_t timeout)
 			if (looper != nullptr && looper == self)
 				continue;   // the calling window cannot answer while it waits
 			auto token = std::make_shared<kit_private::SyncToken>();
-			auto* holder = new std::shared_ptr<kit_private::SyncToken>(token);
+			int64 number = kit_private::RegisterSync(token);
 			BMessage sync(_KIT_SYNC_);
-			sync.AddPointer("kit:sync", holder);
+			sync.AddInt64("kit:sync", number);
 			status_t status = w.first.SendMessage(&sync, (BHandler*)nullptr, 0);
 			if (status != B_OK) {
-				delete holder;
+				kit_private::ForgetSync(number);
 				if (status == B_WOULD_BLOCK)
 					busy = true;   // a full queue: surely not idle
 				continue;
 			}
-			std::unique_lock<std::mutex> guard(token->lock);
-			while (!token->answered) {
-				token->done.wait_for(guard, std::chrono::milliseconds(20));
-				if (token->answered)
-					break;
-				if (!w.first.IsValid()) {
-					// Quit with the request still queued: the queue's end frees
-					// the message, not what it points to.
-					delete holder;
-					break;
+			bool late = false;
+			{
+				std::unique_lock<std::mutex> guard(token->lock);
+				while (!token->answered) {
+					token->done.wait_for(guard, std::chrono::milliseconds(20));
+					if (token->answered)
+						break;
+					if (!w.first.IsValid())
+						break;   // quit with the request still queued
+					if (system_time() > deadline) {
+						late = true;
+						break;
+					}
 				}
-				if (system_time() > deadline)
-					return false;
 			}
+			kit_private::ForgetSync(number);
+			if (late)
+				return false;
 		}
 		for (size_t i = 0; i < windows.size(); i++) {
 			if (windows[i].second->handled.load() != before[i])

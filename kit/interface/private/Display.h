@@ -56,6 +56,14 @@ struct SyncToken {
 	bool answered = false;
 };
 
+// Sync requests carry a number, not a pointer: the waiter registers its
+// token and forgets it when it stops waiting, so a request still queued in
+// a window that quits leaks nothing. Answering a forgotten number does
+// nothing.
+int64 RegisterSync(const std::shared_ptr<SyncToken>& token);
+void AnswerSync(int64 number);
+void ForgetSync(int64 number);
+
 class Display {
 public:
 	static Display* Get();       // starts the display on first use
