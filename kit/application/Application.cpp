@@ -49,6 +49,35 @@ std::vector<BLooper*> live_windows()
 	return live;
 }
 
+// Runs f on each window but self with the window locked (f unlocks it or
+// quits it; false stops the walk). No single window is waited on for long:
+// one busy in a modal question (an alert's Go() on its own thread) holds its
+// lock until the question is answered, which quitting the alert does, so
+// the walk comes back to busy windows until each is locked or gone.
+template<typename F>
+bool each_window_locked(BLooper* self, F f)
+{
+	std::vector<BLooper*> waiting = live_windows();
+	waiting.erase(std::remove(waiting.begin(), waiting.end(), self), waiting.end());
+	bigtime_t timeout = 0;
+	while (!waiting.empty()) {
+		std::vector<BLooper*> busy;
+		for (BLooper* window : waiting) {
+			status_t status = window->LockWithTimeout(timeout);
+			if (status == B_OK) {
+				if (!f(window))
+					return false;
+			} else if (status == B_WOULD_BLOCK || status == B_TIMED_OUT) {
+				busy.push_back(window);
+			}
+			// Any other answer: gone or quitting, it goes by itself.
+		}
+		waiting.swap(busy);
+		timeout = 10000;
+	}
+	return true;
+}
+
 bool is_quitting(BLooper* looper)
 {
 	std::shared_ptr<LooperCore> core = LooperRegistry::Get().CoreFor(looper);
@@ -91,10 +120,10 @@ BApplication::BApplication(const char* signature, status_t* error)
 // Windows still open are quit without being asked.
 BApplication::~BApplication()
 {
-	for (BLooper* window : live_windows()) {
-		if (window != this && window->Lock())
-			window->Quit();
-	}
+	each_window_locked(this, [](BLooper* window) {
+		window->Quit();
+		return true;
+	});
 	if (be_app == this) {
 		LooperRegistry::Get().SetApplication(nullptr);
 		be_app = nullptr;
@@ -136,21 +165,19 @@ void BApplication::Quit()
 
 bool BApplication::QuitRequested()
 {
-	for (BLooper* window : live_windows()) {
-		if (window == this || !window->Lock())
-			continue;
+	return each_window_locked(this, [](BLooper* window) {
 		if (is_quitting(window)) {
 			// Already on its way out; it goes by itself.
 			window->Unlock();
-			continue;
+			return true;
 		}
 		if (!window->QuitRequested()) {
 			window->Unlock();
 			return false;
 		}
 		window->Quit();
-	}
-	return true;
+		return true;
+	});
 }
 
 void BApplication::MessageReceived(BMessage* message) {}
