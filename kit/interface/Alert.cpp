@@ -309,6 +309,18 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 
 BAlert::~BAlert()
 {
+	// Closed without a button (the application quitting): Go() and the
+	// invoker alike hear -1, and the invoker goes with the alert.
+	if (fInvoker != nullptr) {
+		BMessage* source = fInvoker->Message();
+		if (source != nullptr) {
+			BMessage copy(*source);
+			copy.AddInt32("which", -1);
+			fInvoker->Invoke(&copy);
+		}
+		delete fInvoker;
+		fInvoker = nullptr;
+	}
 	std::lock_guard<std::mutex> guard(fAnswer->lock);
 	if (!fAnswer->answered) {
 		fAnswer->answered = true;

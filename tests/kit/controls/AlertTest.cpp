@@ -216,4 +216,27 @@ TEST(AlertTest, AnAlertClosedOtherwiseAnswersMinusOne)
 	EXPECT_EQ(run.Answer(), -1);
 }
 
+// Asked through an invoker and closed without a button: the invoker's
+// message still comes, once, with -1, and the invoker goes with the alert
+// (the leak checker sees it otherwise).
+TEST(AlertTest, AnAsynchronousAlertClosedOtherwiseSendsMinusOne)
+{
+	RecordingWindow* target = new RecordingWindow(BRect(40, 300, 139, 359), "Target");
+	target->Show();
+	ASSERT_TRUE(kit_test::WaitForWindow("Target"));
+	BAlert* alert = new BAlert(kTitle, "Later?", "A", "B");
+	BMessenger messenger(alert);
+	ASSERT_EQ(alert->Go(new BInvoker(new BMessage('ANSR'), target)), B_OK);
+	ASSERT_TRUE(kit_test::WaitForWindow(kTitle));
+	messenger.SendMessage(B_QUIT_REQUESTED);
+	ASSERT_TRUE(target->WaitFor('ANSR'));
+	EXPECT_TRUE(kit_test::WaitForWindowGone(kTitle));
+	ASSERT_TRUE(kit_test::WaitForIdle());
+	std::vector<std::shared_ptr<BMessage>> answers = target->Received('ANSR');
+	ASSERT_EQ(answers.size(), 1u);
+	EXPECT_EQ(answers[0]->GetInt32("which", 0), -1);
+	ASSERT_TRUE(target->Lock());
+	target->Quit();
+}
+
 } // namespace
