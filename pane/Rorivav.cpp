@@ -28,6 +28,7 @@
 #include <NodeInfo.h>
 #include <NodeMonitor.h>
 #include <Path.h>
+#include <PathTrace.h>
 #include <TraceName.h>
 #include <Volume.h>
 #include <VolumeRoster.h>
@@ -210,44 +211,6 @@ void date_text(time_t when, char* buffer, size_t size)
 	two(buffer + 22, year % 100);
 	buffer[24] = '\0';
 }
-
-// The trace lines of listed entries, their full paths, gathered and written
-// whole lines at a time, so that lines of two listings never mix; a listing
-// writes one per entry, and one call per line took a tenth of its time.
-class EntryTrace {
-public:
-	explicit EntryTrace(const std::string& dir) : fDir(dir) {}
-	~EntryTrace() { Flush(); }
-
-	void Add(const char* name)
-	{
-		size_t dirLength = std::min(fDir.size(), (size_t)B_PATH_NAME_LENGTH);
-		size_t nameLength = strnlen(name, B_FILE_NAME_LENGTH - 1);
-		if (fUsed + dirLength + nameLength + 2 > sizeof(fBuffer))
-			Flush();
-		char* line = fBuffer + fUsed;
-		size_t length = dirLength;
-		memcpy(line, fDir.data(), dirLength);
-		if (length == 0 || line[length - 1] != '/')
-			line[length++] = '/';
-		memcpy(line + length, name, nameLength);
-		length += nameLength;
-		line[length++] = '\n';
-		fUsed += length;
-	}
-
-	void Flush()
-	{
-		if (fUsed > 0)
-			fwrite(fBuffer, 1, fUsed, stdout);
-		fUsed = 0;
-	}
-
-private:
-	const std::string& fDir;
-	size_t fUsed = 0;
-	char fBuffer[32768];
-};
 
 // date_text with the last few answers kept: entries made in the same second
 // are common (a copied or unpacked tree), and the local time is the dearest
@@ -1026,7 +989,8 @@ void Rorivav::GetEntry2()
 
 	char sizeText[64];
 	DateTexts dates;
-	EntryTrace trace(listing->dirPath);
+	// Each entry's full path, written whole lines at a time.
+	PathTrace trace;
 	entry_ref targetRef;
 	BDirectory& dir = listing->dir;
 	listing->dirFd = dir.DupFd();
@@ -1103,7 +1067,7 @@ void Rorivav::GetEntry2()
 		// listing reads only what it must show at once, and the few rows on
 		// screen cost a handful of lookups, not one per entry.
 
-		trace.Add(listing->entryName);
+		trace.Add(listing->dirPath, listing->entryName);
 
 		if (shownRef != nullptr)
 			listing->lastRef = *shownRef;

@@ -165,14 +165,21 @@ TEST(TraceLines, NamesCarryTheirControlCharactersEscaped)
 	TempDir dir;
 	// A start directory whose name holds a C1 CSI and an escape sequence.
 	std::string start = dir.MakeDir("start\xc2\x9b" "2J\x1b[31m");
+	// An entry there when Vanto starts: each listing writes its path.
+	dir.Write("start\xc2\x9b" "2J\x1b[31m/listed\x1b]0;title\a\nGETENTRY: forged");
 	RunningVanto vanto({start, start});
 	ASSERT_GT(vanto.pid, 0);
 	std::string text = ReadUntil(vanto.out, [](const std::string& text) {
+		size_t listed = text.rfind("/listed");
 		return text.find("current directory") != std::string::npos
-			&& text.find('\n', text.find("current directory")) != std::string::npos;
+			&& text.find('\n', text.find("current directory")) != std::string::npos
+			&& listed != std::string::npos && text.find('\n', listed) != std::string::npos;
 	});
-	EXPECT_NE(text.find("current directory " + dir.Path() + "/start\\xc2\\x9b2J\\x1b[31m\n"),
+	const std::string shownStart = dir.Path() + "/start\\xc2\\x9b2J\\x1b[31m";
+	EXPECT_NE(text.find("current directory " + shownStart + "\n"), std::string::npos) << text;
+	EXPECT_NE(text.find("\n" + shownStart + "/listed\\x1b]0;title\\a\\nGETENTRY: forged\n"),
 		std::string::npos) << text;
+	EXPECT_EQ(text.find("\nGETENTRY: forged"), std::string::npos) << text;
 
 	// A created entry, reported by the panes' live updates.
 	dir.Write("start\xc2\x9b" "2J\x1b[31m/evil\x1b]52;c;cGFzdGU=\a\nAddEntry: forged\t\x7f");
