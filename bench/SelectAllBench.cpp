@@ -9,7 +9,8 @@
 //
 // VANTO_BENCH_ROWS sets the number of entries (1,000,000 by default); the
 // fixture lives in the temporary directory and is removed at the end. The
-// trace lines go to /dev/null, the figures to stderr.
+// trace lines go through the trace output, as in the program, to /dev/null;
+// the figures to stderr.
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -26,6 +27,7 @@
 #include <Entry.h>
 #include <OS.h>
 #include <TestDisplay.h>
+#include <TraceOutput.h>
 
 #include "MessageCodes.h"
 #include "Rorivav.h"
@@ -83,9 +85,12 @@ int main()
 	fprintf(stderr, "making %d entries\n", rows);
 	std::string path = make_directory(rows);
 
+	// The trace lines go as in Vanto's main: through the trace output, a
+	// write per line or per gathered lines, to /dev/null here.
 	fflush(stdout);
 	int devnull = open("/dev/null", O_WRONLY);
 	dup2(devnull, STDOUT_FILENO);
+	start_trace_output();
 
 	std::atomic<VantoApplication*> app{nullptr};
 	std::thread loop([&] {

@@ -14,6 +14,7 @@
 #include <MenuBar.h>
 #include <MenuItem.h>
 #include <Message.h>
+#include <PathTrace.h>
 #include <Screen.h>
 #include <StorageDefs.h>
 #include <TextControl.h>
@@ -308,6 +309,7 @@ void VantoWindow::_FileSelected(int32 pane, BMessage* message)
 	std::string folderPath;
 	std::string rowPath;
 	bool anyPath = false;
+	PathTrace trace;
 	for (int32 i = 0; i < count; i++) {
 		int32 index = -1;
 		message->FindInt32("index", i, &index);
@@ -330,9 +332,10 @@ void VantoWindow::_FileSelected(int32 pane, BMessage* message)
 			folder = ref.directory;
 		}
 		rowPath.assign(folderPath).append(ref.name);
-		printf("%s\n", TraceName(rowPath.c_str()).c_str());
+		trace.Add(folderPath, ref.name);
 		anyPath = true;
 	}
+	trace.Flush();
 	if (anyPath)
 		path.SetTo(rowPath.c_str());
 
