@@ -83,26 +83,43 @@ entry_ref ref_of(const std::string& path)
 	return ref;
 }
 
+double cpu_seconds(int who)
+{
+	struct rusage usage;
+	getrusage(who, &usage);
+	return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+		+ (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // Times fn and peer, rounds times each, alternating, with a fresh target
-// (prepare) and a sync before every run.
+// (prepare) and a sync before every run. Beside the wall time, the processor
+// time each side spent (all of Vanto's threads, the progress window's too;
+// the tool's shell and the tool): on a shared machine the wall time of one
+// run scatters by more than the goals' margins, and what each side cost
+// itself tells a slower engine from a busier machine.
 void pair(const char* what, const char* peerName, const std::function<void()>& prepare,
 	const std::function<void()>& ours, const std::function<void()>& peer, int rounds)
 {
-	std::vector<double> mine, theirs;
+	std::vector<double> mine, theirs, mineCpu, theirsCpu;
 	for (int round = 0; round < rounds; round++) {
 		for (int side = 0; side < 2; side++) {
 			bool first = (round + side) % 2 == 0;
 			prepare();
 			sync();
+			int who = first ? RUSAGE_SELF : RUSAGE_CHILDREN;
+			double cpu = cpu_seconds(who);
 			double start = now();
 			(first ? ours : peer)();
 			double took = now() - start;
 			(first ? mine : theirs).push_back(took);
+			(first ? mineCpu : theirsCpu).push_back(cpu_seconds(who) - cpu);
 		}
 	}
 	double a = median(mine), b = median(theirs);
-	fprintf(
-		stderr, "%-34s vanto %8.3f s   %-6s %8.3f s   ratio %.3f\n", what, a, peerName, b, a / b);
+	double ca = median(mineCpu), cb = median(theirsCpu);
+	fprintf(stderr,
+		"%-34s vanto %8.3f s   %-6s %8.3f s   ratio %.3f   processor %.3f / %.3f s = %.3f\n", what,
+		a, peerName, b, a / b, ca, cb, ca / cb);
 }
 
 }  // namespace
