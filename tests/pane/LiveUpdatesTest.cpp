@@ -300,6 +300,40 @@ TEST_F(LiveUpdates, ARemovalAboveASelectionKeepsTheRecordOnTheSelectedEntries)
 	EXPECT_NE(access(fDir.Path("d").c_str(), F_OK), 0);
 }
 
+// Notices that name entries gone already, or nothing at all, leave the
+// rows as they were.
+TEST_F(LiveUpdates, NoticesForEntriesAlreadyGoneChangeNothing)
+{
+	fDir.Write("brief", "");
+	ino_t brief = node_of(fDir.Path("brief"));
+	ASSERT_EQ(unlink(fDir.Path("brief").c_str()), 0);
+	const std::vector<std::string> before = {"/ Parent Directory", "listed"};
+	ASSERT_TRUE(WaitNames(before));
+	struct Case {
+		const char* what;
+		int32 opcode;
+		ino_t node;
+		const char* name;
+		int32 times;
+	} cases[] = {
+		{"a creation of an entry gone since", B_ENTRY_CREATED, brief, "brief", 1},
+		{"a creation without a name", B_ENTRY_CREATED, brief, nullptr, 1},
+		{"a removal of an entry never shown", B_ENTRY_REMOVED, brief, "brief", 1},
+		{"a removal of the listed entry's name with another node", B_ENTRY_REMOVED, brief,
+			"listed", 1},
+		{"stat changes of a node gone, past the fifth", B_STAT_CHANGED, brief, nullptr, 7},
+		{"a move", B_ENTRY_MOVED, brief, "brief", 1},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		for (int32 i = 0; i < c.times; i++)
+			Post(c.opcode, c.node, c.name);
+		Settle();
+		EXPECT_EQ(fVanto.Names(1), before);
+		EXPECT_EQ(Row("listed").size, "5");
+	}
+}
+
 // "Copy" into the shown directory lifts the pane's watch around each entry:
 // its creations reach the pane through no notice (a creation notice would
 // set the stat count back to 0), only through the re-listing after the
