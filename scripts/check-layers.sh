@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that every #include of a kit header agrees with the kit's layers
 # (kit/README.md): a part includes only its own headers and the public
-# headers of the parts below it; a private/ header only from its own part
+# headers of the parts below it; a header of private/PART only from PART
 # and the parts named in PRIVATE_USERS; Vanto's own code only public
 # headers, never the test support. Prints file:line for each wrong edge and
 # exits 1. Run from anywhere; ./test runs it through ctest.
@@ -27,6 +27,11 @@ done
 status=0
 while IFS= read -r header; do
 	rel=${header#kit/}
+	is_private=""
+	if [[ $rel == private/* ]]; then
+		rel=${rel#private/}
+		is_private=1
+	fi
 	part=${rel%%/*}
 	name=${header##*/}
 	if [ -z "${rank[$part]+x}" ]; then
@@ -39,9 +44,9 @@ while IFS= read -r header; do
 		status=1
 	fi
 	part_of[$name]=$part
-	case $rel in
-		*/private/*) private_of[$name]=1 ;;
-	esac
+	if [ -n "$is_private" ]; then
+		private_of[$name]=1
+	fi
 done < <(find kit -name '*.h' | sort)
 
 # check FILE PART: PART is the file's kit part, or "" for Vanto's own code.
@@ -73,6 +78,7 @@ check() {
 
 while IFS= read -r file; do
 	rel=${file#kit/}
+	rel=${rel#private/}
 	check "$file" "${rel%%/*}"
 done < <(find kit -name '*.h' -o -name '*.cpp' | sort)
 while IFS= read -r file; do
