@@ -14,6 +14,7 @@
 
 #include "AppFileInfo.h"
 #include "File.h"
+#include "KitThreads.h"
 #include "LooperCore.h"
 #include "Message.h"
 
@@ -117,7 +118,9 @@ BApplication::BApplication(const char* signature, status_t* error)
 		*error = fInit;
 }
 
-// Windows still open are quit without being asked.
+// Windows still open are quit without being asked; then the kit's own
+// threads (the display's) stop, so that main returns with none of them
+// still calling into the libraries exit() takes down.
 BApplication::~BApplication()
 {
 	each_window_locked(this, [](BLooper* window) {
@@ -127,6 +130,7 @@ BApplication::~BApplication()
 	if (be_app == this) {
 		LooperRegistry::Get().SetApplication(nullptr);
 		be_app = nullptr;
+		kit_private::StopKitThreads();
 	}
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "Display.h"
+#include "KitThreads.h"
 #include "Message.h"
 #include "OS.h"
 #include "UTF8.h"
@@ -97,13 +98,21 @@ public:
 
 	bool IsHeadless() const override { return false; }
 
-	// Starts the thread and waits for SDL's video to come up.
+	// Starts the thread and waits for SDL's video to come up; on failure
+	// the thread has ended and been joined.
 	bool Start()
 	{
-		std::unique_lock<std::mutex> guard(fStartLock);
-		std::thread([this] { _Thread(); }).detach();
-		fStartDone.wait(guard, [this] { return fStarted; });
-		return fStartOK;
+		{
+			std::unique_lock<std::mutex> guard(fStartLock);
+			fThread = std::thread([this] { _Thread(); });
+			fStartDone.wait(guard, [this] { return fStarted; });
+			if (fStartOK) {
+				kit_private::AddThreadStopper(&Display::Stop);
+				return true;
+			}
+		}
+		fThread.join();
+		return false;
 	}
 
 	// SDL's clipboard calls belong to this display's thread (on X they pump
@@ -149,15 +158,36 @@ public:
 protected:
 	void _Changed(int32 id) override
 	{
-		if (fWakeEvent == (Uint32)-1 || fWakePending.exchange(true))
+		std::lock_guard<std::mutex> guard(fWakeLock);
+		if (fStopping || fWakeEvent == (Uint32)-1 || fWakePending.exchange(true))
 			return;
+		_Wake();
+	}
+
+	bool _StopThread() override
+	{
+		{
+			std::lock_guard<std::mutex> guard(fWakeLock);
+			if (fStopping)
+				return true;
+			fStopping = true;
+			_Wake();
+		}
+		if (fThread.joinable())
+			fThread.join();
+		return true;
+	}
+
+private:
+	// fWakeLock held; SDL is up (it goes down only after fStopping is set).
+	void _Wake()
+	{
 		SDL_Event event;
 		SDL_zero(event);
 		event.type = fWakeEvent;
 		SDL_PushEvent(&event);
 	}
 
-private:
 	void _Thread()
 	{
 		rename_thread(find_thread(nullptr), "display");
@@ -185,8 +215,10 @@ private:
 			fStartOK = ok;
 		}
 		fStartDone.notify_all();
-		if (!ok)
+		if (!ok) {
+			SDL_Quit();
 			return;
+		}
 
 		for (;;) {
 			SDL_Event event;
@@ -196,6 +228,11 @@ private:
 					_Handle(event);
 			}
 			fWakePending.store(false);
+			{
+				std::lock_guard<std::mutex> guard(fWakeLock);
+				if (fStopping)
+					break;
+			}
 			_Reconcile();
 			_FlushMoves();
 			_ServeClipboard();
@@ -232,6 +269,24 @@ private:
 			request->text = answer;
 			request->answered = true;
 			request->done.notify_all();
+		}
+		_DestroyNatives();
+		SDL_Quit();
+	}
+
+	// Every desktop window goes; the records stay for whoever still holds them.
+	void _DestroyNatives()
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		for (auto& dead : fDeadNatives)
+			SDL_DestroyWindow((SDL_Window*)dead.first);
+		fDeadNatives.clear();
+		for (auto& entry : fWindows) {
+			WindowRecord* r = entry.second.get();
+			if (r->native != nullptr)
+				SDL_DestroyWindow((SDL_Window*)r->native);
+			r->native = nullptr;
+			r->nativeID = 0;
 		}
 	}
 
@@ -600,12 +655,15 @@ private:
 		SDL_UpdateWindowSurfaceRects(window, rects.data(), (int)rects.size());
 	}
 
+	std::thread fThread;
 	std::mutex fStartLock;
 	std::condition_variable fStartDone;
 	bool fStarted = false;
 	bool fStartOK = false;
 	Uint32 fWakeEvent = (Uint32)-1;
 	std::atomic<bool> fWakePending{false};
+	std::mutex fWakeLock;
+	bool fStopping = false;   // fWakeLock
 	bool fSuppressText = false;
 	int32 fTextKey = 0;
 	int32 fTextRaw = 0;

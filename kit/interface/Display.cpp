@@ -134,6 +134,18 @@ Display* Display::Current()
 	return sDisplay.load(std::memory_order_acquire);
 }
 
+void Display::Stop()
+{
+	// Stopped displays stay, reachable, for the windows that still hold one.
+	static std::vector<Display*>* stopped = new std::vector<Display*>;
+	std::lock_guard<std::mutex> guard(sCreateLock);
+	Display* display = sDisplay.load(std::memory_order_acquire);
+	if (display != nullptr && display->_StopThread()) {
+		stopped->push_back(display);
+		sDisplay.store(nullptr, std::memory_order_release);
+	}
+}
+
 Display::Display(int32 width, int32 height)
 	: fWidth(width), fHeight(height)
 {

@@ -12,6 +12,7 @@
 
 #include "Application.h"
 #include "Display.h"
+#include "KitThreads.h"
 #include "Message.h"
 #include "Messenger.h"
 #include "View.h"
@@ -42,7 +43,9 @@ int32 PixelSize(float extent)
 }
 
 // One thread for the pulses of every window. A pulse is posted only when
-// the last one has been taken, so a busy window does not pile them up.
+// the last one has been taken, so a busy window does not pile them up. The
+// thread stops with the kit's threads and starts again with the next pulse
+// asked for.
 class PulseTimer {
 public:
 	static PulseTimer& Get()
@@ -50,6 +53,8 @@ public:
 		static PulseTimer* timer = new PulseTimer();   // lives as long as the process
 		return *timer;
 	}
+
+	static void StopThread() { Get()._Stop(); }
 
 	void Set(const std::shared_ptr<WindowLink>& link, const BMessenger& target, bigtime_t rate)
 	{
@@ -63,9 +68,11 @@ public:
 			entry.rate = rate;
 			entry.due = system_time() + rate;
 		}
-		if (!fRunning) {
+		if (!fRunning && rate > 0) {
 			fRunning = true;
-			std::thread([this] { _Loop(); }).detach();
+			uint64 generation = ++fGeneration;
+			fThread = std::thread([this, generation] { _Loop(generation); });
+			kit_private::AddThreadStopper(&PulseTimer::StopThread);
 		}
 		fChanged.notify_one();
 	}
@@ -78,10 +85,25 @@ private:
 		bigtime_t due;
 	};
 
-	void _Loop()
+	void _Stop()
 	{
+		std::thread thread;
+		{
+			std::lock_guard<std::mutex> guard(fLock);
+			fGeneration++;   // the running loop's generation ends
+			fRunning = false;
+			thread.swap(fThread);
+		}
+		fChanged.notify_one();
+		if (thread.joinable())
+			thread.join();
+	}
+
+	void _Loop(uint64 generation)
+	{
+		rename_thread(find_thread(nullptr), "pulse");
 		std::unique_lock<std::mutex> guard(fLock);
-		for (;;) {
+		while (generation == fGeneration) {
 			bigtime_t now = system_time();
 			bigtime_t next = now + 1000000;
 			std::vector<std::pair<BMessenger, std::shared_ptr<WindowLink>>> fire;
@@ -119,6 +141,8 @@ private:
 	std::condition_variable fChanged;
 	std::map<WindowLink*, Entry> fEntries;
 	bool fRunning = false;
+	uint64 fGeneration = 0;
+	std::thread fThread;
 };
 
 void LookAndFeel(window_type type, window_look* look, window_feel* feel)
@@ -168,7 +192,9 @@ BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel f
 void BWindow::_Init(BRect frame, const char* title, window_look look, window_feel feel,
 	uint32 flags, uint32 workspace, window_type type)
 {
-	Display* display = Display::Get();
+	// Kept: a window that outlives a stopped display talks to that one, not
+	// to the next, whose ids are its own.
+	fDisplay = Display::Get();
 	fTitle = title != nullptr ? title : "";
 	// A window is at least one pixel; an invalid frame becomes that pixel.
 	if (!(frame.right >= frame.left))
@@ -211,7 +237,7 @@ void BWindow::_Init(BRect frame, const char* title, window_look look, window_fee
 	desc.look = look;
 	desc.feel = feel;
 	desc.flags = flags;
-	fDisplayID = display->AddWindow(desc, this, BMessenger(this), fLink);
+	fDisplayID = fDisplay->AddWindow(desc, this, BMessenger(this), fLink);
 	BApplication::RegisterWindow(this);
 }
 
@@ -219,7 +245,7 @@ BWindow::~BWindow()
 {
 	if (!fQuitting) {
 		fQuitting = true;
-		Display::Get()->RemoveWindow(fDisplayID);
+		fDisplay->RemoveWindow(fDisplayID);
 		PulseTimer::Get().Set(fLink, BMessenger(), 0);
 		BApplication::UnregisterWindow(this);
 	}
@@ -239,7 +265,7 @@ void BWindow::Quit()
 {
 	if (!fQuitting) {
 		fQuitting = true;
-		Display::Get()->RemoveWindow(fDisplayID);
+		fDisplay->RemoveWindow(fDisplayID);
 		PulseTimer::Get().Set(fLink, BMessenger(), 0);
 		BApplication::UnregisterWindow(this);
 	}
@@ -345,7 +371,7 @@ void BWindow::Show()
 		fDirty.Set(Bounds());
 		if (!fUpdatePosted && PostMessage(_KIT_UPDATE_) == B_OK)
 			fUpdatePosted = true;
-		Display::Get()->ShowWindow(fDisplayID, true);
+		fDisplay->ShowWindow(fDisplayID, true);
 		PulseTimer::Get().Set(fLink, BMessenger(this), fPulseRate);
 	}
 	Unlock();
@@ -356,7 +382,7 @@ void BWindow::Hide()
 	if (!Lock())
 		return;
 	if (--fShowLevel == 0 && !fQuitting) {
-		Display::Get()->ShowWindow(fDisplayID, false);
+		fDisplay->ShowWindow(fDisplayID, false);
 		PulseTimer::Get().Set(fLink, BMessenger(), 0);
 		fCaptureView = nullptr;
 	}
@@ -476,7 +502,7 @@ void BWindow::Activate(bool active)
 {
 	if (IsHidden() && active)
 		return;
-	Display::Get()->Activate(fDisplayID, active);
+	fDisplay->Activate(fDisplayID, active);
 }
 
 bool BWindow::IsActive() const { return fActive; }
@@ -502,7 +528,7 @@ void BWindow::_HandleActivated(bool active)
 void BWindow::SetTitle(const char* title)
 {
 	fTitle = title != nullptr ? title : "";
-	Display::Get()->SetTitle(fDisplayID, fTitle.c_str());
+	fDisplay->SetTitle(fDisplayID, fTitle.c_str());
 }
 
 const char* BWindow::Title() const { return fTitle.c_str(); }
@@ -514,7 +540,7 @@ uint32 BWindow::Flags() const { return fFlags; }
 status_t BWindow::SetFlags(uint32 flags)
 {
 	fFlags = flags;
-	Display::Get()->SetFlags(fDisplayID, flags);
+	fDisplay->SetFlags(fDisplayID, flags);
 	return B_OK;
 }
 
@@ -540,7 +566,7 @@ void BWindow::MoveTo(BPoint where)
 	if (where == fFrame.LeftTop())
 		return;
 	fFrame.OffsetTo(where);
-	Display::Get()->SetFrame(fDisplayID, fFrame);
+	fDisplay->SetFrame(fDisplayID, fFrame);
 	FrameMoved(where);
 }
 
@@ -559,7 +585,7 @@ void BWindow::ResizeTo(float width, float height)
 		return;
 	fFrame.right = fFrame.left + width;
 	fFrame.bottom = fFrame.top + height;
-	Display::Get()->SetFrame(fDisplayID, fFrame);
+	fDisplay->SetFrame(fDisplayID, fFrame);
 	_SetFrameInternal(fFrame, false);
 	Unlock();
 }
@@ -741,7 +767,7 @@ void BWindow::_Present()
 {
 	if (fPresentDirty.IsEmpty() || fQuitting || IsHidden())
 		return;
-	Display::Get()->Present(fDisplayID, fPainter->Data(), fPainter->Width(), fPainter->Height(),
+	fDisplay->Present(fDisplayID, fPainter->Data(), fPainter->Width(), fPainter->Height(),
 		fPainter->Stride(), fPresentDirty);
 	fPresentDirty.MakeEmpty();
 }
@@ -771,7 +797,7 @@ void BWindow::Flush() const {}
 
 void BWindow::_GetMouse(BPoint* where, uint32* buttons) const
 {
-	Display::Get()->GetMouse(fDisplayID, where, buttons);
+	fDisplay->GetMouse(fDisplayID, where, buttons);
 }
 
 namespace {

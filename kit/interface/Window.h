@@ -39,6 +39,7 @@ class BMessage;
 class BView;
 
 namespace kit_private {
+class Display;
 struct WindowLink;
 class WindowPainter;
 }
@@ -204,6 +205,7 @@ private:
 	BRegion fDirty;                        // window coordinates, to redraw
 	BRegion fPresentDirty;                 // drawn, not yet handed to the display
 	std::vector<std::unique_ptr<Shortcut>> fShortcuts;
+	kit_private::Display* fDisplay;         // the one that holds fDisplayID
 	int32 fDisplayID;
 	std::shared_ptr<kit_private::WindowLink> fLink;
 	std::unique_ptr<kit_private::WindowPainter> fPainter;

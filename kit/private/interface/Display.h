@@ -68,6 +68,11 @@ class Display {
 public:
 	static Display* Get();       // starts the display on first use
 	static Display* Current();   // nullptr until started
+	// Stops a display that runs a thread of its own (the desktop's: its
+	// windows go, its thread is joined) and forgets it; the next Get()
+	// starts a new one. The old object is never deleted, so a window that
+	// still holds it can call it harmlessly. A headless display stays.
+	static void Stop();
 	virtual ~Display();
 
 	virtual bool IsHeadless() const = 0;
@@ -147,6 +152,8 @@ protected:
 	// Called after a record changed (fLock not held): the desktop wakes its
 	// thread; headless does nothing.
 	virtual void _Changed(int32 id) {}
+	// Stops and joins the display's own thread; false if it has none.
+	virtual bool _StopThread() { return false; }
 
 	bool IsFloating(const WindowRecord& r) const;
 	// Front to back: floating and modal windows first.
