@@ -1,8 +1,15 @@
 // The desktop display: SDL2 on one thread of its own. That thread owns
 // every SDL call (init, events, windows, surface uploads); the rest of the
-// kit changes the window records and wakes it with a user event. Frames are
-// copied from the records into each window's SDL surface.
+// kit changes the window records and wakes it through an eventfd, never
+// through SDL: SDL's cross-thread wake-up is an X message sent on a second
+// connection to the newest window, which the X server may see only after
+// this thread destroyed that window (BadWindow, and Xlib ends the process).
+// Frames are copied from the records into each window's SDL surface.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -102,6 +109,9 @@ public:
 	// the thread has ended and been joined.
 	bool Start()
 	{
+		fWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+		if (fWakeFd < 0)
+			return false;
 		{
 			std::unique_lock<std::mutex> guard(fStartLock);
 			fThread = std::thread([this] { _Thread(); });
@@ -112,6 +122,8 @@ public:
 			}
 		}
 		fThread.join();
+		close(fWakeFd);
+		fWakeFd = -1;
 		return false;
 	}
 
@@ -159,7 +171,7 @@ protected:
 	void _Changed(int32 id) override
 	{
 		std::lock_guard<std::mutex> guard(fWakeLock);
-		if (fStopping || fWakeEvent == (Uint32)-1 || fWakePending.exchange(true))
+		if (fStopping || fWakePending.exchange(true))
 			return;
 		_Wake();
 	}
@@ -175,17 +187,29 @@ protected:
 		}
 		if (fThread.joinable())
 			fThread.join();
+		// No one writes to it any more: every writer checks fStopping first.
+		close(fWakeFd);
+		fWakeFd = -1;
 		return true;
 	}
 
 private:
-	// fWakeLock held; SDL is up (it goes down only after fStopping is set).
 	void _Wake()
 	{
-		SDL_Event event;
-		SDL_zero(event);
-		event.type = fWakeEvent;
-		SDL_PushEvent(&event);
+		uint64_t one = 1;
+		(void)!write(fWakeFd, &one, sizeof(one));
+	}
+
+	// Until the kit has work for the thread, X has input for it, or 20 ms
+	// passed (moves held back are flushed then). Without the X connection
+	// (no window yet, another video driver) the timeout alone finds X input.
+	void _WaitForWork()
+	{
+		pollfd fds[2] = {{fWakeFd, POLLIN, 0}, {fXFd, POLLIN, 0}};
+		if (poll(fds, fXFd >= 0 ? 2 : 1, 20) > 0 && (fds[0].revents & POLLIN)) {
+			uint64_t count;
+			(void)!read(fWakeFd, &count, sizeof(count));
+		}
 	}
 
 	void _Thread()
@@ -206,7 +230,6 @@ private:
 			} else {
 				ok = false;
 			}
-			fWakeEvent = SDL_RegisterEvents(1);
 			SDL_StartTextInput();
 		}
 		{
@@ -222,11 +245,8 @@ private:
 
 		for (;;) {
 			SDL_Event event;
-			if (SDL_WaitEventTimeout(&event, 20)) {
+			while (SDL_PollEvent(&event))
 				_Handle(event);
-				while (SDL_PollEvent(&event))
-					_Handle(event);
-			}
 			fWakePending.store(false);
 			{
 				std::lock_guard<std::mutex> guard(fWakeLock);
@@ -236,7 +256,14 @@ private:
 			_Reconcile();
 			_FlushMoves();
 			_ServeClipboard();
+			// Uploads wait for the server and may read input meanwhile: what
+			// came in is handled before sleeping.
+			SDL_PumpEvents();
+			if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
+				_WaitForWork();
 		}
+		_DestroyNatives();
+		SDL_Quit();
 	}
 
 	// On the display's thread: the newest text set, then every question
@@ -270,8 +297,6 @@ private:
 			request->answered = true;
 			request->done.notify_all();
 		}
-		_DestroyNatives();
-		SDL_Quit();
 	}
 
 	// Every desktop window goes; the records stay for whoever still holds them.
@@ -612,6 +637,12 @@ private:
 		}
 		r->native = window;
 		r->nativeID = SDL_GetWindowID(window);
+		if (fXFd < 0) {
+			SDL_SysWMinfo info;
+			SDL_VERSION(&info.version);
+			if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+				fXFd = ConnectionNumber(info.info.x11.display);
+		}
 		r->upload.Set(clipping_rect{0, 0, r->width - 1, r->height - 1});
 	}
 
@@ -660,7 +691,8 @@ private:
 	std::condition_variable fStartDone;
 	bool fStarted = false;
 	bool fStartOK = false;
-	Uint32 fWakeEvent = (Uint32)-1;
+	int fWakeFd = -1;
+	int fXFd = -1;   // the thread's X connection, once a window exists
 	std::atomic<bool> fWakePending{false};
 	std::mutex fWakeLock;
 	bool fStopping = false;   // fWakeLock

@@ -70,8 +70,9 @@ TEST(KitThreads, QuitJoinsTheDisplayAndPulseThreadsAndTheNextApplicationShowsAga
 		int x, y;
 		ASSERT_TRUE(WaitUntil([&] { return screen.FindWindow(title.c_str(), &x, &y); },
 			kTimeout, kPoll));
-		EXPECT_TRUE(HasThread("display"));
-		EXPECT_TRUE(HasThread("pulse"));
+		// Each names itself once it runs.
+		EXPECT_TRUE(WaitUntil([] { return HasThread("display") && HasThread("pulse"); }, kTimeout,
+			kPoll));
 
 		// The way Vanto quits: B_QUIT_REQUESTED to the running application.
 		std::thread runner([app] { app->Run(); });
