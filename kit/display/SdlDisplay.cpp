@@ -220,6 +220,11 @@ private:
 		SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 		SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
 		SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+		// The frames are drawn in software: a window surface shown through
+		// the X server's own images is all they need. Left to itself, SDL
+		// backs the surface with a GL renderer, whose libraries cost about
+		// 100 MB and 100 ms at start.
+		SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 		bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
 		if (ok) {
 			SDL_DisplayMode mode;
