@@ -7,7 +7,6 @@
 #include <stdio.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -18,21 +17,11 @@
 
 #include "Display.h"
 #include "Rorivav.h"
+#include "StartReport.h"
 #include "VantoApplication.h"
 #include "VantoWindow.h"
 
 namespace {
-
-long ResidentKiB()
-{
-	std::ifstream status("/proc/self/status");
-	std::string line;
-	while (std::getline(status, line)) {
-		if (line.rfind("VmRSS:", 0) == 0)
-			return std::stol(line.substr(6));
-	}
-	return -1;
-}
 
 bool Listed(Rorivav* pane)
 {
@@ -57,8 +46,7 @@ int main(int argc, char** argv)
 		kit_private::Display* display = kit_private::Display::Current();
 		while (display != nullptr && display->InputPending())
 			snooze(200);
-		bigtime_t drawn = system_time();
-		dprintf(3, "%lld %ld\n", (long long)drawn, ResidentKiB());
+		ReportStart();
 		application->PostMessage(B_QUIT_REQUESTED);
 	});
 	application->Run();
