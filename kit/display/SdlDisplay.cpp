@@ -7,6 +7,8 @@
 // Frames are copied from the records into each window's SDL surface.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xutil.h>
+#include <limits.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -17,7 +19,10 @@
 #include <cstring>
 #include <thread>
 
+#include "AppFileInfo.h"
+#include "Bitmap.h"
 #include "Display.h"
+#include "File.h"
 #include "KitThreads.h"
 #include "Message.h"
 #include "OS.h"
@@ -97,6 +102,54 @@ bool SpecialKey(SDL_Keycode sym, char* byte, int32* key)
 int32 Px(float v)
 {
 	return (int32)floorf(v + 0.5f);
+}
+
+// Who this program's windows are to the desktop, from the executable's own
+// resources: the class a taskbar groups them by and a desktop entry's
+// StartupWMClass names (the last word of the application's signature:
+// "application/x-vnd.Vanto" is "Vanto"; the executable's name without a
+// signature) and the icon it shows them with (the large icon).
+struct AppIdentity {
+	std::string instance;            // the executable's name
+	std::string className;
+	SDL_Surface* icon = nullptr;     // null without a large icon
+};
+
+AppIdentity ReadAppIdentity()
+{
+	AppIdentity identity;
+	char path[PATH_MAX];
+	ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+	if (length <= 0)
+		return identity;
+	path[length] = '\0';
+	const char* slash = strrchr(path, '/');
+	identity.instance = slash != nullptr ? slash + 1 : path;
+	identity.className = identity.instance;
+
+	BFile file(path, B_READ_ONLY);
+	BAppFileInfo info(&file);
+	char signature[256];   // B_MIME_TYPE_LENGTH
+	if (info.GetSignature(signature) == B_OK) {
+		const char* word = strrchr(signature, '.');
+		if (word == nullptr)
+			word = strrchr(signature, '/');
+		if (word != nullptr && word[1] != '\0')
+			identity.className = word + 1;
+	}
+	// Through the palette to BGRA bytes, which is SDL's ARGB8888 here.
+	BBitmap large(BRect(0, 0, 31, 31), B_RGBA32);
+	if (info.GetIcon(&large, B_LARGE_ICON) == B_OK) {
+		SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_ARGB8888);
+		if (icon != nullptr) {
+			for (int y = 0; y < 32; y++) {
+				memcpy((uint8*)icon->pixels + y * icon->pitch,
+					(const uint8*)large.Bits() + y * large.BytesPerRow(), 32 * 4);
+			}
+			identity.icon = icon;
+		}
+	}
+	return identity;
 }
 
 class SdlDisplay : public Display {
@@ -247,6 +300,8 @@ private:
 			SDL_Quit();
 			return;
 		}
+		// After the start: whoever waits for it does not wait for the file.
+		fIdentity = ReadAppIdentity();
 
 		for (;;) {
 			SDL_Event event;
@@ -268,6 +323,9 @@ private:
 				_WaitForWork();
 		}
 		_DestroyNatives();
+		if (fIdentity.icon != nullptr)
+			SDL_FreeSurface(fIdentity.icon);
+		fIdentity.icon = nullptr;
 		SDL_Quit();
 	}
 
@@ -642,11 +700,21 @@ private:
 		}
 		r->native = window;
 		r->nativeID = SDL_GetWindowID(window);
-		if (fXFd < 0) {
-			SDL_SysWMinfo info;
-			SDL_VERSION(&info.version);
-			if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+		if (fIdentity.icon != nullptr)
+			SDL_SetWindowIcon(window, fIdentity.icon);
+		SDL_SysWMinfo info;
+		SDL_VERSION(&info.version);
+		if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+			if (fXFd < 0)
 				fXFd = ConnectionNumber(info.info.x11.display);
+			// Before the window is first shown, when window managers read it.
+			// SDL would name the class after the executable alone.
+			if (!fIdentity.className.empty()) {
+				XClassHint hint;
+				hint.res_name = (char*)fIdentity.instance.c_str();
+				hint.res_class = (char*)fIdentity.className.c_str();
+				XSetClassHint(info.info.x11.display, info.info.x11.window, &hint);
+			}
 		}
 		r->upload.Set(clipping_rect{0, 0, r->width - 1, r->height - 1});
 	}
@@ -698,6 +766,7 @@ private:
 	bool fStartOK = false;
 	int fWakeFd = -1;
 	int fXFd = -1;   // the thread's X connection, once a window exists
+	AppIdentity fIdentity;   // the thread's own
 	std::atomic<bool> fWakePending{false};
 	std::mutex fWakeLock;
 	bool fStopping = false;   // fWakeLock

@@ -3,8 +3,9 @@
 // about window it opens at start get frames with close boxes, and closing a
 // window through the manager asks it to quit as B_QUIT_REQUESTED does: the
 // about window alone goes, the main window takes the application with it
-// and the process ends with status 0. Screenshot:
-// build/screenshots/window-manager.png.
+// and the process ends with status 0. Both windows carry Vanto's icon and
+// the class its desktop entry names, so a taskbar shows and groups them.
+// Screenshot: build/screenshots/window-manager.png.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,6 +15,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cairo.h>
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -110,6 +114,41 @@ bool HaveProgram(const char* name)
 	return system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// The class the desktop entry says Vanto's windows carry (StartupWMClass).
+std::string DesktopEntryClass()
+{
+	std::ifstream entry(std::string(TEST_SOURCE_DIR) + "/resources/desktop/com.example.Vanto.desktop");
+	std::string line;
+	while (std::getline(entry, line)) {
+		if (line.rfind("StartupWMClass=", 0) == 0)
+			return line.substr(strlen("StartupWMClass="));
+	}
+	return "";
+}
+
+// The 32-pixel icon the build renders for the icon theme from Vanto's own
+// icon art, ARGB by pixel; empty when it is missing.
+std::vector<uint32_t> ThemeIcon32()
+{
+	std::string path = std::string(TEST_BINARY_DIR)
+		+ "/resources/icons/32x32/apps/com.example.Vanto.png";
+	cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+	std::vector<uint32_t> pixels;
+	if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS
+		&& cairo_image_surface_get_format(png) == CAIRO_FORMAT_ARGB32) {
+		int width = cairo_image_surface_get_width(png);
+		int height = cairo_image_surface_get_height(png);
+		const unsigned char* data = cairo_image_surface_get_data(png);
+		int stride = cairo_image_surface_get_stride(png);
+		for (int y = 0; y < height; y++) {
+			const uint32_t* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+			pixels.insert(pixels.end(), row, row + width);
+		}
+	}
+	cairo_surface_destroy(png);
+	return pixels;
+}
+
 enum Way { kCloseBox, kDeleteWindow };
 
 class UnderAWindowManager : public ::testing::Test {
@@ -155,11 +194,11 @@ protected:
 		fServer.reset();
 	}
 
-	// Starts Vanto and waits until both its windows are shown and framed.
-	void StartVanto()
+	// Starts Vanto (the build's, or a copy of it) and waits until both its
+	// windows are shown and framed.
+	void StartVanto(const std::string& program = std::string(TEST_BINARY_DIR) + "/Vanto")
 	{
-		fVanto = std::make_unique<Child>(
-			std::vector<std::string>{std::string(TEST_BINARY_DIR) + "/Vanto"},
+		fVanto = std::make_unique<Child>(std::vector<std::string>{program},
 			std::vector<std::string>{"KIT_DISPLAY=desktop"}, fDir.Path("vanto.out"));
 		ASSERT_TRUE(fVanto->Started());
 		int x, y;
@@ -243,6 +282,46 @@ TEST_F(UnderAWindowManager, ClosingAWindowThroughTheManagerDoesWhatAQuitRequestD
 		EXPECT_NE(out.find("DESTRUCTOR ROUTINE KLAR"), std::string::npos) << out;
 		fVanto.reset();
 	}
+}
+
+// A taskbar shows Vanto's icon for its windows and groups them by the
+// class its desktop entry names. The program runs as a copy under another
+// file name: the class is the application's, not the file's (SDL alone
+// would name the class after the file).
+TEST_F(UnderAWindowManager, BothWindowsCarryVantosIconAndTheClassItsDesktopEntryNames)
+{
+	std::string expectedClass = DesktopEntryClass();
+	ASSERT_FALSE(expectedClass.empty()) << "no StartupWMClass in the desktop entry";
+	std::vector<uint32_t> art = ThemeIcon32();
+	ASSERT_EQ(art.size(), 32u * 32u) << "the build's 32-pixel theme icon is missing";
+	std::string copy = fDir.Path("renamed-file-manager");
+	ASSERT_TRUE(std::filesystem::copy_file(std::string(TEST_BINARY_DIR) + "/Vanto", copy));
+	std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+	StartVanto(copy);
+	if (HasFatalFailure())
+		return;
+
+	for (const char* title : {kMainTitle, kAboutTitle}) {
+		SCOPED_TRACE(title);
+		std::string instance, className;
+		ASSERT_TRUE(fScreen->WindowClass(title, &instance, &className));
+		EXPECT_EQ(className, expectedClass);
+		int width = 0, height = 0;
+		std::vector<uint32_t> icon;
+		ASSERT_TRUE(fScreen->WindowIcon(title, &width, &height, &icon));
+		ASSERT_EQ(width, 32);
+		ASSERT_EQ(height, 32);
+		// Transparent is transparent whatever its colour; the rest exactly.
+		int differ = 0;
+		for (size_t i = 0; i < icon.size(); i++) {
+			bool clear = (icon[i] >> 24) == 0 && (art[i] >> 24) == 0;
+			if (!clear && (icon[i] & 0xffffffffu) != art[i])
+				differ++;
+		}
+		EXPECT_EQ(differ, 0) << "pixels that differ from the theme's 32-pixel icon";
+	}
+	Close(kMainTitle, kCloseBox);
+	EXPECT_EQ(fVanto->WaitForExit(kTimeout), 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <cairo.h>
 
@@ -97,6 +98,50 @@ public:
 		if (data != nullptr)
 			XFree(data);
 		return present;
+	}
+
+	// The class hint (WM_CLASS) of the shown window titled title: the
+	// instance and class names a taskbar groups windows by.
+	bool WindowClass(const char* title, std::string* instance, std::string* className)
+	{
+		::Window window = fDisplay != nullptr && title != nullptr
+			? _FindId(DefaultRootWindow(fDisplay), title) : None;
+		XClassHint hint;
+		if (window == None || !XGetClassHint(fDisplay, window, &hint))
+			return false;
+		*instance = hint.res_name != nullptr ? hint.res_name : "";
+		*className = hint.res_class != nullptr ? hint.res_class : "";
+		XFree(hint.res_name);
+		XFree(hint.res_class);
+		return true;
+	}
+
+	// The first icon of the shown window titled title's _NET_WM_ICON:
+	// its size and its pixels, ARGB (not premultiplied), row by row.
+	bool WindowIcon(const char* title, int* width, int* height, std::vector<uint32_t>* pixels)
+	{
+		::Window window = fDisplay != nullptr && title != nullptr
+			? _FindId(DefaultRootWindow(fDisplay), title) : None;
+		Atom icon = fDisplay != nullptr ? XInternAtom(fDisplay, "_NET_WM_ICON", True) : None;
+		if (window == None || icon == None)
+			return false;
+		Atom type;
+		int format;
+		unsigned long count = 0, after;
+		unsigned char* data = nullptr;
+		if (XGetWindowProperty(fDisplay, window, icon, 0, 1 << 20, False, XA_CARDINAL, &type,
+				&format, &count, &after, &data) != Success || data == nullptr)
+			return false;
+		// Format 32 comes as longs, one value in each.
+		const unsigned long* values = reinterpret_cast<const unsigned long*>(data);
+		bool ok = format == 32 && count >= 2 && values[0] * values[1] <= count - 2;
+		if (ok) {
+			*width = (int)values[0];
+			*height = (int)values[1];
+			pixels->assign(values + 2, values + 2 + values[0] * values[1]);
+		}
+		XFree(data);
+		return ok;
 	}
 
 	// The middle of the close box a window manager put on the frame of the
