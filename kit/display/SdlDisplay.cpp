@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -265,6 +266,25 @@ private:
 		}
 	}
 
+	// SDL falls back to drivers that show nothing anyone sees (offscreen,
+	// dummy, the console's) when the desktop cannot be reached, and the
+	// program would run on with no window at all. Such a driver counts only
+	// when SDL_VIDEODRIVER asks for it.
+	static bool _OnADesktop()
+	{
+		const char* driver = SDL_GetCurrentVideoDriver();
+		const char* asked = getenv("SDL_VIDEODRIVER");
+		if (driver == nullptr)
+			return false;
+		if ((asked != nullptr && asked[0] != '\0') || strcmp(driver, "x11") == 0
+			|| strcmp(driver, "wayland") == 0)
+			return true;
+		const char* x = getenv("DISPLAY");
+		fprintf(stderr, "display: cannot reach the desktop (DISPLAY=%s); SDL offers only \"%s\"\n",
+			x != nullptr ? x : "", driver);
+		return false;
+	}
+
 	void _Thread()
 	{
 		rename_thread(find_thread(nullptr), "display");
@@ -278,7 +298,7 @@ private:
 		// backs the surface with a GL renderer, whose libraries cost about
 		// 100 MB and 100 ms at start.
 		SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-		bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
+		bool ok = SDL_Init(SDL_INIT_VIDEO) == 0 && _OnADesktop();
 		if (ok) {
 			SDL_DisplayMode mode;
 			if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -100,6 +101,36 @@ TEST(DisplayChoiceTest, NoDisplayExitsWithOneLine)
 		ASSERT_TRUE(WIFEXITED(r.status)) << r.err;
 		EXPECT_EQ(WEXITSTATUS(r.status), 1);
 		EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+		EXPECT_NE(r.err.find("no display (set DISPLAY, or KIT_DISPLAY=headless)"), std::string::npos)
+			<< r.err;
+	}
+}
+
+// A display number no X server answers on this machine.
+std::string UnansweredDisplay()
+{
+	for (int n = 900;; n++) {
+		std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+		if (access(socket.c_str(), F_OK) != 0)
+			return ":" + std::to_string(n);
+	}
+}
+
+// SDL falls back to its offscreen driver when the X server cannot be
+// reached: the program ran on, with no window anyone could see.
+TEST(DisplayChoiceTest, AnUnreachableDesktopExitsInsteadOfShowingNothing)
+{
+	if (InChild())
+		GTEST_SKIP();
+	std::string display = "DISPLAY=" + UnansweredDisplay();
+	for (const char* forced : {"KIT_DISPLAY=", "KIT_DISPLAY=desktop"}) {
+		SCOPED_TRACE(forced);
+		ChildResult r = RunChild("DisplayChoiceTest.ChildNeedsAWindow",
+			{"KIT_TEST_NO_DISPLAY=1", display, forced});
+		ASSERT_TRUE(WIFEXITED(r.status)) << r.err;
+		EXPECT_EQ(WEXITSTATUS(r.status), 1) << r.err;
+		EXPECT_NE(r.err.find("display: cannot reach the desktop (" + display + ")"),
+			std::string::npos) << r.err;
 		EXPECT_NE(r.err.find("no display (set DISPLAY, or KIT_DISPLAY=headless)"), std::string::npos)
 			<< r.err;
 	}
