@@ -369,6 +369,25 @@ TEST_F(PaneListing, MovesShortOfDescriptorsNeverLeaveThePaneWithoutADirectory)
 	}
 }
 
+// With no descriptor left and none the cache can give back, the trace names
+// the directory that did not open and the reason.
+TEST_F(PaneListing, ADirectoryThatDoesNotOpenForWantOfDescriptorsIsNamedInTheTrace)
+{
+	Show(fDir.Path());
+	entry_ref target = RefOf(fDir.MakeDir("target"));
+	testing::internal::CaptureStdout();
+	{
+		ScarceDescriptors scarce(0);
+		fPane->GetDirectory(target);
+	}
+	fflush(stdout);
+	std::string out = testing::internal::GetCapturedStdout();
+	EXPECT_NE(out.find("GetDirectory: target does not open: Too many open files\n"),
+		std::string::npos) << out;
+	BPath shown(fPane->directory, nullptr);
+	EXPECT_STREQ(shown.Path(), fDir.Path().c_str());
+}
+
 TEST_F(PaneListing, ParentGoesUpAndStopsAtTheTop)
 {
 	fDir.MakeDir("a/b");
