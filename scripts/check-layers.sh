@@ -12,6 +12,7 @@ cd "$(dirname "$0")/.."
 LAYERS=(support kernel graphics app storage application interface display columnlist testing)
 # Parts that implement or extend a part below and may use its private headers.
 declare -A PRIVATE_USERS=(
+	[kernel]="application interface display"
 	[app]="application testing"
 	[interface]="display columnlist testing"
 )
