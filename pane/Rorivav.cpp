@@ -45,6 +45,18 @@ struct Rorivav::Listing {
 		if (dirFd >= 0)
 			close(dirFd);
 		delete rows;
+		FreeLeftRows();
+	}
+
+	void FreeLeftRows()
+	{
+		for (BListItem* row : leftRows)
+			delete row;
+		// Rows by the hundred thousand leave memory the allocator keeps.
+		if (leftRows.size() >= 10000)
+			malloc_trim(0);
+		leftRows.clear();
+		leftRows.shrink_to_fit();
 	}
 
 	int32 token = 0;
@@ -62,6 +74,8 @@ struct Rorivav::Listing {
 	// The rows fitted to the list's font as they are made, while they are
 	// at hand, so that the hand-over does not go through them again.
 	BListView::Fitting fitting;
+	// The rows the list let go of when this listing began, to be freed.
+	std::vector<BListItem*> leftRows;
 };
 
 // A notice held while a listing runs, kept small: a burst may hold many.
@@ -337,6 +351,8 @@ Rorivav::~Rorivav()
 		snooze(1000);
 	// The last listing lets go of the lock it dropped the count under.
 	{ std::lock_guard<std::mutex> guard(fLiveLock); }
+	for (BListItem* row : fLeftRows)
+		delete row;
 	delete roster;
 	delete volume;
 	delete directory;
@@ -829,7 +845,7 @@ void Rorivav::_EmptyList()
 {
 	if (!_LockList())
 		return;
-	fileList->MakeEmpty();
+	fileList->MakeEmpty(&fLeftRows);
 	fGeneration++;
 	fEmptiedAt = system_time();
 	fListingToken++;   // whatever still runs belongs to the list just emptied
@@ -900,6 +916,7 @@ void Rorivav::_StartListing()
 		listing->token = ++fListingToken;
 		listing->window = fileList->Window();
 		listing->fitting.Begin(fileList->ItemFont());
+		listing->leftRows.swap(fLeftRows);
 		_UnlockList();
 	}
 
@@ -975,10 +992,13 @@ void Rorivav::GetEntry2()
 			listing->token = ++fListingToken;
 			listing->window = fileList->Window();
 			listing->fitting.Begin(fileList->ItemFont());
+			listing->leftRows.swap(fLeftRows);
 			_UnlockList();
 		}
 		fRunning++;
 	}
+
+	listing->FreeLeftRows();
 
 	char parentName[] = "/ Parent Directory";
 	char blank[] = " ";

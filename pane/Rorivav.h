@@ -195,4 +195,8 @@ private:
 	bigtime_t fLastNotice = 0;
 	node_ref fShownNode;
 	BDirectory fShownDirectory;
+	// Under the list's lock: the rows the list let go of when it was last
+	// emptied, freed by the next listing on its own thread (freeing a
+	// million rows would keep the window from drawing for a while).
+	std::vector<BListItem*> fLeftRows;
 };

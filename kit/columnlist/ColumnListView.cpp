@@ -662,17 +662,25 @@ int32 ColumnListView::RemoveItems(bool (*removed)(const BListItem* item, void* c
 void ColumnListView::MakeEmpty()
 {
 	std::vector<BListItem*> rows;
-	{
-		Guard guard(this);
-		if (!guard.OK())
-			return;
-		rows.reserve(CountItems());
-		for (int32 i = 0; i < CountItems(); i++)
-			rows.push_back(ItemAt(i));
-		_RowsLeaving(rows.data(), (int32)rows.size(), CLV_ALL_ROWS_LEFT);
-		BListView::MakeEmpty();
-	}
+	MakeEmpty(&rows);
 	_DeleteRows(rows);
+}
+
+void ColumnListView::MakeEmpty(std::vector<BListItem*>* rows)
+{
+	if (rows == nullptr) {
+		MakeEmpty();
+		return;
+	}
+	Guard guard(this);
+	if (!guard.OK())
+		return;
+	size_t first = rows->size();
+	rows->reserve(first + CountItems());
+	for (int32 i = 0; i < CountItems(); i++)
+		rows->push_back(ItemAt(i));
+	_RowsLeaving(rows->data() + first, (int32)(rows->size() - first), CLV_ALL_ROWS_LEFT);
+	BListView::MakeEmpty();
 }
 
 void ColumnListView::UpdateItem(int32 index)

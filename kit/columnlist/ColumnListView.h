@@ -77,6 +77,10 @@ public:
 	// Removes (and deletes) in one pass every row for which removed holds.
 	int32 RemoveItems(bool (*removed)(const BListItem* item, void* cookie), void* cookie);
 	void MakeEmpty() override;
+	// As MakeEmpty, but the rows are appended to rows, in order, instead of
+	// deleted: freeing the rows of a very large list takes long, and the
+	// caller may have it done off the window's thread.
+	void MakeEmpty(std::vector<BListItem*>* rows);
 	// Redraws one row (its contents changed).
 	void UpdateItem(int32 index);
 

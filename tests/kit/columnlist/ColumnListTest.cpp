@@ -4,6 +4,7 @@
 // lock.
 #include "../controls/ControlsTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -250,6 +251,43 @@ TEST_F(ColumnListTest, RowsAreOwnedAndTheSelectionMessageIsTheList)
 	EXPECT_EQ(gRowsAlive.load(), before - 30);
 	// Content changes posted no selection message.
 	EXPECT_EQ(fWindow->Received(kSelected).size(), 1u);
+}
+
+// Emptied with the rows handed back, the list keeps none of them and frees
+// none: the caller frees them, on a thread of its own choosing, and the
+// hook has let go of them already.
+TEST_F(ColumnListTest, MakeEmptyHandsTheRowsBackInOrder)
+{
+	std::vector<BListItem*> shown;
+	std::vector<int32> told;
+	Locked([&] {
+		fList->SetRowsLeavingHook(
+			[](void* cookie, BListItem* const*, int32 count, int32 what) {
+				if (what == ColumnListView::CLV_ALL_ROWS_LEFT)
+					((std::vector<int32>*)cookie)->push_back(count);
+			},
+			&told);
+	});
+	BListItem* kept = new LogRow();
+	std::vector<BListItem*> rows{kept};
+	int before = gRowsAlive.load();
+	Locked([&] {
+		for (int32 i = 0; i < fList->CountItems(); i++)
+			shown.push_back(fList->ItemAt(i));
+		fList->MakeEmpty(&rows);
+		EXPECT_EQ(fList->CountItems(), 0);
+	});
+	EXPECT_EQ(gRowsAlive.load(), before);
+	ASSERT_EQ(rows.size(), shown.size() + 1);
+	EXPECT_EQ(rows[0], kept) << "rows already there stay first";
+	EXPECT_TRUE(std::equal(shown.begin(), shown.end(), rows.begin() + 1));
+	EXPECT_EQ(told, std::vector<int32>{30});
+	std::thread([&] {
+		for (BListItem* row : rows)
+			delete row;
+	}).join();
+	EXPECT_EQ(gRowsAlive.load(), before - 31);
+	Locked([&] { fList->SetRowsLeavingHook(nullptr, nullptr); });
 }
 
 TEST_F(ColumnListTest, RowChangesFromAnotherThreadWhileTheWindowRuns)
