@@ -15,6 +15,7 @@ declare -A PRIVATE_USERS=(
 	[kernel]="application interface display"
 	[app]="application testing"
 	[interface]="display columnlist testing"
+	[display]="testing"
 )
 APP_FOLDERS=(app window pane fileops about)
 

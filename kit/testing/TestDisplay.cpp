@@ -9,6 +9,7 @@
 
 #include "Display.h"
 #include "DisplayReader.h"
+#include "HeadlessDisplay.h"
 #include "LooperCore.h"
 #include "Message.h"
 #include "OS.h"
@@ -17,6 +18,7 @@
 
 using kit_private::Display;
 using kit_private::DisplayReader;
+using kit_private::HeadlessDisplay;
 
 namespace kit_test {
 
@@ -27,14 +29,14 @@ rgb_color ColorOf(uint32 word)
 	return make_color((word >> 16) & 0xff, (word >> 8) & 0xff, word & 0xff, 255);
 }
 
-Display* Headless()
+HeadlessDisplay* Headless()
 {
 	Display* display = Display::Current();
 	if (display == nullptr) {
 		UseHeadless(0, 0);
 		display = Display::Get();
 	}
-	return display->IsHeadless() ? display : nullptr;
+	return display->IsHeadless() ? static_cast<HeadlessDisplay*>(display) : nullptr;
 }
 
 status_t SavePNG(const std::vector<uint32>& pixels, int32 width, int32 height, const char* path)
@@ -287,19 +289,19 @@ status_t SaveWindowPNG(const BWindow* window, const char* path)
 
 void MouseMove(float x, float y)
 {
-	if (Display* display = Headless())
+	if (HeadlessDisplay* display = Headless())
 		display->InjectMouse(B_MOUSE_MOVED, BPoint(x, y), 0, 0, 0, 0, 0);
 }
 
 void MouseDown(float x, float y, uint32 buttons, uint32 modifiers, int32 clicks)
 {
-	if (Display* display = Headless())
+	if (HeadlessDisplay* display = Headless())
 		display->InjectMouse(B_MOUSE_DOWN, BPoint(x, y), buttons, modifiers, clicks, 0, 0);
 }
 
 void MouseUp(float x, float y, uint32 modifiers)
 {
-	if (Display* display = Headless())
+	if (HeadlessDisplay* display = Headless())
 		display->InjectMouse(B_MOUSE_UP, BPoint(x, y), 0, modifiers, 0, 0, 0);
 }
 
@@ -319,7 +321,7 @@ void DoubleClick(float x, float y, uint32 buttons, uint32 modifiers)
 
 void Wheel(float x, float y, float dy, float dx)
 {
-	if (Display* display = Headless())
+	if (HeadlessDisplay* display = Headless())
 		display->InjectMouse(B_MOUSE_WHEEL_CHANGED, BPoint(x, y), 0, 0, 0, dx, dy);
 }
 
@@ -327,7 +329,7 @@ void KeyDown(const char* bytes, uint32 modifiers, int32 key)
 {
 	if (bytes == nullptr)
 		return;
-	if (Display* display = Headless())
+	if (HeadlessDisplay* display = Headless())
 		display->InjectKey(B_KEY_DOWN, bytes, key != 0 ? key : (uint8)bytes[0], RawChar(bytes), modifiers);
 }
 
@@ -335,7 +337,7 @@ void KeyUp(const char* bytes, uint32 modifiers, int32 key)
 {
 	if (bytes == nullptr)
 		return;
-	if (Display* display = Headless())
+	if (HeadlessDisplay* display = Headless())
 		display->InjectKey(B_KEY_UP, bytes, key != 0 ? key : (uint8)bytes[0], RawChar(bytes), modifiers);
 }
 
@@ -370,7 +372,7 @@ void Shortcut(char key, uint32 modifiers)
 
 void SetModifiers(uint32 modifiers)
 {
-	if (Display* display = Display::Current())
+	if (HeadlessDisplay* display = Headless())
 		display->SetModifiers(modifiers);
 }
 

@@ -97,13 +97,6 @@ public:
 	// Input taken in but not yet posted to a window (the idle barrier asks).
 	virtual bool InputPending() { return false; }
 
-	// Headless input (screen coordinates); the desktop ignores these.
-	virtual void InjectMouse(uint32 what, BPoint screen, uint32 buttons, uint32 modifiers,
-		int32 clicks, float wheelX, float wheelY) {}
-	virtual void InjectKey(uint32 what, const char* bytes, int32 key, int32 rawChar,
-		uint32 modifiers) {}
-	void SetModifiers(uint32 modifiers) { fModifiers.store(modifiers); }
-
 	// The clipboard's text, from any thread. The desktop's is the desktop's
 	// own (the X CLIPBOARD selection), reached on the display's thread:
 	// setting it returns at once, reading it waits for that thread at most
