@@ -1089,15 +1089,24 @@ void Rorivav::GetEntry2()
 
 		trace.Add(listing->dirPath, listing->entryName);
 
-		if (shownRef != nullptr)
+		// An entry that shows itself hands its own ref over to lastRef
+		// instead of a second copy of its name.
+		const entry_ref* entryRef = &ownRef;
+		if (shownRef != nullptr) {
 			listing->lastRef = *shownRef;
-		else
+		} else if (shown != &current) {
 			shown->GetRef(&listing->lastRef);
+		} else {
+			std::swap(listing->lastRef.name, ownRef.name);
+			listing->lastRef.device = ownRef.device;
+			listing->lastRef.directory = ownRef.directory;
+			entryRef = &listing->lastRef;
+		}
 		DemoItem* row = DemoItem::InArena(listing->arena, nullptr, listing->entryName, sizeText,
-			dateText, listing->lastRef, nodeRef, ownRef, ownNode);
+			dateText, listing->lastRef, nodeRef, *entryRef, ownNode);
 		if (row == nullptr) {
 			row = new DemoItem(0, true, true, nullptr, listing->entryName, sizeText, dateText,
-				listing->lastRef, nodeRef, ownRef, ownNode);
+				listing->lastRef, nodeRef, *entryRef, ownNode);
 		}
 		listing->rows->AddItem(row);
 		listing->fitting.Fit(row, fileList);
