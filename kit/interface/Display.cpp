@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "Message.h"
@@ -59,7 +61,12 @@ Display* Display::_Create()
 	}
 	bool forced = kind != nullptr && strcmp(kind, "desktop") == 0;
 	if (forced || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY")) {
-		if (Display* display = CreateSdlDisplay())
+		// The first text drawn needs fontconfig's set-up (about 8 ms); it
+		// is done while SDL starts (about 30 ms), for which this waits.
+		std::thread fonts([] { FcInit(); });
+		Display* display = CreateSdlDisplay();
+		fonts.join();
+		if (display != nullptr)
 			return display;
 	}
 	// Nothing can be shown: say so once and stop, without running the
