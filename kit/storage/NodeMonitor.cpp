@@ -87,6 +87,10 @@ struct Outbox {
 	std::deque<BMessage> pending;
 	bool lost = false;
 	bigtime_t blockedSince = 0;
+	// The overflow notice of a loss, made once: it names every node the
+	// target watches (a pane watches every entry made in its directory),
+	// too much to make again each time a full queue is tried.
+	std::unique_ptr<BMessage> overflow;
 };
 
 class Monitor {
@@ -538,7 +542,7 @@ Outbox& Monitor::OutboxFor(const BMessenger& target)
 		if (o.target == target)
 			return o;
 	}
-	fOutboxes.push_back(Outbox{target, {}, false, 0});
+	fOutboxes.push_back(Outbox{target, {}, false, 0, nullptr});
 	return fOutboxes.back();
 }
 
@@ -580,11 +584,13 @@ void Monitor::Flush()
 			break;
 		}
 		if (!dead && o.pending.empty() && o.lost) {
-			BMessage overflow = OverflowNotice(o.target);
-			status_t status = o.target.SendMessage(&overflow, nullptr, 0);
+			if (!o.overflow)
+				o.overflow = std::make_unique<BMessage>(OverflowNotice(o.target));
+			status_t status = o.target.SendMessage(o.overflow.get(), nullptr, 0);
 			if (status == B_OK) {
 				o.lost = false;
 				o.blockedSince = 0;
+				o.overflow.reset();
 			} else if (status != B_WOULD_BLOCK && status != B_TIMED_OUT)
 				dead = true;
 		}
