@@ -138,5 +138,13 @@ status_t BMessenger::SendMessage(BMessage* message, BHandler* replyTo, bigtime_t
 		return B_BAD_PORT_ID;
 	if (!handler_present(fHandlerToken, fLooperToken))
 		return B_BAD_HANDLER;
+	if (timeout == 0) {
+		// Refused at once without a copy made for nothing: a sender that
+		// tries a full queue again and again (the node monitor in a burst)
+		// copies nothing until there is room.
+		std::lock_guard<std::mutex> guard(core->queueMutex);
+		if (!core->closed && (int32)core->queue.size() >= core->capacity)
+			return B_WOULD_BLOCK;
+	}
 	return core->Post(new BMessage(*message), fHandlerToken, false, timeout);
 }
