@@ -14,7 +14,8 @@
 // millisecond (as fast as they go by default). EnterBench measures entering a large
 // directory. Fixtures live in
 // the temporary directory (TMPDIR=/dev/shm makes them quicker to build) and
-// are removed at the end. Trace lines go to /dev/null, figures to stderr.
+// are removed at the end. Trace lines go to /dev/null (VANTO_BENCH_TRACE: to
+// that file), figures to stderr.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <stdio.h>
@@ -364,7 +365,10 @@ int main()
 {
 	kit_test::UseHeadless(1024, 768);
 	fflush(stdout);
-	int devnull = open("/dev/null", O_WRONLY);
+	// VANTO_BENCH_TRACE names a file for the trace lines, to see what a slow run did.
+	const char* trace = getenv("VANTO_BENCH_TRACE");
+	int devnull = trace != nullptr ? open(trace, O_WRONLY | O_CREAT | O_TRUNC, 0644)
+		: open("/dev/null", O_WRONLY);
 	dup2(devnull, STDOUT_FILENO);
 
 	std::atomic<VantoApplication*> app{nullptr};
