@@ -120,7 +120,7 @@ private:
 	status_t ApplyLocked(MonitorWatch* watch);
 	status_t ApplyDirectoryLocked(MonitorWatch* dir);
 	void SettleLocked(MonitorWatch* watch);
-	void DrainLocked();
+	void DrainLocked(bool onMonitorThread = false);
 	BMessage OverflowNotice(const BMessenger& target);
 
 	void Queue(const BMessenger& target, BMessage message);
@@ -610,7 +610,7 @@ void Monitor::Flush()
 // Reads every event the kernel has queued and turns it into notices for
 // the watchers as they are now. Callers that change watches drain first, so
 // that an event is judged by the watches at the time it happened.
-void Monitor::DrainLocked()
+void Monitor::DrainLocked(bool onMonitorThread)
 {
 	if (!fStarted || fSuspended)
 		return;
@@ -618,12 +618,23 @@ void Monitor::DrainLocked()
 	if (!fBuffer)
 		fBuffer.reset(new char[kBufferSize]);
 	std::vector<MonitorEvent> events;
-	// All of it, so that both halves of a move are seen together.
-	for (;;) {
+	// All of it, so that both halves of a move are seen together. A move
+	// whose second half is not queued yet is waited for briefly, on the
+	// monitor's own thread only: taken alone, it would read as a removal and
+	// a creation (the row would leave its place).
+	const int kWaitsForSecondHalf = 2;
+	for (int waits = 0;;) {
 		ssize_t got = read(fInotify, fBuffer.get(), kBufferSize);
-		if (got <= 0)
+		if (got > 0) {
+			kit_private::parse_events(fBuffer.get(), (size_t)got, &events);
+			continue;
+		}
+		if (!onMonitorThread || waits++ == kWaitsForSecondHalf
+			|| !kit_private::lacks_second_half(events))
 			break;
-		kit_private::parse_events(fBuffer.get(), (size_t)got, &events);
+		struct pollfd more = {fInotify, POLLIN, 0};
+		if (poll(&more, 1, 2) <= 0)
+			break;
 	}
 	if (events.empty())
 		return;
@@ -671,7 +682,7 @@ void Monitor::Run()
 		std::vector<BMessenger> overflowed;
 		{
 			std::lock_guard<std::mutex> guard(fLock);
-			DrainLocked();
+			DrainLocked(true);
 			// Entries made lately are let go in quiet times too.
 			bigtime_t now = system_time();
 			fAging = false;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <unordered_set>
 
 #include "AppDefs.h"
 #include "NodeMonitor.h"
@@ -226,6 +227,18 @@ void WatchTable::MoveServed(MonitorWatch* entry, MonitorWatch* to, const std::st
 }
 
 // #pragma mark - parsing
+
+bool lacks_second_half(const std::vector<MonitorEvent>& events)
+{
+	std::unordered_set<uint32> open;
+	for (const MonitorEvent& e : events) {
+		if (e.mask & IN_MOVED_FROM)
+			open.insert(e.cookie);
+		else if (e.mask & IN_MOVED_TO)
+			open.erase(e.cookie);
+	}
+	return !open.empty();
+}
 
 void parse_events(const char* buffer, size_t length, std::vector<MonitorEvent>* events)
 {

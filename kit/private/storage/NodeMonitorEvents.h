@@ -126,6 +126,11 @@ private:
 // Splits a buffer read from an inotify descriptor into events.
 void parse_events(const char* buffer, size_t length, std::vector<MonitorEvent>* events);
 
+// Whether a move's first half has no second half among events. The kernel
+// queues the two halves of a rename one after the other, and a read can fall
+// between them when the renaming thread is held up.
+bool lacks_second_half(const std::vector<MonitorEvent>& events);
+
 // One batch of events in, notices out. Events are judged by the watches as
 // they are now; a batch should hold everything read at once, so that both
 // halves of a move are seen together.

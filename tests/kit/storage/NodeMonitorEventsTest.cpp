@@ -296,6 +296,29 @@ TEST(NodeMonitorEvents, ABufferCutShortYieldsItsWholeEventsOnly)
 	EXPECT_EQ(events[1].mask, (uint32)IN_DELETE);
 }
 
+// A read can fall between the two halves of a rename; the monitor then waits
+// for the second half instead of reporting a removal and a creation.
+TEST(NodeMonitorEvents, AMoveWithoutItsSecondHalfIsToldApart)
+{
+	auto ev = [](uint32 mask, uint32 cookie) { return MonitorEvent{1, mask, cookie, "n"}; };
+	struct Case {
+		const char* what;
+		std::vector<MonitorEvent> events;
+		bool lacking;
+	} cases[] = {
+		{"nothing", {}, false},
+		{"no move", {ev(IN_CREATE, 0), ev(IN_DELETE, 0)}, false},
+		{"both halves", {ev(IN_MOVED_FROM, 7), ev(IN_MOVED_TO, 7)}, false},
+		{"a move in from outside", {ev(IN_MOVED_TO, 9)}, false},
+		{"the first half last", {ev(IN_CREATE, 0), ev(IN_MOVED_FROM, 7)}, true},
+		{"another move's second half", {ev(IN_MOVED_FROM, 7), ev(IN_MOVED_TO, 8)}, true},
+		{"one of two moves", {ev(IN_MOVED_FROM, 7), ev(IN_MOVED_FROM, 8), ev(IN_MOVED_TO, 8)},
+			true},
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(lacks_second_half(c.events), c.lacking) << c.what;
+}
+
 }  // namespace
 
 // Entries made lately are kept for a burst's worth of notices, and let go

@@ -216,12 +216,23 @@ TEST(NodeMonitorTest, WatchedEntriesReportStatAttributesAndTheirEnd)
 	auto about = [&](int32 opcode) {
 		return [=](const Notice& n) { return n.opcode == opcode && n.node == (int64)node.node; };
 	};
+	// Every notice of what came before is in once a new entry's creation is:
+	// otherwise a late notice of the write could pass for the chmod's, and
+	// the kernel merges the chmod's event with the setxattr's when both wait.
+	int marks = 0;
+	auto settled = [&] {
+		std::string mark = "mark" + std::to_string(marks++);
+		tmp.Write(mark, "");
+		bool seen = target->WaitFor(is(B_ENTRY_CREATED, mark));
+		target->Clear();
+		return seen;
+	};
 	std::ofstream(tmp.Path("f"), std::ios::app) << "more";
 	ASSERT_TRUE(target->WaitFor(about(B_STAT_CHANGED)));
-	target->Clear();
+	ASSERT_TRUE(settled());
 	ASSERT_EQ(chmod(tmp.Path("f").c_str(), 0600), 0);
 	ASSERT_TRUE(target->WaitFor(about(B_STAT_CHANGED)));
-	target->Clear();
+	ASSERT_TRUE(settled());
 	ASSERT_EQ(setxattr(tmp.Path("f").c_str(), "user.note", "x", 1, 0), 0);
 	ASSERT_TRUE(target->WaitFor(about(B_ATTR_CHANGED)));
 
