@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "AppFileInfo.h"
@@ -267,11 +268,15 @@ private:
 	}
 
 	// SDL falls back to drivers that show nothing anyone sees (offscreen,
-	// dummy, the console's) when the desktop cannot be reached, and the
-	// program would run on with no window at all. Such a driver counts only
-	// when SDL_VIDEODRIVER asks for it.
-	static bool _OnADesktop()
+	// dummy, the console's) when its desktop driver fails to start, and the
+	// program would run on with no window at all. On a loaded machine the
+	// X11 driver failed so about one start in 50, and a second try at once
+	// worked: it is tried again a few times before the display gives up. A
+	// driver that shows nothing counts only when SDL_VIDEODRIVER asks for it.
+	static bool _StartOnADesktop()
 	{
+		if (SDL_Init(SDL_INIT_VIDEO) != 0)
+			return false;
 		const char* driver = SDL_GetCurrentVideoDriver();
 		const char* asked = getenv("SDL_VIDEODRIVER");
 		if (driver == nullptr)
@@ -279,9 +284,18 @@ private:
 		if ((asked != nullptr && asked[0] != '\0') || strcmp(driver, "x11") == 0
 			|| strcmp(driver, "wayland") == 0)
 			return true;
+		std::string offered = driver;
 		const char* x = getenv("DISPLAY");
+		if (x != nullptr && x[0] != '\0') {
+			for (int attempt = 0; attempt < 3; attempt++) {
+				SDL_VideoQuit();
+				if (SDL_VideoInit("x11") == 0)
+					return true;
+				snooze(50000);
+			}
+		}
 		fprintf(stderr, "display: cannot reach the desktop (DISPLAY=%s); SDL offers only \"%s\"\n",
-			x != nullptr ? x : "", driver);
+			x != nullptr ? x : "", offered.c_str());
 		return false;
 	}
 
@@ -298,7 +312,7 @@ private:
 		// backs the surface with a GL renderer, whose libraries cost about
 		// 100 MB and 100 ms at start.
 		SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-		bool ok = SDL_Init(SDL_INIT_VIDEO) == 0 && _OnADesktop();
+		bool ok = _StartOnADesktop();
 		if (ok) {
 			SDL_DisplayMode mode;
 			if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
