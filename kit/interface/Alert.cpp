@@ -229,6 +229,7 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 	: BWindow(BRect(0, 0, kMinWidth - 1, 99), title ? title : "", B_MODAL_WINDOW,
 		  B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE | B_NOT_CLOSABLE),
 	  fType(type),
+	  fText(text ? text : ""),
 	  fInvoker(nullptr),
 	  fAnswer(std::make_shared<AlertAnswer>())
 {
@@ -353,6 +354,11 @@ int32 BAlert::CountButtons() const
 alert_type BAlert::Type() const
 {
 	return fType;
+}
+
+const char* BAlert::Text() const
+{
+	return fText.c_str();
 }
 
 void BAlert::DispatchMessage(BMessage* message, BHandler* handler)

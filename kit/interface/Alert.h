@@ -57,11 +57,13 @@ public:
 	BButton* ButtonAt(int32 index) const;
 	int32 CountButtons() const;
 	alert_type Type() const;
+	const char* Text() const;   // as given, before it is wrapped into lines
 
 private:
 	void _Answer(int32 which);
 
 	alert_type fType;
+	std::string fText;
 	std::vector<BButton*> fButtons;
 	std::vector<char> fKeys;
 	BInvoker* fInvoker;

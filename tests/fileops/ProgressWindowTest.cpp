@@ -226,6 +226,9 @@ TEST_F(ProgressWindow, ADirectoryWithEntriesIsAskedAboutOnce)
 		BAlert* alert = static_cast<BAlert*>(info.window);
 		BPoint okayAt;
 		if (alert->Lock()) {
+			EXPECT_STREQ(alert->Text(),
+				"You are about to delete a directory containing one or more files!\n\n"
+				"Are you sure you want to do this?");
 			EXPECT_EQ(alert->CountButtons(), 2);
 			EXPECT_STREQ(alert->ButtonAt(0)->Label(), "Okay");
 			EXPECT_STREQ(alert->ButtonAt(1)->Label(), "Cancel");
