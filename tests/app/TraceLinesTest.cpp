@@ -196,13 +196,14 @@ TEST(TraceLines, NamesCarryTheirControlCharactersEscaped)
 }
 
 // With standard output on a pipe nobody reads, the panes and the window go
-// on: two thousand live updates in each pane are listed and the window
+// on: three hundred live updates in each pane are listed and the window
 // answers, while the lines past the limit are dropped and one line says how
 // many. Vanto's main starts the same tracing; here it runs in this process
-// so that the window can be asked.
+// so that the window can be asked. The limit is small, so that a few
+// hundred lines pass it also where the sanitizers make each row slow.
 TEST(TraceLines, APipeNobodyReadsHoldsUpNoWindow)
 {
-	const int kFiles = 2000;
+	const int kFiles = 300;
 	int ends[2];
 	ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
 	fcntl(ends[1], F_SETPIPE_SZ, 4096);
@@ -211,7 +212,7 @@ TEST(TraceLines, APipeNobodyReadsHoldsUpNoWindow)
 	fflush(stdout);
 	dup2(ends[1], STDOUT_FILENO);
 	close(ends[1]);
-	ASSERT_EQ(start_trace_output(16 * 1024), B_OK);
+	ASSERT_EQ(start_trace_output(2 * 1024), B_OK);
 
 	bool listed = false, answered = false;
 	{
@@ -220,9 +221,10 @@ TEST(TraceLines, APipeNobodyReadsHoldsUpNoWindow)
 		if (vanto.Started()) {
 			for (int i = 0; i < kFiles; i++)
 				dir.Write("unread-" + std::to_string(i));
+			// Each row costs tens of milliseconds under the thread sanitizer.
 			listed = WaitUntil([&] {
 				return vanto.Names(1).size() == kFiles + 1 && vanto.Names(2).size() == kFiles + 1;
-			});
+			}, 3 * kWaitTimeout);
 			answered = kit_test::WaitForIdle();
 		}
 		// The pipe is read only from here on, so that the tracing can end.
