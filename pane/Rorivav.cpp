@@ -550,7 +550,8 @@ void Rorivav::AddEntry(BMessage* message)
 	}
 
 	node_ref entryNode((dev_t)(uint32)device, (ino_t)node);
-	watch_node(&entryNode, kEntryWatch, this);
+	// The entry's name goes with it, so that the kit need not look for it.
+	watch_node(&ref, &entryNode, kEntryWatch, this);
 
 	BEntry entry(&ref, false);
 	struct statx sx;

@@ -31,6 +31,7 @@
 
 #include "AppDefs.h"
 #include "DirectoryRegistry.h"
+#include "EntryRef.h"
 #include "Handler.h"
 #include "Looper.h"
 #include "Message.h"
@@ -102,7 +103,8 @@ public:
 		return *instance;
 	}
 
-	status_t WatchNode(const node_ref& node, uint32 flags, const BMessenger& target);
+	status_t WatchNode(const node_ref& node, uint32 flags, const BMessenger& target,
+		const entry_ref* where = nullptr);
 	status_t StopAll(const BMessenger& target);
 	void Suspend(bool suspended);
 	bool Idle();
@@ -387,7 +389,8 @@ void Monitor::SettleLocked(MonitorWatch* watch)
 		SettleLocked(server);
 }
 
-status_t Monitor::WatchNode(const node_ref& node, uint32 flags, const BMessenger& target)
+status_t Monitor::WatchNode(const node_ref& node, uint32 flags, const BMessenger& target,
+	const entry_ref* where)
 {
 	std::unique_lock<std::mutex> guard(fLock);
 	// What happened before this call is told to the watchers of before.
@@ -413,6 +416,14 @@ status_t Monitor::WatchNode(const node_ref& node, uint32 flags, const BMessenger
 		return AddLocked(watch, flags, target);
 	std::unique_ptr<MonitorWatch> fresh;
 	status = LocateLocked(node, flags, &fresh);
+	if (status != B_OK && where != nullptr && where->name != nullptr) {
+		// A burst's entries may be watched long after their creation was
+		// told, when the monitor has let their names go: reading a large
+		// directory for each of them would cost time quadratic in the burst.
+		MonitorWatch* dir = fTable.ByNode(node_ref(where->device, where->directory));
+		if (dir != nullptr && dir->wd >= 0 && dir->dir)
+			status = PlaceLocked(dir, where->name, node, flags, &fresh);
+	}
 	if (status != B_OK) {
 		status = SearchUnlocked(guard, node, flags, &fresh);
 		// Someone else watched it meanwhile.
@@ -731,6 +742,21 @@ status_t watch_node(const node_ref* node, uint32 flags, BHandler* handler, BLoop
 	BMessenger target;
 	status_t status = messenger_for(handler, looper, &target);
 	return status == B_OK ? watch_node(node, flags, target) : status;
+}
+
+status_t watch_node(const entry_ref* where, const node_ref* node, uint32 flags, BHandler* handler)
+{
+	if (where == nullptr || node == nullptr || flags == B_STOP_WATCHING)
+		return watch_node(node, flags, handler);
+	if ((flags & ~(uint32)B_WATCH_ALL) != 0)
+		return (flags & B_WATCH_MOUNT) ? B_NOT_SUPPORTED : B_BAD_VALUE;
+	BMessenger target;
+	status_t status = messenger_for(handler, nullptr, &target);
+	if (status != B_OK)
+		return status;
+	if (!target.IsValid())
+		return B_BAD_HANDLER;
+	return Monitor::Get().WatchNode(*node, flags, target, where);
 }
 
 status_t stop_watching(const BMessenger& target)

@@ -34,6 +34,7 @@
 
 #include "SupportDefs.h"
 
+struct entry_ref;
 struct node_ref;
 class BHandler;
 class BLooper;
@@ -70,6 +71,12 @@ enum {
 // no watches left.
 status_t watch_node(const node_ref* node, uint32 flags, BHandler* handler, BLooper* looper = nullptr);
 status_t watch_node(const node_ref* node, uint32 flags, const BMessenger& target);
+// As watch_node, for a node the caller knows by its entry: where names the
+// entry in a directory the monitor watches. The monitor then need not read
+// the directory to find it; a where that is not that node is not used.
+status_t watch_node(const entry_ref* where, const node_ref* node, uint32 flags,
+	BHandler* handler);
+
 // Ends every watch of the target.
 status_t stop_watching(BHandler* handler, BLooper* looper = nullptr);
 status_t stop_watching(const BMessenger& target);

@@ -398,8 +398,9 @@ namespace {
 // The window's thread never waits for a pane's watch to learn about a
 // directory's entries. Here the left pane watches an entry the node monitor
 // must look for in the directory (as in a very large one, its read held
-// until the end); meanwhile the window takes a typed path for the right
-// pane, moves it and lists it, and echoes the keys.
+// until the end): the creation notice names it where it no longer is;
+// meanwhile the window takes a typed path for the right pane, moves it and
+// lists it, and echoes the keys.
 TEST_F(LiveUpdates, TheWindowGoesOnWhileAPanesWatchIsBeingSetUp)
 {
 	struct Release {
@@ -407,12 +408,14 @@ TEST_F(LiveUpdates, TheWindowGoesOnWhileAPanesWatchIsBeingSetUp)
 	} release;
 	TempDir other;
 	other.Write("there", "");
-	// Made unwatched: the monitor never saw it created.
+	// Made and moved unwatched: the monitor never saw either.
 	FileWindow->StopWatchThis();
 	fDir.Write("late", "");
+	ino_t late = node_of(fDir.Path("late"));
+	ASSERT_EQ(rename(fDir.Path("late").c_str(), fDir.Path("moved").c_str()), 0);
 	FileWindow->WatchThis();
 	kit_private::node_monitor_hold_searches(true);
-	Post(B_ENTRY_CREATED, node_of(fDir.Path("late")), "late");
+	Post(B_ENTRY_CREATED, late, "late");
 	ASSERT_TRUE(WaitUntil([] { return kit_private::node_monitor_waiting_searches() == 1; }));
 
 	int32 before = fVanto.Completed(2);
@@ -433,7 +436,10 @@ TEST_F(LiveUpdates, TheWindowGoesOnWhileAPanesWatchIsBeingSetUp)
 		<< "the left pane's watch was to be still setting up";
 
 	kit_private::node_monitor_hold_searches(false);
-	EXPECT_TRUE(WaitNames({"/ Parent Directory", "listed", "late"}));
+	// The notice's entry is gone from its name: no row comes of it.
+	EXPECT_TRUE(WaitUntil([] { return kit_private::node_monitor_waiting_searches() == 0; }));
+	EXPECT_TRUE(kit_test::WaitForIdle());
+	EXPECT_TRUE(WaitNames({"/ Parent Directory", "listed"}));
 	EXPECT_EQ(fVanto.Names(2), (std::vector<std::string>{"/ Parent Directory", "there"}));
 }
 

@@ -414,6 +414,47 @@ TEST(NodeMonitorTest, LookingForAnEntryKeepsNobodyWaiting)
 	}
 }
 
+// An entry named by its caller is placed without reading its directory (the
+// reads are held here, so a read would keep the watch waiting); a name that
+// is not that node is not trusted, and the directory is read after all.
+TEST(NodeMonitorTest, AnEntryNamedByItsCallerIsFoundWithoutReadingItsDirectory)
+{
+	struct Release {
+		~Release() { kit_private::node_monitor_hold_searches(false); }
+	} release;
+	TempDir tmp;
+	tmp.Write("big/old", "");
+	tmp.Write("big/other", "");
+	Target target;
+	node_ref big = watch_directory(tmp.Path("big"), B_WATCH_DIRECTORY, target.looper);
+	node_ref old = node_of(tmp.Path("big/old"));
+
+	kit_private::node_monitor_hold_searches(true);
+	entry_ref wrong(big.device, big.node, "other");
+	std::atomic<status_t> result{1};
+	std::thread watcher([&] {
+		result = watch_node(&wrong, &old, B_WATCH_NAME | B_WATCH_STAT, target.looper);
+	});
+	EXPECT_TRUE(WaitUntil([] { return kit_private::node_monitor_waiting_searches() == 1; }));
+	kit_private::node_monitor_hold_searches(false);
+	watcher.join();
+	EXPECT_EQ(result.load(), B_OK);
+	EXPECT_EQ(watch_node(&old, B_STOP_WATCHING, target.looper), B_OK);
+
+	kit_private::node_monitor_hold_searches(true);
+	entry_ref right(big.device, big.node, "old");
+	auto placed = std::async(std::launch::async, [&] {
+		return watch_node(&right, &old, B_WATCH_NAME | B_WATCH_STAT, target.looper);
+	});
+	bool answered = placed.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+	EXPECT_TRUE(answered) << "the watch waited for a read of the directory";
+	kit_private::node_monitor_hold_searches(false);
+	EXPECT_EQ(placed.get(), B_OK);
+	target->Clear();
+	std::ofstream(tmp.Path("big/old"), std::ios::app) << "more";
+	EXPECT_TRUE(target->WaitFor(is(B_STAT_CHANGED)));
+}
+
 TEST(NodeMonitorTest, BadRequestsFailCleanly)
 {
 	TempDir tmp;
