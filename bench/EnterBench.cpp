@@ -46,6 +46,7 @@
 
 #include "FrameProbe.h"
 #include "MessageCodes.h"
+#include "BenchFixture.h"
 #include "Rorivav.h"
 #include "VantoApplication.h"
 #include "VantoWindow.h"
@@ -78,8 +79,7 @@ long resident_bytes()
 
 void wait_listed(Rorivav* pane, int32 before)
 {
-	while (pane->CompletedListings() <= before || pane->RunningListings() != 0)
-		snooze(500);
+	bench::RunningVanto::WaitListed(pane, before, 500);
 }
 
 // Types path into the pane's field and commits it, as Enter does: the
@@ -181,21 +181,8 @@ int main()
 			counts.push_back(std::max(1, atoi(one.c_str())));
 	}
 
-	std::atomic<VantoApplication*> app{nullptr};
-	std::thread loop([&] {
-		VantoApplication* a = new VantoApplication;
-		app = a;
-		a->Run();
-		app = nullptr;
-		delete a;
-	});
-	while (app.load() == nullptr || FileWindow2 == nullptr)
-		snooze(1000);
-	kit_test::WaitForWindow("Vanto");
-	wait_listed(FileWindow, 0);
-	wait_listed(FileWindow2, 0);
-	kit_test::WaitForIdle(60000000);
-	VantoWindow* window = app.load()->mainWindow;
+	bench::RunningVanto vanto;
+	VantoWindow* window = vanto.Window();
 	Ticker* ticker = new Ticker;
 	if (window->Lock()) {
 		window->AddChild(ticker);
@@ -205,7 +192,5 @@ int main()
 	for (int count : counts)
 		run(window, ticker, count);
 
-	app.load()->PostMessage(B_QUIT_REQUESTED);
-	loop.join();
 	return 0;
 }

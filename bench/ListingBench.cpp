@@ -32,6 +32,7 @@
 #include <OS.h>
 #include <TestDisplay.h>
 
+#include "BenchFixture.h"
 #include "HelloColumn.h"
 #include "Rorivav.h"
 #include "VantoApplication.h"
@@ -73,31 +74,7 @@ std::string make_directory(int files)
 }
 
 // The floor: what any listing must do at least.
-int64 floor_listing(const std::string& path)
-{
-	int dirFd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (dirFd < 0)
-		return 0;
-	alignas(8) char buffer[65536];
-	int64 count = 0;
-	for (;;) {
-		long n = syscall(SYS_getdents64, dirFd, buffer, sizeof(buffer));
-		if (n <= 0)
-			break;
-		for (long pos = 0; pos < n;) {
-			struct dirent64* entry = (struct dirent64*)(buffer + pos);
-			pos += entry->d_reclen;
-			const char* name = entry->d_name;
-			if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-				continue;
-			struct statx sx;
-			if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0)
-				count++;
-		}
-	}
-	close(dirFd);
-	return count;
-}
+using bench::floor_listing;
 
 void BM_Floor(benchmark::State& state)
 {

@@ -45,6 +45,7 @@
 #include <TestDisplay.h>
 
 #include "FrameProbe.h"
+#include "BenchFixture.h"
 #include "Rorivav.h"
 #include "VantoApplication.h"
 #include "VantoWindow.h"
@@ -145,8 +146,7 @@ int32 rows_of(VantoWindow* window, Rorivav* pane)
 
 void wait_listed(Rorivav* pane, int32 before)
 {
-	while (pane->CompletedListings() <= before || pane->RunningListings() != 0)
-		snooze(500);
+	bench::RunningVanto::WaitListed(pane, before, 500);
 }
 
 // Moves pane to path on the calling thread with the window locked, as the
@@ -371,20 +371,8 @@ int main()
 		: open("/dev/null", O_WRONLY);
 	dup2(devnull, STDOUT_FILENO);
 
-	std::atomic<VantoApplication*> app{nullptr};
-	std::thread loop([&] {
-		VantoApplication* a = new VantoApplication;
-		app = a;
-		a->Run();
-		app = nullptr;
-		delete a;
-	});
-	while (app.load() == nullptr || FileWindow2 == nullptr)
-		snooze(1000);
-	kit_test::WaitForWindow("Vanto");
-	wait_listed(FileWindow, 0);
-	wait_listed(FileWindow2, 0);
-	VantoWindow* window = app.load()->mainWindow;
+	bench::RunningVanto vanto;
+	VantoWindow* window = vanto.Window();
 	Ticker* ticker = new Ticker;
 	if (window->Lock()) {
 		window->AddChild(ticker);
@@ -395,7 +383,5 @@ int main()
 		latency(window);
 	if (wanted("burst"))
 		burst(window, ticker, count_from("VANTO_BENCH_BURST", 100000));
-	app.load()->PostMessage(B_QUIT_REQUESTED);
-	loop.join();
 	return 0;
 }

@@ -30,6 +30,7 @@
 #include <TraceOutput.h>
 
 #include "MessageCodes.h"
+#include "BenchFixture.h"
 #include "Rorivav.h"
 #include "VantoApplication.h"
 #include "VantoWindow.h"
@@ -51,8 +52,7 @@ std::string make_directory(int files)
 
 void wait_listed(Rorivav* pane, int32 before)
 {
-	while (pane->CompletedListings() <= before || pane->RunningListings() != 0)
-		snooze(1000);
+	bench::RunningVanto::WaitListed(pane, before);
 }
 
 // The longest wait for the window's lock from here until done() holds.
@@ -92,20 +92,17 @@ int main()
 	dup2(devnull, STDOUT_FILENO);
 	start_trace_output();
 
-	std::atomic<VantoApplication*> app{nullptr};
-	std::thread loop([&] {
-		VantoApplication* a = new VantoApplication;
-		app = a;
-		a->Run();
-		app = nullptr;
-		delete a;
-	});
-	while (app.load() == nullptr || FileWindow2 == nullptr)
-		snooze(1000);
-	kit_test::WaitForWindow("Vanto");
-	wait_listed(FileWindow, 0);
-	wait_listed(FileWindow2, 0);
-	VantoWindow* window = app.load()->mainWindow;
+	// The rows' directory goes once the application has (declared before it).
+	struct RemoveAfter {
+		std::string path;
+		~RemoveAfter()
+		{
+			std::error_code ec;
+			std::filesystem::remove_all(path, ec);
+		}
+	} removeAfter{path};
+	bench::RunningVanto vanto;
+	VantoWindow* window = vanto.Window();
 
 	entry_ref ref;
 	get_ref_for_path(path.c_str(), &ref);
@@ -161,10 +158,5 @@ int main()
 		"the selection remembered after %.1f ms (%.1fx)\n", blocked / 1000.0,
 		double(blocked) / std::max<bigtime_t>(floor, 1), total / 1000.0,
 		double(total) / std::max<bigtime_t>(floor, 1));
-
-	app.load()->PostMessage(B_QUIT_REQUESTED);
-	loop.join();
-	std::error_code ec;
-	std::filesystem::remove_all(path, ec);
 	return 0;
 }

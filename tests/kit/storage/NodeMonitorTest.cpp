@@ -355,15 +355,18 @@ TEST(NodeMonitorTest, AWatchLiftedAndRestoredKnowsWhatHappenedMeanwhile)
 	EXPECT_LT(watches, 15);
 }
 
+// Lets the held reads of directories go when a test ends, passed or not.
+struct SearchesLetGo {
+	~SearchesLetGo() { kit_private::node_monitor_hold_searches(false); }
+};
+
 // An entry listed before the watch is looked for by reading the watched
 // directories. That read (long in a very large directory, held here) keeps
 // no other caller and not the monitor's thread waiting; what it finds is
 // placed only if its directory is still watched when it ends.
 TEST(NodeMonitorTest, LookingForAnEntryKeepsNobodyWaiting)
 {
-	struct Release {
-		~Release() { kit_private::node_monitor_hold_searches(false); }
-	} release;
+	SearchesLetGo letGo;
 	TempDir tmp;
 	tmp.Write("big/old", "");
 	tmp.Write("gone/old", "");
@@ -419,9 +422,7 @@ TEST(NodeMonitorTest, LookingForAnEntryKeepsNobodyWaiting)
 // is not that node is not trusted, and the directory is read after all.
 TEST(NodeMonitorTest, AnEntryNamedByItsCallerIsFoundWithoutReadingItsDirectory)
 {
-	struct Release {
-		~Release() { kit_private::node_monitor_hold_searches(false); }
-	} release;
+	SearchesLetGo letGo;
 	TempDir tmp;
 	tmp.Write("big/old", "");
 	tmp.Write("big/other", "");
