@@ -726,7 +726,10 @@ status_t messenger_for(BHandler* handler, BLooper* looper, BMessenger* out)
 
 }  // namespace
 
-status_t watch_node(const node_ref* node, uint32 flags, const BMessenger& target)
+namespace {
+
+status_t watch_checked(const node_ref* node, uint32 flags, const BMessenger& target,
+	const entry_ref* where)
 {
 	if (node == nullptr)
 		return (flags & B_WATCH_MOUNT) ? B_NOT_SUPPORTED : B_BAD_VALUE;
@@ -734,7 +737,14 @@ status_t watch_node(const node_ref* node, uint32 flags, const BMessenger& target
 		return (flags & B_WATCH_MOUNT) ? B_NOT_SUPPORTED : B_BAD_VALUE;
 	if (!target.IsValid())
 		return B_BAD_HANDLER;
-	return Monitor::Get().WatchNode(*node, flags, target);
+	return Monitor::Get().WatchNode(*node, flags, target, where);
+}
+
+}  // namespace
+
+status_t watch_node(const node_ref* node, uint32 flags, const BMessenger& target)
+{
+	return watch_checked(node, flags, target, nullptr);
 }
 
 status_t watch_node(const node_ref* node, uint32 flags, BHandler* handler, BLooper* looper)
@@ -746,17 +756,9 @@ status_t watch_node(const node_ref* node, uint32 flags, BHandler* handler, BLoop
 
 status_t watch_node(const entry_ref* where, const node_ref* node, uint32 flags, BHandler* handler)
 {
-	if (where == nullptr || node == nullptr || flags == B_STOP_WATCHING)
-		return watch_node(node, flags, handler);
-	if ((flags & ~(uint32)B_WATCH_ALL) != 0)
-		return (flags & B_WATCH_MOUNT) ? B_NOT_SUPPORTED : B_BAD_VALUE;
 	BMessenger target;
 	status_t status = messenger_for(handler, nullptr, &target);
-	if (status != B_OK)
-		return status;
-	if (!target.IsValid())
-		return B_BAD_HANDLER;
-	return Monitor::Get().WatchNode(*node, flags, target, where);
+	return status == B_OK ? watch_checked(node, flags, target, where) : status;
 }
 
 status_t stop_watching(const BMessenger& target)
