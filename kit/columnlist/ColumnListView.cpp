@@ -521,7 +521,7 @@ void ColumnListView::_ColumnsChanged()
 	if (!_IsLive())
 		return;
 	fHeader->ListChanged();
-	_ContentChanged();
+	_ContentChanged(0);
 }
 
 void ColumnListView::_ItemSpan(float* left, float* right) const
@@ -530,9 +530,9 @@ void ColumnListView::_ItemSpan(float* left, float* right) const
 	*right = std::max(Bounds().right, fDataWidth - 1);
 }
 
-void ColumnListView::_ContentChanged()
+void ColumnListView::_ContentChanged(int32 firstChanged)
 {
-	BListView::_ContentChanged();
+	BListView::_ContentChanged(firstChanged);
 	if (!_IsLive())
 		return;
 	BRect bounds = Bounds();

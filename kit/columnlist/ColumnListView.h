@@ -102,7 +102,7 @@ public:
 
 protected:
 	void _ItemSpan(float* left, float* right) const override;
-	void _ContentChanged() override;
+	void _ContentChanged(int32 firstChanged) override;
 
 private:
 	class Guard;

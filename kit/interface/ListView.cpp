@@ -36,7 +36,7 @@ void BListView::AttachedToWindow()
 {
 	BView::AttachedToWindow();
 	fLive = true;
-	_ContentChanged();
+	_ContentChanged(0);
 }
 
 void BListView::DetachedFromWindow()
@@ -119,7 +119,7 @@ void BListView::InvalidateItem(int32 index)
 	_EnsureTops(index + 1);
 	if (fTops[index + 1] - fTops[index] != fItems[index]->Height()) {
 		_InvalidateTops(index);
-		_ContentChanged();
+		_ContentChanged(index);
 		return;
 	}
 	if (fLive)
@@ -166,7 +166,7 @@ void BListView::ScrollToSelection()
 		ScrollToItem(index);
 }
 
-void BListView::_ContentChanged()
+void BListView::_ContentChanged(int32 firstChanged)
 {
 	if (!fLive)
 		return;
@@ -183,19 +183,29 @@ void BListView::_ContentChanged()
 	}
 	if (bounds.top > max)
 		ScrollTo(BPoint(bounds.left, max));
-	Invalidate();
+	if (firstChanged <= 0) {
+		Invalidate();
+		return;
+	}
+	// The rows above the first changed one stay where they were: only what
+	// lies below its top may show a change (rows appended below the visible
+	// part redraw nothing but the scroll bar).
+	bounds = Bounds();
+	float top = fTops[std::min<size_t>(firstChanged, fItems.size())];
+	if (top <= bounds.bottom)
+		Invalidate(BRect(bounds.left, std::max(top, bounds.top), bounds.right, bounds.bottom));
 }
 
 void BListView::FrameResized(float width, float height)
 {
 	BView::FrameResized(width, height);
-	_ContentChanged();
+	_ContentChanged(0);
 }
 
 void BListView::TargetedByScrollBar(BScrollBar* scrollBar)
 {
 	BView::TargetedByScrollBar(scrollBar);
-	_ContentChanged();
+	_ContentChanged(0);
 }
 
 void BListView::_UpdateAllItems()
@@ -210,7 +220,7 @@ void BListView::SetFont(const BFont* font, uint32 mask)
 	BView::SetFont(font, mask);
 	GetFont(&fItemFont);
 	_UpdateAllItems();
-	_ContentChanged();
+	_ContentChanged(0);
 }
 
 // #pragma mark - rows
@@ -229,7 +239,7 @@ bool BListView::AddItem(BListItem* item, int32 index)
 	_InvalidateTops(index);
 	fSelectedValid = false;    // indices after the new row move
 	_FixIndicesAfterInsert(index, 1);
-	_ContentChanged();
+	_ContentChanged(index);
 	return true;
 }
 
@@ -262,7 +272,7 @@ bool BListView::AddList(BList* list, int32 index)
 	_InvalidateTops(index);
 	fSelectedValid = false;
 	_FixIndicesAfterInsert(index, (int32)items.size());
-	_ContentChanged();
+	_ContentChanged(index);
 	return true;
 }
 
@@ -333,7 +343,7 @@ bool BListView::_Append(BListItem* const* added, int32 count, const float* heigh
 		_InvalidateTops((int32)before);
 	fSelectedValid = false;
 	_FixIndicesAfterInsert((int32)before, inserted);
-	_ContentChanged();
+	_ContentChanged((int32)before);
 	return true;
 }
 
@@ -354,7 +364,7 @@ BListItem* BListView::RemoveItem(int32 index)
 	fItems.erase(fItems.begin() + index);
 	_InvalidateTops(index);
 	_FixIndicesAfterRemoval(index, 1);
-	_ContentChanged();
+	_ContentChanged(index);
 	return item;
 }
 
@@ -368,7 +378,7 @@ bool BListView::RemoveItems(int32 index, int32 count)
 	fItems.erase(fItems.begin() + index, fItems.begin() + index + count);
 	_InvalidateTops(index);
 	_FixIndicesAfterRemoval(index, count);
-	_ContentChanged();
+	_ContentChanged(index);
 	return true;
 }
 
@@ -403,7 +413,7 @@ int32 BListView::RemoveItems(bool (*removed)(const BListItem* item, void* cookie
 	fCaret = caret;
 	fLastClicked = lastClicked;
 	_InvalidateTops(first);
-	_ContentChanged();
+	_ContentChanged(first);
 	return n - kept;
 }
 
@@ -416,7 +426,7 @@ void BListView::MakeEmpty()
 	fSelectedValid = true;
 	_InvalidateTops(0);
 	fAnchor = fCaret = fLastClicked = -1;
-	_ContentChanged();
+	_ContentChanged(0);
 }
 
 void BListView::_FixIndicesAfterRemoval(int32 index, int32 count)

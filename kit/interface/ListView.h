@@ -136,9 +136,10 @@ protected:
 	BMessenger _DefaultTarget() const override;
 	// The horizontal extent of a row (default: the bounds).
 	virtual void _ItemSpan(float* left, float* right) const;
-	// After the rows changed: scroll bars follow, the view redraws. Does
-	// nothing while the list may not touch its view (see _IsLive).
-	virtual void _ContentChanged();
+	// After the rows changed from row firstChanged on (0: everything may
+	// have): scroll bars follow, the view redraws what may show the change.
+	// Does nothing while the list may not touch its view (see _IsLive).
+	virtual void _ContentChanged(int32 firstChanged);
 	// True while the list is in a window and may touch its view state.
 	bool _IsLive() const { return fLive; }
 	void _SetLive(bool live) { fLive = live; }

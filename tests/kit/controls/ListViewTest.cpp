@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "List.h"
@@ -346,6 +347,76 @@ TEST_F(MultipleSelection, ABatchFittedAheadIsFittedAgainWhenTheFontChanged)
 				EXPECT_EQ(row->Height(), probe.Height()) << "row " << i;
 			}
 		});
+	}
+}
+
+// Each change redraws only part of the list (the rows above it stay as they
+// were): what shows afterwards is what a full redraw shows, and rows added
+// below the visible part redraw no row at all.
+TEST_F(MultipleSelection, ARowChangeShowsWhatAFullRedrawShows)
+{
+	struct Case {
+		const char* what;
+		std::function<void(BListView*, std::vector<BListItem*>*)> change;
+		bool rowsDrawn;   // whether any row is drawn again
+	};
+	const Case cases[] = {
+		{"a row appended below the visible part",
+			[](BListView* l, auto*) { l->AddItem(new BStringItem("appended")); }, false},
+		{"a batch appended below the visible part",
+			[](BListView* l, auto*) {
+				BList batch;
+				batch.AddItem(new BStringItem("batch 1"));
+				batch.AddItem(new BStringItem("batch 2"));
+				l->AddList(&batch);
+			}, false},
+		{"a row inserted high up",
+			[](BListView* l, auto*) { l->AddItem(new BStringItem("inserted"), 3); }, true},
+		{"a batch inserted high up",
+			[](BListView* l, auto*) {
+				BList batch;
+				batch.AddItem(new BStringItem("batch 3"));
+				l->AddList(&batch, 2);
+			}, true},
+		{"a row removed",
+			[](BListView* l, auto* gone) { gone->push_back(l->RemoveItem(4)); }, true},
+		{"rows removed by index",
+			[](BListView* l, auto* gone) {
+				for (int32 i = 2; i < 5; i++)
+					gone->push_back(l->ItemAt(i));
+				l->RemoveItems(2, 3);
+			}, true},
+		{"rows removed by a test",
+			[](BListView* l, auto* gone) {
+				l->RemoveItems([](const BListItem* row, void*) {
+					return strstr(((const BStringItem*)row)->Text(), "1") != nullptr;
+				}, nullptr, gone);
+			}, true},
+		{"a row grew",
+			[](BListView* l, auto*) {
+				l->ItemAt(5)->SetHeight(45);
+				l->InvalidateItem(5);
+			}, true},
+		{"the rows below the top few removed",
+			[](BListView* l, auto* gone) {
+				for (int32 i = 3; i < l->CountItems(); i++)
+					gone->push_back(l->ItemAt(i));
+				l->RemoveItems(3, l->CountItems() - 3);
+			}, false},
+	};
+	BRect all;
+	Locked([&] { all = fWindow->Bounds(); });
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		std::vector<BListItem*> gone;
+		fDraws = 0;
+		Locked([&] { c.change(fList, &gone); });
+		EXPECT_EQ(fDraws.load() > 0, c.rowsDrawn);
+		std::vector<uint32> shown = kit_test::WindowPixels(fWindow, all);
+		Locked([&] { fList->Invalidate(); });
+		EXPECT_TRUE(shown == kit_test::WindowPixels(fWindow, all));
+		for (BListItem* row : gone)
+			delete row;
 	}
 }
 
