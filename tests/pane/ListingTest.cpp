@@ -23,6 +23,7 @@
 #include <ColumnListView.h>
 #include <Directory.h>
 #include <Entry.h>
+#include <File.h>
 #include <OS.h>
 #include <Path.h>
 #include <Statable.h>
@@ -375,6 +376,14 @@ TEST_F(PaneListing, ADirectoryThatDoesNotOpenForWantOfDescriptorsIsNamedInTheTra
 {
 	Show(fDir.Path());
 	entry_ref target = RefOf(fDir.MakeDir("target"));
+	entry_ref file = RefOf(fDir.Write("file"));
+	{
+		// Run out once with a file to open: the kit gives back the
+		// directories it keeps open for reuse (earlier listings leave some),
+		// the file takes one, and closing it leaves no directory kept.
+		ScarceDescriptors scarce(0);
+		BFile taking(&file, B_READ_ONLY);
+	}
 	testing::internal::CaptureStdout();
 	{
 		ScarceDescriptors scarce(0);
