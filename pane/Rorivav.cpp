@@ -64,7 +64,6 @@ struct Rorivav::Listing {
 	BDirectory dir;
 	std::string dirPath;
 	BList* rows = new BList;   // becomes the pane's rowBatch when handed over
-	entry_ref lastRef;
 	off_t entrySize = 0;
 	char entryName[B_FILE_NAME_LENGTH] = {};
 	BEntry entry;
@@ -252,30 +251,84 @@ private:
 	Slot fSlots[kSlots];
 };
 
-// A link whose text is the name of another entry of its own directory, and
-// that entry is no link itself: that entry is where the link leads, so its
-// status is the target's, and the target's ref is made from the listing's
-// own (as following the link would make it), without opening anything.
-bool neighbour_target(int dirFd, const char* name, const entry_ref& link, entry_ref* out,
-	struct statx* target)
+// A link of a listing, made into its row once the other entries are rows:
+// a link mostly leads to an entry of its own directory, whose row then gives
+// the link's target status without another look at the disk.
+struct LinkToMake {
+	int32 place;          // among the listing's rows, kept for it
+	std::string name;
+	node_ref node;        // the link's own: shown when it leads nowhere
+	time_t created;
+};
+
+// An entry_ref that lends a name it does not own (the entry being listed),
+// so that a row is made from it without a copy of the name.
+struct BorrowedRef {
+	entry_ref ref;
+	~BorrowedRef() { ref.name = nullptr; }
+};
+
+// A link shows its own name and kind, its target's date, icon and ref.
+// Its text naming an entry of its own directory that has a row (which is no
+// link: links have none yet), that row's status is the target's, read just
+// as following the link would. Otherwise the text's entry is read when it
+// is no link itself, else the link is followed; without a target to stat
+// the link shows itself, whatever its text names.
+// rows: room for the rows of the text's name.
+DemoItem* make_link_row(Rorivav::Listing* listing, const LinkToMake& link,
+	const entry_ref& linkRef, DateTexts& dates, std::vector<DemoItem*>& rows)
 {
-	if (dirFd < 0)
-		return false;
+	const entry_ref* shown = &linkRef;
+	node_ref nodeRef = link.node;
+	time_t created = link.created;
+	const char* dateText = nullptr;
+	entry_ref targetRef;
+	struct statx targetStat;
+	const int kFlags = AT_NO_AUTOMOUNT | AT_SYMLINK_NOFOLLOW;
+
 	char text[B_FILE_NAME_LENGTH];
-	ssize_t length = readlinkat(dirFd, name, text, sizeof(text) - 1);
-	if (length <= 0 || length >= (ssize_t)sizeof(text) - 1)
-		return false;
-	text[length] = '\0';
-	if (memchr(text, '/', length) != nullptr || strcmp(text, ".") == 0 || strcmp(text, "..") == 0)
-		return false;
-	// The same status a followed link gives (BEntry::GetStatx).
-	if (statx(dirFd, text, AT_NO_AUTOMOUNT | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
-			target) != 0
-		|| S_ISLNK(target->stx_mode))
-		return false;
-	out->device = link.device;
-	out->directory = link.directory;
-	return out->set_name(text) == B_OK;
+	ssize_t length = listing->dirFd < 0 ? -1
+		: readlinkat(listing->dirFd, link.name.c_str(), text, sizeof(text) - 1);
+	bool neighbour = length > 0 && length < (ssize_t)sizeof(text) - 1;
+	if (neighbour) {
+		text[length] = '\0';
+		neighbour = memchr(text, '/', length) == nullptr && strcmp(text, ".") != 0
+			&& strcmp(text, "..") != 0;
+	}
+	rows.clear();
+	if (neighbour)
+		listing->index.FindByName(text, &rows);
+	BEntry followed;
+	if (rows.size() == 1) {
+		shown = &rows[0]->ref;
+		nodeRef = rows[0]->NodeRef();
+		dateText = rows[0]->columnText[2];
+	} else if (neighbour
+		&& statx(listing->dirFd, text, kFlags, STATX_BASIC_STATS | STATX_BTIME, &targetStat) == 0
+		&& !S_ISLNK(targetStat.stx_mode)) {
+		targetRef = entry_ref(linkRef.device, linkRef.directory, text);
+		shown = &targetRef;
+	} else if (listing->dirFd >= 0
+		&& statx(listing->dirFd, link.name.c_str(), AT_NO_AUTOMOUNT,
+			STATX_BASIC_STATS | STATX_BTIME, &targetStat) == 0
+		&& followed.SetTo(&linkRef, true) == B_OK && followed.GetRef(&targetRef) == B_OK) {
+		shown = &targetRef;
+	}
+	if (shown == &targetRef) {
+		nodeRef = node_ref(makedev(targetStat.stx_dev_major, targetStat.stx_dev_minor),
+			targetStat.stx_ino);
+		created = creation_time_of(targetStat);
+	}
+	if (dateText == nullptr)
+		dateText = dates.Of(created);
+	const char* sizeText = "Symbolic Link";
+	DemoItem* row = DemoItem::InArena(listing->arena, nullptr, link.name.c_str(), sizeText,
+		dateText, *shown, nodeRef, linkRef, link.node.node);
+	if (row == nullptr) {
+		row = new DemoItem(0, true, true, nullptr, link.name.c_str(), sizeText, dateText, *shown,
+			nodeRef, linkRef, link.node.node);
+	}
+	return row;
 }
 
 void path_of(const BDirectory* dir, std::string* out)
@@ -1012,10 +1065,13 @@ void Rorivav::GetEntry2()
 	DateTexts dates;
 	// Each entry's full path, written whole lines at a time.
 	PathTrace trace;
-	entry_ref targetRef;
 	BDirectory& dir = listing->dir;
 	listing->dirFd = dir.DupFd();
 	BEntry& current = listing->entry;
+	// The entry being listed, by the name in entryName.
+	BorrowedRef own;
+	bool haveDirectory = false;
+	std::vector<LinkToMake> links;
 	dir.Rewind();
 	for (;;) {
 		// Replaced by a newer listing of the pane: its rows would be dropped,
@@ -1044,45 +1100,19 @@ void Rorivav::GetEntry2()
 				TraceName(listing->entryName).c_str());
 			continue;
 		}
+		if (!haveDirectory) {
+			// Every entry of the listing lies in the same directory.
+			entry_ref first;
+			if (current.GetRef(&first) != B_OK)
+				continue;
+			own.ref.device = first.device;
+			own.ref.directory = first.directory;
+			own.ref.name = listing->entryName;
+			haveDirectory = true;
+		}
 		listing->entrySize = sx.stx_size;
-		ino_t ownNode = sx.stx_ino;
-		entry_ref ownRef;
-		current.GetRef(&ownRef);
-
-		// A link shows its own name and kind, its target's date, icon and ref.
-		BEntry target;
-		const BEntry* shown = &current;
-		const entry_ref* shownRef = nullptr;   // the target's ref, when made here
 		node_ref nodeRef(makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino);
 		time_t created = creation_time_of(sx);
-		switch (sx.stx_mode & S_IFMT) {
-			case S_IFDIR:
-				strcpy(sizeText, "Directory");
-				break;
-			case S_IFLNK: {
-				strcpy(sizeText, "Symbolic Link");
-				// Without a target to stat the link shows itself, whatever
-				// its text names.
-				struct statx targetStat;
-				if (neighbour_target(listing->dirFd, listing->entryName, ownRef, &targetRef,
-						&targetStat)) {
-					shownRef = &targetRef;
-				} else if (current.GetStatx(&targetStat, true) == B_OK
-					&& target.SetTo(&ownRef, true) == B_OK) {
-					shown = &target;
-				} else {
-					break;
-				}
-				nodeRef = node_ref(makedev(targetStat.stx_dev_major, targetStat.stx_dev_minor),
-					targetStat.stx_ino);
-				created = creation_time_of(targetStat);
-				break;
-			}
-			default:
-				decimal_text((int64)listing->entrySize, sizeText);
-				break;
-		}
-		const char* dateText = dates.Of(created);
 
 		// The icon is fetched when the row is first drawn (DemoItem): a
 		// listing reads only what it must show at once, and the few rows on
@@ -1090,33 +1120,49 @@ void Rorivav::GetEntry2()
 
 		trace.Add(listing->dirPath, listing->entryName);
 
-		// An entry that shows itself hands its own ref over to lastRef
-		// instead of a second copy of its name.
-		const entry_ref* entryRef = &ownRef;
-		if (shownRef != nullptr) {
-			listing->lastRef = *shownRef;
-		} else if (shown != &current) {
-			shown->GetRef(&listing->lastRef);
-		} else {
-			std::swap(listing->lastRef.name, ownRef.name);
-			listing->lastRef.device = ownRef.device;
-			listing->lastRef.directory = ownRef.directory;
-			entryRef = &listing->lastRef;
+		if (S_ISLNK(sx.stx_mode)) {
+			// Its place is kept; the row is made after the loop.
+			links.push_back(
+				LinkToMake{listing->rows->CountItems(), listing->entryName, nodeRef, created});
+			listing->rows->AddItem(nullptr);
+			listing->fitting.Fit(nullptr, fileList);
+			continue;
 		}
+		if (S_ISDIR(sx.stx_mode))
+			strcpy(sizeText, "Directory");
+		else
+			decimal_text((int64)listing->entrySize, sizeText);
+		const char* dateText = dates.Of(created);
 		DemoItem* row = DemoItem::InArena(listing->arena, nullptr, listing->entryName, sizeText,
-			dateText, listing->lastRef, nodeRef, *entryRef, ownNode);
+			dateText, own.ref, nodeRef, own.ref, sx.stx_ino);
 		if (row == nullptr) {
 			row = new DemoItem(0, true, true, nullptr, listing->entryName, sizeText, dateText,
-				listing->lastRef, nodeRef, *entryRef, ownNode);
+				own.ref, nodeRef, own.ref, sx.stx_ino);
 		}
 		listing->rows->AddItem(row);
 		listing->fitting.Fit(row, fileList);
 	}
 	trace.Flush();
-	// The index in one step, sized for the rows (all but the parent row).
+	// The index in one step, sized for the rows (all but the parent row); the
+	// links' places are still empty.
 	if (listing->rows->CountItems() > 1) {
 		listing->index.AddAll((DemoItem* const*)listing->rows->Items() + 1,
 			listing->rows->CountItems() - 1);
+	}
+	if (!links.empty()) {
+		BorrowedRef linkRef;
+		linkRef.ref.device = own.ref.device;
+		linkRef.ref.directory = own.ref.directory;
+		std::vector<DemoItem*> found;
+		for (const LinkToMake& link : links) {
+			linkRef.ref.name = (char*)link.name.c_str();
+			DemoItem* row = make_link_row(listing, link, linkRef.ref, dates, found);
+			listing->rows->ReplaceItem(link.place, row);
+			listing->fitting.Fit(row, fileList, link.place);
+		}
+		// Into the index once all are made: a link's target is no link.
+		for (const LinkToMake& link : links)
+			listing->index.Add((DemoItem*)listing->rows->ItemAt(link.place));
 	}
 
 	_HandOver(listing);

@@ -285,12 +285,20 @@ void BListView::Fitting::Begin(const BFont& font)
 
 void BListView::Fitting::Fit(BListItem* item, BView* owner)
 {
+	fHeights.push_back(0);
+	Fit(item, owner, (int32)fHeights.size() - 1);
+}
+
+void BListView::Fitting::Fit(BListItem* item, BView* owner, int32 index)
+{
+	if (index < 0 || (size_t)index >= fHeights.size())
+		return;
 	float height = 0;
 	if (item != nullptr) {
 		item->Update(owner, &fFont);
 		height = item->Height();
 	}
-	fHeights.push_back(height);
+	fHeights[index] = height;
 }
 
 bool BListView::AddList(BList* list, const Fitting& fitting)

@@ -74,6 +74,9 @@ public:
 	public:
 		void Begin(const BFont& font);
 		void Fit(BListItem* item, BView* owner);
+		// Fits item, put at index of the batch in place of what was fitted
+		// there (a nullptr that kept the place of a row made later).
+		void Fit(BListItem* item, BView* owner, int32 index);
 
 	private:
 		friend class BListView;

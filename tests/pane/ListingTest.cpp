@@ -2,6 +2,7 @@
 // makes, their texts, links, odd names, and listings that overlap.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/resource.h>
@@ -48,6 +49,29 @@ std::string expected_date(const std::string& path, bool follow)
 	char text[64];
 	ctime_r(&when, text);
 	return std::string(text, 24);
+}
+
+// The node at path itself (a link's own when path is a link).
+ino_t node_of(const std::string& path)
+{
+	struct stat st;
+	return lstat(path.c_str(), &st) == 0 ? st.st_ino : (ino_t)-1;
+}
+
+// The names of the directory at path in the order it gives them.
+std::vector<std::string> directory_order(const std::string& path)
+{
+	std::vector<std::string> names;
+	DIR* dir = opendir(path.c_str());
+	if (dir == nullptr)
+		return names;
+	while (struct dirent* entry = readdir(dir)) {
+		std::string name = entry->d_name;
+		if (name != "." && name != "..")
+			names.push_back(name);
+	}
+	closedir(dir);
+	return names;
 }
 
 struct Row {
@@ -204,10 +228,17 @@ TEST_F(PaneListing, EveryKindOfEntryOnceWithItsTexts)
 		EXPECT_EQ(found->second.size, c.size);
 		EXPECT_EQ(found->second.date, expected_date(fDir.Path(c.datePath), c.follow));
 		EXPECT_TRUE(found->second.ref == RefOf(fDir.Path(c.refPath)));
+		EXPECT_EQ(found->second.node, node_of(fDir.Path(c.refPath)));
 		// What the user selects is always the listed entry itself.
 		EXPECT_TRUE(found->second.entryRef == RefOf(fDir.Path(c.name)));
 	}
 	EXPECT_EQ(byName["to-sub"].node, byName["sub"].node);
+
+	// The rows keep the directory's own order, links among the others.
+	std::vector<std::string> names;
+	for (size_t i = 1; i < rows.size(); i++)
+		names.push_back(rows[i].name);
+	EXPECT_EQ(names, directory_order(fDir.Path()));
 }
 
 TEST_F(PaneListing, TheRootOfTheFileSystemShowsTheParentRowFirst)

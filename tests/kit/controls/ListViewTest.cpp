@@ -300,18 +300,22 @@ TEST_F(MultipleSelection, AddListPlacesABatchBelowTheRowsBefore)
 
 // A batch fitted ahead off the window's lock lands as AddList would place
 // it; when the list's font changed since, or the batch is not the one
-// fitted, its rows are fitted again to the font the list has.
+// fitted, its rows are fitted again to the font the list has. A row made
+// after the others, in a place kept for it, is fitted there.
 TEST_F(MultipleSelection, ABatchFittedAheadIsFittedAgainWhenTheFontChanged)
 {
 	struct Case {
 		const char* what;
 		float newSize;   // 0: the font stays
 		int extraRows;   // rows added to the batch after it was fitted
+		int latePlace;   // -1, or the row made last, in the place kept for it
 	};
 	const Case cases[] = {
-		{"the font stays", 0, 0},
-		{"the font grew meanwhile", 30, 0},
-		{"not the batch fitted", 0, 1},
+		{"the font stays", 0, 0, -1},
+		{"the font grew meanwhile", 30, 0, -1},
+		{"not the batch fitted", 0, 1, -1},
+		{"a row made late in its place", 0, 0, 1},
+		{"a row made late in its place, the font grown", 30, 0, 2},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
@@ -319,9 +323,14 @@ TEST_F(MultipleSelection, ABatchFittedAheadIsFittedAgainWhenTheFontChanged)
 		Locked([&] { fitting.Begin(fList->ItemFont()); });
 		BList batch;
 		for (int i = 0; i < 4; i++) {
-			BListItem* row = new BStringItem("fitted");
+			BListItem* row = i == c.latePlace ? nullptr : new BStringItem("fitted");
 			batch.AddItem(row);
 			fitting.Fit(row, fList);
+		}
+		if (c.latePlace >= 0) {
+			BListItem* late = new BStringItem("made late");
+			batch.ReplaceItem(c.latePlace, late);
+			fitting.Fit(late, fList, c.latePlace);
 		}
 		for (int i = 0; i < c.extraRows; i++)
 			batch.AddItem(new BStringItem("late"));
