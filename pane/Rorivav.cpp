@@ -406,6 +406,8 @@ Rorivav::~Rorivav()
 	{ std::lock_guard<std::mutex> guard(fLiveLock); }
 	for (BListItem* row : fLeftRows)
 		delete row;
+	if (fShownFd >= 0)
+		close(fShownFd);
 	delete roster;
 	delete volume;
 	delete directory;
@@ -734,15 +736,17 @@ void Rorivav::_RowsLeaving(void* cookie, BListItem* const* rows, int32 count, in
 }
 
 // The node of the shown directory's entry name, or -1 when there is none.
-// One status read, relative to the shown directory (no copy of it opened).
+// One status read through the shown directory's own descriptor: a burst
+// of removals asks once per notice, and resolving the name through a
+// directory object costs three more system calls each time.
 ino_t Rorivav::_NodeOnDisk(const char* name)
 {
-	BEntry entry;
-	struct statx sx;
+	struct stat st;
 	std::lock_guard<std::mutex> guard(fLiveLock);
-	if (entry.SetTo(&fShownDirectory, name, false) != B_OK || entry.GetStatx(&sx, false) != B_OK)
+	if (fShownFd < 0 || strchr(name, '/') != nullptr
+		|| fstatat(fShownFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
 		return (ino_t)-1;
-	return (ino_t)sx.stx_ino;
+	return st.st_ino;
 }
 
 // List locked: whether the gathered removals leave the list now.
@@ -1231,9 +1235,12 @@ void Rorivav::WatchThis()
 	if (before != watchedNode)
 		stop_watching(this);
 	watch_node(&watchedNode, B_WATCH_DIRECTORY, this);
+	int fd = directory->DupFd();
 	std::lock_guard<std::mutex> guard(fLiveLock);
 	fShownNode = watchedNode;
-	fShownDirectory = *directory;
+	if (fShownFd >= 0)
+		close(fShownFd);
+	fShownFd = fd;
 }
 
 void Rorivav::StopWatchThis()

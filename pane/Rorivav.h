@@ -194,7 +194,7 @@ private:
 	bigtime_t fRelistSince = 0;
 	bigtime_t fLastNotice = 0;
 	node_ref fShownNode;
-	BDirectory fShownDirectory;
+	int fShownFd = -1;   // a descriptor of that directory, for status reads
 	// Under the list's lock: the rows the list let go of when it was last
 	// emptied, freed by the next listing on its own thread (freeing a
 	// million rows would keep the window from drawing for a while).
