@@ -130,6 +130,34 @@ status_t LooperCore::Post(BMessage* message, int32 handlerToken, bool ignoreCapa
 	return B_OK;
 }
 
+status_t LooperCore::PostMoving(std::deque<BMessage>* messages, int32 handlerToken, size_t* sent)
+{
+	size_t moved = 0;
+	bool full = false;
+	{
+		std::lock_guard<std::mutex> guard(queueMutex);
+		if (closed)
+			return B_BAD_PORT_ID;
+		bigtime_t now = system_time();
+		while (!messages->empty()) {
+			if (static_cast<int32>(queue.size()) >= capacity) {
+				full = true;
+				break;
+			}
+			BMessage* message = new BMessage(std::move(messages->front()));
+			message->fWhen = now;
+			queue.push_back(QueuedMessage {message, handlerToken});
+			messages->pop_front();
+			moved++;
+		}
+	}
+	if (moved > 0)
+		queueChanged.notify_one();
+	if (sent != nullptr)
+		*sent = moved;
+	return full ? B_WOULD_BLOCK : B_OK;
+}
+
 void LooperCore::RequestQuit()
 {
 	{

@@ -148,3 +148,17 @@ status_t BMessenger::SendMessage(BMessage* message, BHandler* replyTo, bigtime_t
 	}
 	return core->Post(new BMessage(*message), fHandlerToken, false, timeout);
 }
+
+status_t BMessenger::SendMessages(std::deque<BMessage>* messages, size_t* sent) const
+{
+	if (sent != nullptr)
+		*sent = 0;
+	if (messages == nullptr)
+		return B_BAD_VALUE;
+	std::shared_ptr<LooperCore> core = open_core(fLooperToken);
+	if (!core)
+		return B_BAD_PORT_ID;
+	if (!handler_present(fHandlerToken, fLooperToken))
+		return B_BAD_HANDLER;
+	return core->PostMoving(messages, fHandlerToken, sent);
+}

@@ -2,6 +2,9 @@
 // target is gone: sending then fails with B_BAD_PORT_ID.
 #pragma once
 
+#include <cstddef>
+#include <deque>
+
 #include "SupportDefs.h"
 
 class BHandler;
@@ -36,6 +39,13 @@ public:
 	status_t SendMessage(uint32 command, BHandler* replyTo = nullptr) const;
 	status_t SendMessage(BMessage* message, BHandler* replyTo = nullptr,
 		bigtime_t timeout = B_INFINITE_TIMEOUT) const;
+	// Moves messages from the front of the list into the target's queue, in
+	// order and as many as it has room for, without waiting and without a
+	// copy; those moved leave the list and are counted in sent. B_OK when
+	// the list is empty at the end, B_WOULD_BLOCK when the queue is full
+	// first, else an error of SendMessage (nothing moved). For a sender
+	// that keeps a backlog of its own (the node monitor).
+	status_t SendMessages(std::deque<BMessage>* messages, size_t* sent = nullptr) const;
 
 private:
 	friend class BMessage;

@@ -575,13 +575,12 @@ void Monitor::Flush()
 	for (auto it = fOutboxes.begin(); it != fOutboxes.end();) {
 		Outbox& o = *it;
 		bool dead = false;
-		while (!o.pending.empty()) {
-			status_t status = o.target.SendMessage(&o.pending.front(), nullptr, 0);
-			if (status == B_OK) {
-				o.pending.pop_front();
+		if (!o.pending.empty()) {
+			// As many as the queue has room for, moved in one go.
+			size_t sent = 0;
+			status_t status = o.target.SendMessages(&o.pending, &sent);
+			if (sent > 0)
 				o.blockedSince = 0;
-				continue;
-			}
 			if (status == B_WOULD_BLOCK || status == B_TIMED_OUT) {
 				bigtime_t now = system_time();
 				if (o.blockedSince == 0)
@@ -590,9 +589,8 @@ void Monitor::Flush()
 					o.pending.clear();
 					o.lost = true;
 				}
-			} else
+			} else if (status != B_OK)
 				dead = true;
-			break;
 		}
 		if (!dead && o.pending.empty() && o.lost) {
 			if (!o.overflow)

@@ -73,6 +73,9 @@ struct LooperCore {
 
 	// Takes ownership of message. timeout 0: refuse at once when full.
 	status_t Post(BMessage* message, int32 handlerToken, bool ignoreCapacity, bigtime_t timeout);
+	// Moves messages from the front of the list while there is room (never
+	// waits); see BMessenger::SendMessages.
+	status_t PostMoving(std::deque<BMessage>* messages, int32 handlerToken, size_t* sent);
 	void RequestQuit();
 	void MarkFinished();
 	void WaitFinished();

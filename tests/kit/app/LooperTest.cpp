@@ -1,6 +1,7 @@
 // Loopers on real threads: dispatch, handlers, the bounded queue, locking and
 // the ways a looper quits.
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -260,6 +261,50 @@ TEST(Looper, FullQueueRefusesAtOnceAndMessengerCanWaitForRoom)
 	ASSERT_TRUE(WaitUntil([&] { return journal.Count() == 1 + capacity + 1; }));
 	EXPECT_EQ(journal.values.back(), 100);
 	quit_looper(looper);
+}
+
+// A sender with a backlog of its own moves what fits and keeps the rest,
+// in order; once the looper has quit nothing leaves the backlog.
+TEST(Looper, MessagesMovedFromABacklogFillTheQueueInOrderAndKeepTheRest)
+{
+	Journal journal;
+	const int32 capacity = 4;
+	auto* looper = new TestLooper(&journal, "backlog", capacity);
+	looper->Run();
+	BMessage block(kBlock);
+	ASSERT_EQ(looper->PostMessage(&block), B_OK);
+	ASSERT_TRUE(WaitUntil([&] { return journal.blocked.load(); }));
+
+	std::deque<BMessage> backlog;
+	for (int32 i = 0; i < 6; i++)
+		backlog.push_back(valued(kRecord, i));
+	BMessenger messenger(looper);
+	size_t sent = 99;
+	EXPECT_EQ(messenger.SendMessages(&backlog, &sent), B_WOULD_BLOCK);
+	EXPECT_EQ(sent, (size_t)capacity);
+	ASSERT_EQ(backlog.size(), 2u);
+	EXPECT_EQ(backlog.front().GetInt32("value", -1), 4);
+	EXPECT_EQ(messenger.SendMessages(&backlog, &sent), B_WOULD_BLOCK);
+	EXPECT_EQ(sent, 0u);
+	EXPECT_EQ(backlog.size(), 2u);
+
+	journal.gateOpen = true;
+	ASSERT_TRUE(WaitUntil([&] { return journal.Count() == 1 + (size_t)capacity; }));
+	EXPECT_EQ(messenger.SendMessages(&backlog, &sent), B_OK);
+	EXPECT_EQ(sent, 2u);
+	EXPECT_TRUE(backlog.empty());
+	ASSERT_TRUE(WaitUntil([&] { return journal.Count() == 7; }));
+	{
+		std::lock_guard<std::mutex> guard(journal.lock);
+		EXPECT_EQ(journal.values, (std::vector<int32>{-1, 0, 1, 2, 3, 4, 5}));
+	}
+
+	quit_looper(looper);
+	ASSERT_TRUE(WaitUntil([&] { return journal.destroyed.load() == 1; }));
+	backlog.push_back(valued(kRecord, 7));
+	EXPECT_EQ(messenger.SendMessages(&backlog, &sent), B_BAD_PORT_ID);
+	EXPECT_EQ(sent, 0u);
+	EXPECT_EQ(backlog.size(), 1u);
 }
 
 TEST(Looper, SenderWaitingForRoomIsReleasedWhenTheLooperQuits)
