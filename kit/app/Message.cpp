@@ -110,6 +110,9 @@ BMessage::Field* BMessage::_FindOrAdd(const char* name, type_code type, bool fix
 	added->fixedSize = fixedSize;
 	added->values.SetFixed(fixedSize);
 	field = added.get();
+	// Most messages have a handful of fields: room for them in one step.
+	if (fFields.capacity() == 0)
+		fFields.reserve(8);
 	fFields.push_back(std::move(added));
 	*error = B_OK;
 	return field;

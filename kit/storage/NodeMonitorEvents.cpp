@@ -339,7 +339,7 @@ void EventTranslator::_Created(MonitorWatch* dir, const std::string& name)
 	BMessage m = notice(B_ENTRY_CREATED, dir->node.device, st.st_ino);
 	m.AddInt64("directory", (int64)dir->node.node);
 	m.AddString("name", name.c_str());
-	_Send(*dir, B_WATCH_DIRECTORY, m);
+	_Send(*dir, B_WATCH_DIRECTORY, std::move(m));
 }
 
 void EventTranslator::_Removed(MonitorWatch* dir, const std::string& name)
@@ -355,10 +355,11 @@ void EventTranslator::_Removed(MonitorWatch* dir, const std::string& name)
 	BMessage m = notice(B_ENTRY_REMOVED, dir->node.device, node);
 	m.AddInt64("directory", (int64)dir->node.node);
 	m.AddString("name", name.c_str());
-	std::vector<BMessenger> sent;
-	_SendOnce(*dir, B_WATCH_DIRECTORY, m, &sent);
+	_AddTargets(*dir, B_WATCH_DIRECTORY);
+	if (entry != nullptr)
+		_AddTargets(*entry, B_WATCH_NAME);
+	_Deliver(std::move(m));
 	if (entry != nullptr) {
-		_SendOnce(*entry, B_WATCH_NAME, m, &sent);
 		fTable.Erase(entry);
 		_Unsettle(dir);
 	}
@@ -396,15 +397,16 @@ void EventTranslator::_MovedTo(MonitorWatch* dir, const MonitorEvent& event)
 	BMessage m = moved_notice(dir->node.device, node,
 		from != nullptr ? (int64)from->from->node.node : -1, (int64)dir->node.node, event.name,
 		from != nullptr ? from->name : std::string());
-	std::vector<BMessenger> sent;
-	_SendOnce(*dir, B_WATCH_DIRECTORY, m, &sent);
+	_AddTargets(*dir, B_WATCH_DIRECTORY);
+	if (from != nullptr && from->from != dir)
+		_AddTargets(*from->from, B_WATCH_DIRECTORY);
+	if (from != nullptr && from->entry != nullptr)
+		_AddTargets(*from->entry, B_WATCH_NAME);
+	_Deliver(std::move(m));
 	if (from == nullptr)
 		return;
 	from->paired = true;
-	if (from->from != dir)
-		_SendOnce(*from->from, B_WATCH_DIRECTORY, m, &sent);
 	if (from->entry != nullptr) {
-		_SendOnce(*from->entry, B_WATCH_NAME, m, &sent);
 		fTable.MoveServed(from->entry, dir, event.name);
 		_Unsettle(from->from);
 		_Unsettle(dir);
@@ -415,11 +417,12 @@ void EventTranslator::_MovedOut(const PendingMove& move)
 {
 	BMessage m = moved_notice(move.from->node.device, move.node, (int64)move.from->node.node, -1,
 		move.name, move.name);
-	std::vector<BMessenger> sent;
-	_SendOnce(*move.from, B_WATCH_DIRECTORY, m, &sent);
+	_AddTargets(*move.from, B_WATCH_DIRECTORY);
+	if (move.entry != nullptr)
+		_AddTargets(*move.entry, B_WATCH_NAME);
+	_Deliver(std::move(m));
 	if (move.entry != nullptr) {
 		// No path leads to it any more: its watch ends here.
-		_SendOnce(*move.entry, B_WATCH_NAME, m, &sent);
 		fTable.MoveServed(move.entry, nullptr, move.name);
 		_Unsettle(move.from);
 	}
@@ -437,7 +440,7 @@ void EventTranslator::_SelfRemoved(MonitorWatch* dir)
 	BMessage m = notice(B_ENTRY_REMOVED, dir->node.device, dir->node.node);
 	m.AddInt64("directory", (int64)dir->parentNode);
 	m.AddString("name", dir->name.c_str());
-	_Send(*dir, B_WATCH_NAME, m);
+	_Send(*dir, B_WATCH_NAME, std::move(m));
 }
 
 void EventTranslator::_SelfMoved(MonitorWatch* dir)
@@ -472,29 +475,32 @@ void EventTranslator::_Changed(MonitorWatch* watch, uint32 mask)
 		_Send(*watch, B_WATCH_ATTR, notice(B_ATTR_CHANGED, watch->node.device, watch->node.node));
 }
 
-void EventTranslator::_Send(const MonitorWatch& watch, uint32 flag, const BMessage& message)
+void EventTranslator::_Send(const MonitorWatch& watch, uint32 flag, BMessage&& message)
 {
-	for (const MonitorSubscriber& s : watch.subscribers) {
-		if (s.flags & flag)
-			fNotices.push_back(MonitorNotice{s.target, message});
-	}
+	_AddTargets(watch, flag);
+	_Deliver(std::move(message));
 }
 
-// As _Send, once per target over the calls that share sent.
-void EventTranslator::_SendOnce(const MonitorWatch& watch, uint32 flag, const BMessage& message,
-	std::vector<BMessenger>* sent)
+void EventTranslator::_AddTargets(const MonitorWatch& watch, uint32 flag)
 {
 	for (const MonitorSubscriber& s : watch.subscribers) {
 		if (!(s.flags & flag))
 			continue;
 		bool already = false;
-		for (const BMessenger& m : *sent)
+		for (const BMessenger& m : fTargets)
 			already |= m == s.target;
-		if (already)
-			continue;
-		sent->push_back(s.target);
-		fNotices.push_back(MonitorNotice{s.target, message});
+		if (!already)
+			fTargets.push_back(s.target);
 	}
+}
+
+void EventTranslator::_Deliver(BMessage&& message)
+{
+	for (size_t i = 0; i + 1 < fTargets.size(); i++)
+		fNotices.push_back(MonitorNotice{fTargets[i], message});
+	if (!fTargets.empty())
+		fNotices.push_back(MonitorNotice{fTargets.back(), std::move(message)});
+	fTargets.clear();
 }
 
 void EventTranslator::_Unsettle(MonitorWatch* dir)

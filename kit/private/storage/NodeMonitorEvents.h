@@ -170,13 +170,19 @@ private:
 	void _Changed(MonitorWatch* watch, uint32 mask);
 	void _MovedOut(const PendingMove& move);
 
-	void _Send(const MonitorWatch& watch, uint32 flag, const BMessage& message);
-	void _SendOnce(const MonitorWatch& watch, uint32 flag, const BMessage& message,
-		std::vector<BMessenger>* sent);
+	// The notice for the watchers of watch that asked for flag.
+	void _Send(const MonitorWatch& watch, uint32 flag, BMessage&& message);
+	// Adds the watchers of watch that asked for flag to fTargets, each once.
+	void _AddTargets(const MonitorWatch& watch, uint32 flag);
+	// One notice for each of fTargets, which it empties: copies of message
+	// for all but the last, which takes message itself (most notices have
+	// one target, and a burst makes them by the hundred thousand).
+	void _Deliver(BMessage&& message);
 	void _Unsettle(MonitorWatch* dir);
 
 	WatchTable& fTable;
 	std::vector<MonitorNotice> fNotices;
+	std::vector<BMessenger> fTargets;
 	std::vector<BMessenger> fOverflowed;
 	std::vector<node_ref> fUnsettled;
 	std::vector<PendingMove> fMoves;
