@@ -59,6 +59,13 @@ const size_t kMaxPending = 16384;
 // its queue in far less than a millisecond, and waiting longer would cap a
 // burst at a queue's worth per wait.
 const long kRetryNanoseconds = 100000;
+// The least time between two drains of the kernel's queue while events keep
+// coming (microseconds): far below what a user notices, and the kernel's
+// queue (16,384 events) holds well over this much of any burst.
+const bigtime_t kDrainGap = 500;
+// A drain that finds this many events is taken for a burst (a file made
+// and written is two or three).
+const size_t kBurstEvents = 8;
 
 const uint32 kEntryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_EXCL_UNLINK;
 const uint32 kChangeEvents = IN_ATTRIB | IN_MODIFY | IN_CLOSE_WRITE;
@@ -122,7 +129,7 @@ private:
 	status_t ApplyLocked(MonitorWatch* watch);
 	status_t ApplyDirectoryLocked(MonitorWatch* dir);
 	void SettleLocked(MonitorWatch* watch);
-	void DrainLocked(bool onMonitorThread = false);
+	size_t DrainLocked(bool onMonitorThread = false);
 	BMessage OverflowNotice(const BMessenger& target);
 
 	void Queue(const BMessenger& target, BMessage message);
@@ -618,11 +625,12 @@ void Monitor::Flush()
 
 // Reads every event the kernel has queued and turns it into notices for
 // the watchers as they are now. Callers that change watches drain first, so
-// that an event is judged by the watches at the time it happened.
-void Monitor::DrainLocked(bool onMonitorThread)
+// that an event is judged by the watches at the time it happened. How many
+// events there were.
+size_t Monitor::DrainLocked(bool onMonitorThread)
 {
 	if (!fStarted || fSuspended)
-		return;
+		return 0;
 	const size_t kBufferSize = 64 * 1024;
 	if (!fBuffer)
 		fBuffer.reset(new char[kBufferSize]);
@@ -646,7 +654,7 @@ void Monitor::DrainLocked(bool onMonitorThread)
 			break;
 	}
 	if (events.empty())
-		return;
+		return 0;
 	EventTranslator translator(fTable);
 	translator.Translate(events);
 	bigtime_t now = system_time();
@@ -661,10 +669,12 @@ void Monitor::DrainLocked(bool onMonitorThread)
 		fHandoff.push_back(std::move(n));
 	for (const BMessenger& m : translator.Overflowed())
 		fHandoffOverflowed.push_back(m);
-	if (any) {
+	// The monitor's own thread hands them over as it leaves the lock.
+	if (any && !onMonitorThread) {
 		uint64_t one = 1;
 		(void)!write(fWake, &one, sizeof(one));
 	}
+	return events.size();
 }
 
 void Monitor::Run()
@@ -673,13 +683,23 @@ void Monitor::Run()
 	// them meanwhile: the kernel's queue must be drained before it fills.
 	// Without the right to raise it, it stays as it is.
 	setpriority(PRIO_PROCESS, (id_t)gettid(), -16);
+	bigtime_t lastBurst = 0;   // when a drain last found a burst's events
 	while (!fStopping) {
 		bool suspended = fSuspended;
+		// In a burst the events are let gather for kDrainGap between
+		// drains: a drain a hundred events, not one or two (each costs a
+		// poll, reads and the lock). Lone changes are read at once.
+		bigtime_t sinceEvents = system_time() - lastBurst;
+		bool gathering = sinceEvents < kDrainGap;
 		struct pollfd fds[2] = {{fWake, POLLIN, 0}, {fInotify, POLLIN, 0}};
 		struct timespec retry = {0, kRetryNanoseconds};
+		struct timespec gather = {0, (long)(kDrainGap - sinceEvents) * 1000};
 		struct timespec aging = {1, 0};
 		struct timespec* timeout = !fOutboxes.empty() ? &retry : fAging ? &aging : nullptr;
-		if (ppoll(fds, suspended ? 1 : 2, timeout, nullptr) < 0 && errno != EINTR)
+		if (gathering && !suspended && (timeout == nullptr || timeout->tv_sec > 0
+				|| timeout->tv_nsec > gather.tv_nsec))
+			timeout = &gather;
+		if (ppoll(fds, suspended || gathering ? 1 : 2, timeout, nullptr) < 0 && errno != EINTR)
 			snooze(kRetryNanoseconds / 1000);
 		if (fds[0].revents & POLLIN) {
 			uint64_t value;
@@ -691,9 +711,10 @@ void Monitor::Run()
 		std::vector<BMessenger> overflowed;
 		{
 			std::lock_guard<std::mutex> guard(fLock);
-			DrainLocked(true);
-			// Entries made lately are let go in quiet times too.
 			bigtime_t now = system_time();
+			if (now - lastBurst >= kDrainGap && DrainLocked(true) >= kBurstEvents)
+				lastBurst = now;
+			// Entries made lately are let go in quiet times too.
 			fAging = false;
 			for (auto& [wd, dir] : fTable.Directories()) {
 				dir->AgeRecent(now);
