@@ -148,6 +148,10 @@ const uint32 kRelist = 'rvRl';
 // Notices held while a listing runs, at most; beyond, a listing after it.
 const size_t kMaxHeld = 500000;
 
+// The directories a pane has left, remembered for their notices still on
+// the way: the last so many.
+const size_t kLeftNodes = 64;
+
 const uint32 kEntryWatch = B_WATCH_NAME | B_WATCH_STAT | B_WATCH_ATTR;
 
 // Listings waiting for their thread to pick them up, by thread.
@@ -673,8 +677,8 @@ void Rorivav::_EntryRemoved(BMessage* message)
 	const char* name = nullptr;
 	message->FindInt64("node", &node);
 	message->FindString("name", &name);
-	// A row whose entry is still there stays: the notice is of another
-	// entry of that name, or of a directory left behind.
+	// A row whose entry is still there stays: the notice may be of a
+	// directory left behind that had this one's number.
 	ino_t present = name != nullptr ? _NodeOnDisk(name) : (ino_t)-1;
 	if (!_LockList())
 		return;
@@ -735,15 +739,18 @@ void Rorivav::_RowsLeaving(void* cookie, BListItem* const* rows, int32 count, in
 	}
 }
 
-// The node of the shown directory's entry name, or -1 when there is none.
-// One status read through the shown directory's own descriptor: a burst
-// of removals asks once per notice, and resolving the name through a
-// directory object costs three more system calls each time.
+// The node of the shown directory's entry name, or -1 when there is none
+// or the notices need no such check. Notices of a directory the pane has
+// left may still be on their way; they name that directory's number, so
+// only a directory whose number the pane has shown before (the same
+// directory again, or a new one that was given it) can take them for its
+// own. Elsewhere a removal notice is the entry's own: a burst of removals
+// costs no status read each.
 ino_t Rorivav::_NodeOnDisk(const char* name)
 {
 	struct stat st;
 	std::lock_guard<std::mutex> guard(fLiveLock);
-	if (fShownFd < 0 || strchr(name, '/') != nullptr
+	if (!fShownBefore || fShownFd < 0 || strchr(name, '/') != nullptr
 		|| fstatat(fShownFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
 		return (ino_t)-1;
 	return st.st_ino;
@@ -1237,6 +1244,20 @@ void Rorivav::WatchThis()
 	watch_node(&watchedNode, B_WATCH_DIRECTORY, this);
 	int fd = directory->DupFd();
 	std::lock_guard<std::mutex> guard(fLiveLock);
+	struct stat was;
+	if (watchedNode != fShownNode) {
+		if (fShownNode != node_ref()
+			&& std::find(fLeftNodes.begin(), fLeftNodes.end(), fShownNode) == fLeftNodes.end()) {
+			fLeftNodes.push_back(fShownNode);
+			if (fLeftNodes.size() > kLeftNodes)
+				fLeftNodes.pop_front();
+		}
+		fShownBefore = std::find(fLeftNodes.begin(), fLeftNodes.end(), watchedNode)
+			!= fLeftNodes.end();
+	} else if (fShownFd >= 0 && (fstat(fShownFd, &was) != 0 || was.st_nlink == 0)) {
+		// The number of a directory that is gone: another directory now.
+		fShownBefore = true;
+	}
 	fShownNode = watchedNode;
 	if (fShownFd >= 0)
 		close(fShownFd);

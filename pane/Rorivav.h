@@ -195,6 +195,10 @@ private:
 	bigtime_t fLastNotice = 0;
 	node_ref fShownNode;
 	int fShownFd = -1;   // a descriptor of that directory, for status reads
+	// The directories shown before (the last ones); whether the one shown
+	// now is among them.
+	std::deque<node_ref> fLeftNodes;
+	bool fShownBefore = false;
 	// Under the list's lock: the rows the list let go of when it was last
 	// emptied, freed by the next listing on its own thread (freeing a
 	// million rows would keep the window from drawing for a while).

@@ -334,6 +334,22 @@ TEST_F(LiveUpdates, NoticesForEntriesAlreadyGoneChangeNothing)
 	}
 }
 
+// Back in a directory shown before, a removal notice may be a late one of
+// the first visit: the row of an entry that is still there stays, and a
+// true removal still takes its row.
+TEST_F(LiveUpdates, InADirectoryShownBeforeARowStaysWhileItsEntryIsThere)
+{
+	TempDir other;
+	other.Write("there", "");
+	ASSERT_TRUE(fVanto.ShowDirectory(1, other.Path()));
+	ASSERT_TRUE(fVanto.ShowDirectory(1, fDir.Path()));
+	Post(B_ENTRY_REMOVED, node_of(fDir.Path("listed")), "listed");
+	Settle();
+	EXPECT_EQ(fVanto.Names(1), (std::vector<std::string>{"/ Parent Directory", "listed"}));
+	ASSERT_EQ(unlink(fDir.Path("listed").c_str()), 0);
+	EXPECT_TRUE(WaitNames({"/ Parent Directory"}));
+}
+
 // "Copy" into the shown directory lifts the pane's watch around each entry:
 // its creations reach the pane through no notice (a creation notice would
 // set the stat count back to 0), only through the re-listing after the
