@@ -207,6 +207,13 @@ TEST(TraceLines, APipeNobodyReadsHoldsUpNoWindow)
 	int ends[2];
 	ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
 	fcntl(ends[1], F_SETPIPE_SZ, 4096);
+	// Full from the start: with room left, the output caught up for a moment
+	// whenever the first lines came faster than it wrote them, and dropped
+	// lines a second time after.
+	fcntl(ends[1], F_SETFL, O_NONBLOCK);
+	while (write(ends[1], "-\n", 2) == 2) {
+	}
+	fcntl(ends[1], F_SETFL, 0);
 	int saved = dup(STDOUT_FILENO);
 	ASSERT_GE(saved, 0);
 	fflush(stdout);
