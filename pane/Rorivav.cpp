@@ -432,16 +432,27 @@ void Rorivav::MessageReceived(BMessage* message)
 	if (message->what == kRelist) {
 		// Once the notices have stopped coming for a moment (a burst may
 		// outrun this thread only now and then), or after kRelistDelay.
+		fRelistPosted = false;
+		if (!fRelistWanted)
+			return;
 		bigtime_t now = system_time();
 		bool busy = CountQueuedMessages() > 0 || now - fLastNotice < kQuiet;
 		if (busy && now - fRelistSince < kRelistDelay) {
 			if (CountQueuedMessages() == 0)
 				snooze(1000);
-			if (PostMessage(kRelist) == B_OK)
-				return;
+			_RelistLater();
+			return;
 		}
 		_Relist();
 		return;
+	}
+	// A listing that found the queue full is asked for again now that one
+	// message has left it (the notices it stands for cost nothing meanwhile).
+	if (fRelistWanted && !fRelistPosted) {
+		if (system_time() - fRelistSince >= kRelistDelay)
+			_Relist();
+		else
+			_RelistLater();
 	}
 	// A sweep that found the queue full is asked for again now that one
 	// message has left it.
@@ -549,13 +560,23 @@ void Rorivav::_HandleNotice(BMessage* message)
 			if (!fRelistWanted) {
 				fRelistWanted = true;
 				fRelistSince = system_time();
-				if (PostMessage(kRelist) != B_OK)
-					_Relist();
+				_RelistLater();
 			}
 			break;
 		default:
 			break;
 	}
+}
+
+// The pane's thread: the listing after lost notices waits for the notices
+// already queued. A full queue is no reason to list at once: a burst that
+// keeps it full would be listed while it goes on, and its notices held
+// meanwhile and handled one by one after (the next message handled asks
+// again).
+void Rorivav::_RelistLater()
+{
+	if (!fRelistPosted)
+		fRelistPosted = PostMessage(kRelist) == B_OK;
 }
 
 void Rorivav::_Relist()

@@ -151,6 +151,7 @@ private:
 	void _HandleNotice(BMessage* message);
 	void _ReplayHeld();
 	void _Relist();
+	void _RelistLater();
 	bool _ForShownDirectory(BMessage* message);
 	void _EntryRemoved(BMessage* message);
 	ino_t _NodeOnDisk(const char* name);
@@ -191,6 +192,7 @@ private:
 	bool fHeldOverflow = false;   // fHeld ends in a listing that stands for the rest
 	// The pane's own thread's: a listing after lost notices is on its way.
 	bool fRelistWanted = false;
+	bool fRelistPosted = false;   // a kRelist message is in the queue
 	bigtime_t fRelistSince = 0;
 	bigtime_t fLastNotice = 0;
 	node_ref fShownNode;
