@@ -145,6 +145,11 @@ const bigtime_t kRelistDelay = 1000000;
 const bigtime_t kQuiet = 20000;
 const uint32 kRelist = 'rvRl';
 
+// Creations are shown in batches of at most this many, no later than
+// kCreationGap after the first of a batch arrived.
+const size_t kCreationBatch = 1024;
+const bigtime_t kCreationGap = 10000;
+
 // Notices held while a listing runs, at most; beyond, a listing after it.
 const size_t kMaxHeld = 500000;
 
@@ -424,6 +429,12 @@ Rorivav::~Rorivav()
 
 void Rorivav::MessageReceived(BMessage* message)
 {
+	_Receive(message);
+	_ShowCreationsIfDue();
+}
+
+void Rorivav::_Receive(BMessage* message)
+{
 	// Only node-monitor notices are handled; nothing is passed on.
 	if (message->what == kReplayHeld) {
 		_ReplayHeld();
@@ -526,6 +537,9 @@ void Rorivav::_HandleNotice(BMessage* message)
 {
 	int32 opcode = 0;
 	message->FindInt32("opcode", &opcode);
+	// Gathered creations come before whatever this notice changes.
+	if (opcode != B_ENTRY_CREATED)
+		_ShowCreations();
 	// A listing after lost notices is on its way: it shows every creation
 	// and removal made before it starts, so these need no handling.
 	if (fRelistWanted && (opcode == B_ENTRY_CREATED || opcode == B_ENTRY_REMOVED))
@@ -598,97 +612,158 @@ bool Rorivav::_ForShownDirectory(BMessage* message)
 	return (int64)fShownNode.node == dir && fShownNode.device == (dev_t)(uint32)device;
 }
 
+// A creation of the shown directory: gathered, and shown with the others
+// gathered when the queue runs dry, before a notice of another kind, or
+// when the batch is full or old enough (_ShowCreations).
 void Rorivav::AddEntry(BMessage* message)
 {
 	statCount = 0;
-	int32 device = 0;
-	int64 dirNode = 0;
-	int64 node = -1;
 	const char* name = nullptr;
-	message->FindInt32("device", &device);
-	message->FindInt64("directory", &dirNode);
-	message->FindInt64("node", &node);
 	if (message->FindString("name", &name) != B_OK || name == nullptr || name[0] == '\0') {
 		printf("AddEntry: a creation without a name\n");
 		return;
 	}
-	entry_ref ref((dev_t)(uint32)device, (ino_t)dirNode, name);
 	printf("AddEntry: %s\n", TraceName(name).c_str());
+	if (fCreations.empty())
+		fCreationsSince = system_time();
+	fCreations.push_back(HeldNotice::From(message));
+	if (fCreations.size() >= kCreationBatch)
+		_ShowCreations();
+}
 
-	// Already a row (the listing that ran meanwhile saw it): nothing to add.
+// The pane's thread, after each message: gathered creations show once the
+// queue has run dry, or a batch's worth of time after the first of them.
+void Rorivav::_ShowCreationsIfDue()
+{
+	if (!fCreations.empty()
+		&& (CountQueuedMessages() == 0 || system_time() - fCreationsSince >= kCreationGap))
+		_ShowCreations();
+}
+
+// Shows the gathered creations as rows at the end of the list, in order,
+// with the window's lock taken twice for the whole batch (a burst used to
+// take it twice a row, each time after the window redrew the scroll bar).
+void Rorivav::_ShowCreations()
+{
+	std::vector<HeldNotice> creations;
+	creations.swap(fCreations);
+	if (creations.empty())
+		return;
+	// A listing began meanwhile: the creations wait for it, as any notice.
+	auto hold = [this](const std::vector<const HeldNotice*>& notices) {
+		std::lock_guard<std::mutex> guard(fLiveLock);
+		for (auto it = notices.rbegin(); it != notices.rend(); ++it)
+			fHeld->push_front(**it);
+		if (fRunning.load() == 0 && !notices.empty())
+			PostMessage(kReplayHeld);
+	};
+	std::vector<const HeldNotice*> wanted;
 	int32 generation = fGeneration.load();
+	{
+		std::lock_guard<std::mutex> guard(fLiveLock);
+		for (const HeldNotice& n : creations) {
+			// Of a directory the pane has left since: not to be shown.
+			if (n.directory == (int64)fShownNode.node
+				&& (dev_t)(uint32)n.device == fShownNode.device)
+				wanted.push_back(&n);
+		}
+	}
+	// Already rows (the listing that ran meanwhile saw them): nothing to add.
 	if (_LockList()) {
 		generation = fGeneration.load();
-		std::vector<DemoItem*> same;
-		fRows->index.FindByName(name, &same);
-		bool listed = false;
-		for (DemoItem* row : same)
-			listed |= node < 0 || row->EntryNode() == (ino_t)node;
-		_UnlockList();
-		if (listed)
+		if (fRunning.load() > 0) {
+			_UnlockList();
+			hold(wanted);
 			return;
+		}
+		std::vector<DemoItem*> same;
+		auto listed = [&](const HeldNotice* n) {
+			same.clear();
+			fRows->index.FindByName(n->name.c_str(), &same);
+			for (DemoItem* row : same) {
+				if (n->node < 0 || row->EntryNode() == (ino_t)n->node)
+					return true;
+			}
+			return false;
+		};
+		wanted.erase(std::remove_if(wanted.begin(), wanted.end(), listed), wanted.end());
+		_UnlockList();
 	}
 
-	node_ref entryNode((dev_t)(uint32)device, (ino_t)node);
-	// The entry's name goes with it, so that the kit need not look for it.
-	watch_node(&ref, &entryNode, kEntryWatch, this);
+	std::vector<DemoItem*> rows;
+	std::vector<const HeldNotice*> shown;
+	for (const HeldNotice* n : wanted) {
+		const char* name = n->name.c_str();
+		entry_ref ref((dev_t)(uint32)n->device, (ino_t)n->directory, name);
+		node_ref entryNode((dev_t)(uint32)n->device, (ino_t)n->node);
+		// The entry's name goes with it, so that the kit need not look for it.
+		watch_node(&ref, &entryNode, kEntryWatch, this);
 
-	BEntry entry(&ref, false);
-	struct statx sx;
-	if (entry.GetStatx(&sx, false) != B_OK) {
-		printf("AddEntry: %s is gone already\n", TraceName(name).c_str());
+		BEntry entry(&ref, false);
+		struct statx sx;
+		if (entry.GetStatx(&sx, false) != B_OK) {
+			printf("AddEntry: %s is gone already\n", TraceName(name).c_str());
+			continue;
+		}
+		// Another entry under that name now (a directory left behind may have
+		// had the number of the one shown): not this notice's.
+		if (n->node >= 0 && sx.stx_ino != (uint64)n->node) {
+			printf("AddEntry: %s is another entry now\n", TraceName(name).c_str());
+			continue;
+		}
+		char sizeText[64];
+		char dateText[32];
+		date_text(creation_time_of(sx), dateText, sizeof(dateText));
+		switch (sx.stx_mode & S_IFMT) {
+			case S_IFDIR:
+				strcpy(sizeText, "Directory");
+				break;
+			case S_IFLNK:
+				// Not followed: the link's own date, icon and reference.
+				strcpy(sizeText, "Symbolic Link");
+				break;
+			default:
+				decimal_text((int64)sx.stx_size, sizeText);
+				break;
+		}
+		// The icon is looked up when the row is first drawn, as for a listing.
+		node_ref nodeRef(makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino);
+		rows.push_back(new DemoItem(0, true, true, nullptr, name, sizeText, dateText, ref, nodeRef,
+			ref));
+		shown.push_back(n);
+	}
+	if (rows.empty())
 		return;
-	}
-	// Another entry under that name now (a directory left behind may have
-	// had the number of the one shown): not this notice's.
-	if (node >= 0 && sx.stx_ino != (uint64)node) {
-		printf("AddEntry: %s is another entry now\n", TraceName(name).c_str());
-		return;
-	}
-	char sizeText[64];
-	char dateText[32];
-	date_text(creation_time_of(sx), dateText, sizeof(dateText));
-	switch (sx.stx_mode & S_IFMT) {
-		case S_IFDIR:
-			strcpy(sizeText, "Directory");
-			break;
-		case S_IFLNK:
-			// Not followed: the link's own date, icon and reference.
-			strcpy(sizeText, "Symbolic Link");
-			break;
-		default:
-			decimal_text((int64)sx.stx_size, sizeText);
-			break;
-	}
-	// The icon is looked up when the row is first drawn, as for a listing.
-	node_ref nodeRef(makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino);
-	DemoItem* row = new DemoItem(0, true, true, nullptr, name, sizeText, dateText, ref, nodeRef, ref);
 	if (!_LockList()) {
-		delete row;
+		for (DemoItem* row : rows)
+			delete row;
 		return;
 	}
 	if (fGeneration.load() != generation || fRunning.load() > 0) {
-		// A listing began meanwhile: the notice waits for it, as any other.
 		_UnlockList();
-		delete row;
-		std::lock_guard<std::mutex> guard(fLiveLock);
-		fHeld->push_front(HeldNotice::From(message));
-		if (fRunning.load() == 0)
-			PostMessage(kReplayHeld);
+		for (DemoItem* row : rows)
+			delete row;
+		hold(shown);
 		return;
 	}
-	// Listed meanwhile, by a listing that began and ended since the look above.
+	BList batch((int32)rows.size());
 	std::vector<DemoItem*> same;
-	fRows->index.FindByName(name, &same);
-	for (DemoItem* other : same) {
-		if (other->EntryNode() == row->EntryNode()) {
-			_UnlockList();
+	for (DemoItem* row : rows) {
+		// Listed meanwhile, by a listing that began and ended since the look
+		// above; or made twice in this batch.
+		same.clear();
+		fRows->index.FindByName(row->columnText[0], &same);
+		bool listed = false;
+		for (DemoItem* other : same)
+			listed |= other->EntryNode() == row->EntryNode();
+		if (listed) {
 			delete row;
-			return;
+			continue;
 		}
+		batch.AddItem(row);
+		fRows->index.Add(row);
 	}
-	fileList->AddItem(row);
-	fRows->index.Add(row);
+	fileList->AddList(&batch);
 	_UnlockList();
 }
 

@@ -17,9 +17,10 @@
 // a listing runs they are held, and handled in order once it has handed its
 // rows over; a creation whose entry is already a row is dropped, so the
 // parent row stays first and each entry shows once. Rows are found through
-// an index by name and node (RowIndex), and removals are gathered and taken
-// out of the list in one pass, so a burst of removals costs time linear in
-// the rows. A lost-notices notice re-reads the directory.
+// an index by name and node (RowIndex), creations are gathered and join the
+// list in batches, and removals are gathered and taken out of the list in
+// one pass, so a burst costs time linear in the rows. A lost-notices notice
+// re-reads the directory once the notices stop coming for a moment.
 #pragma once
 
 #include <atomic>
@@ -147,9 +148,12 @@ private:
 	void _HandOver(Listing* listing);
 	bool _ToNearestAncestor();
 
+	void _Receive(BMessage* message);
 	void _ListingEnded(bool mayWait);
 	void _HandleNotice(BMessage* message);
 	void _ReplayHeld();
+	void _ShowCreationsIfDue();
+	void _ShowCreations();
 	void _Relist();
 	void _RelistLater();
 	bool _ForShownDirectory(BMessage* message);
@@ -193,6 +197,10 @@ private:
 	// The pane's own thread's: a listing after lost notices is on its way.
 	bool fRelistWanted = false;
 	bool fRelistPosted = false;   // a kRelist message is in the queue
+	// The pane's own thread's: creations not shown yet, and when the first
+	// of them arrived.
+	std::vector<HeldNotice> fCreations;
+	bigtime_t fCreationsSince = 0;
 	bigtime_t fRelistSince = 0;
 	bigtime_t fLastNotice = 0;
 	node_ref fShownNode;

@@ -190,6 +190,37 @@ TEST_F(LiveUpdates, SizeAndIconFollowFromTheSixthStatNotice)
 	EXPECT_EQ(Row("grows").size, "9");
 }
 
+// A burst by another program, longer than the pane shows at once, that
+// removes each new entry but every third right after the next one is made,
+// and makes one of the removed names again at its end: each entry shows
+// once, and, as long as no notice was lost (no listing since), the new
+// ones stand last in the order they were made.
+TEST_F(LiveUpdates, ABurstOfCreationsAndRemovalsEndsWithTheEntriesInTheirOrder)
+{
+	const int kFiles = 3000;
+	int32 before = fVanto.Completed(1);
+	run_child("cd '" + fDir.Path() + "' && i=0; while [ $i -lt " + std::to_string(kFiles)
+		+ " ]; do : > f$i; if [ $((i % 3)) -eq 2 ]; then rm f$((i - 1)); fi; i=$((i + 1));"
+		" done; : > f1");
+	std::vector<std::string> expected = {"/ Parent Directory", "listed"};
+	for (int i = 0; i < kFiles; i++) {
+		if (i % 3 != 1)
+			expected.push_back("f" + std::to_string(i));
+	}
+	expected.push_back("f1");
+	std::vector<std::string> sorted = expected;
+	std::sort(sorted.begin(), sorted.end());
+	std::vector<std::string> names;
+	EXPECT_TRUE(WaitUntil([&] {
+		names = fVanto.Names(1);
+		std::sort(names.begin(), names.end());
+		return names == sorted && FileWindow->RunningListings() == 0;
+	}));
+	if (fVanto.Completed(1) == before) {
+		EXPECT_EQ(fVanto.Names(1), expected);
+	}
+}
+
 // Notices lost in the kit end in a new listing, which makes the list exact.
 TEST_F(LiveUpdates, LostNoticesReadTheDirectoryAgain)
 {
