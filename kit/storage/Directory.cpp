@@ -13,6 +13,7 @@
 #include "DirectoryRegistry.h"
 #include "Entry.h"
 #include "File.h"
+#include "YieldedEntries.h"
 
 using kit_private::DirHandlePtr;
 
@@ -71,7 +72,7 @@ BDirectory::BDirectory(const BDirectory& other) : BDirectory()
 	*this = other;
 }
 
-BDirectory::~BDirectory() {}
+BDirectory::~BDirectory() = default;
 
 BDirectory& BDirectory::operator=(const BDirectory& other)
 {
@@ -103,8 +104,7 @@ status_t BDirectory::_Open(int atFd, const char* path)
 	leaf = leaf.substr(leaf.rfind('/') + 1);
 	_Adopt(fd, false, nullptr, leaf);
 	fHandle = handle;
-	fBufferUsed = fBufferPos = 0;
-	fAtEnd = false;
+	_Restart();
 	return B_OK;
 }
 
@@ -174,8 +174,14 @@ void BDirectory::Unset()
 {
 	BNode::Unset();
 	fHandle.reset();
+	_Restart();
+}
+
+void BDirectory::_Restart()
+{
 	fBufferUsed = fBufferPos = 0;
 	fAtEnd = false;
+	fYielded.reset();
 }
 
 status_t BDirectory::GetEntry(BEntry* entry) const
@@ -264,7 +270,8 @@ status_t BDirectory::_NextName(const char** name)
 			linux_dirent64* d = (linux_dirent64*)(fBuffer.get() + fBufferPos);
 			fBufferPos += d->d_reclen;
 			const char* n = d->d_name;
-			if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
+			// Blank: screened out as yielded already.
+			if (n[0] == '\0' || (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))))
 				continue;
 			*name = n;
 			return B_OK;
@@ -283,8 +290,12 @@ status_t BDirectory::_NextName(const char** name)
 		fBufferPos = 0;
 		if (got == 0) {
 			fAtEnd = true;
+			fYielded.reset();   // nothing more comes in this pass
 			return B_ENTRY_NOT_FOUND;
 		}
+		if (!fYielded)
+			fYielded = std::make_unique<kit_private::YieldedEntries>();
+		fYielded->Screen(fBuffer.get(), (size_t)got);
 	}
 }
 
@@ -344,8 +355,7 @@ status_t BDirectory::Rewind()
 		return InitCheck();
 	if (lseek(fFd, 0, SEEK_SET) < 0)
 		return status_from_errno();
-	fBufferUsed = fBufferPos = 0;
-	fAtEnd = false;
+	_Restart();
 	return B_OK;
 }
 

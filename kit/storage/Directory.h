@@ -1,6 +1,8 @@
 // An open directory: its entries one by one, and new entries in it.
 //
-// Iteration never yields "." or ".."; SetTo and Rewind start it again.
+// Iteration never yields "." or "..", nor an entry (name and node) twice in
+// one pass, though the directory changes meanwhile; SetTo and Rewind start
+// it again.
 // Unlike the platform's, a failed SetTo on a BDirectory that was already set
 // keeps it on its old directory (with its iteration), so a caller that
 // re-points one directory object never loses it.
@@ -16,6 +18,10 @@
 class BEntry;
 class BFile;
 struct entry_ref;
+
+namespace kit_private {
+class YieldedEntries;
+}
 
 class BDirectory : public BNode, public BEntryList {
 public:
@@ -76,12 +82,15 @@ private:
 	status_t _Open(int atFd, const char* path);
 	status_t _Finish(status_t status);
 	status_t _NextName(const char** name);
+	void _Restart();
 
 	kit_private::DirHandlePtr fHandle;
 	std::unique_ptr<char[]> fBuffer;
 	size_t fBufferUsed;
 	size_t fBufferPos;
 	bool fAtEnd;
+	// What this pass has yielded.
+	std::unique_ptr<kit_private::YieldedEntries> fYielded;
 };
 
 status_t create_directory(const char* path, mode_t mode);

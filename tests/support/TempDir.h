@@ -5,14 +5,18 @@
 #include <fstream>
 #include <string>
 
+#include <linux/magic.h>
 #include <stdlib.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 class TempDir {
 public:
-	TempDir()
+	TempDir() : TempDir(std::filesystem::temp_directory_path().string()) {}
+	// In base, for a test that needs a file system of its own kind there.
+	explicit TempDir(const std::string& base)
 	{
-		std::string templ = (std::filesystem::temp_directory_path() / "vanto-test-XXXXXX").string();
+		std::string templ = (std::filesystem::path(base) / "vanto-test-XXXXXX").string();
 		char* made = mkdtemp(templ.data());
 		fPath = made ? made : "";
 	}
@@ -32,6 +36,16 @@ public:
 	}
 	TempDir(const TempDir&) = delete;
 	TempDir& operator=(const TempDir&) = delete;
+
+	// Where a tmpfs is (/dev/shm), for tests of what only a memory file
+	// system does; else the usual temporary directory.
+	static std::string OnTmpfs()
+	{
+		struct statfs fs;
+		if (statfs("/dev/shm", &fs) == 0 && fs.f_type == TMPFS_MAGIC)
+			return "/dev/shm";
+		return std::filesystem::temp_directory_path().string();
+	}
 
 	const std::string& Path() const { return fPath; }
 	std::string Path(const std::string& relative) const { return fPath + "/" + relative; }

@@ -71,6 +71,61 @@ TEST(DirectoryTest, IterationYieldsEveryEntryOnceAndNeverDots)
 	EXPECT_EQ(refs, expected);
 }
 
+// Another program removes every entry a pass has not reached yet. tmpfs
+// (Linux 6.18) then starts its read over from the newest entry left, which
+// the pass yielded already: each entry is still yielded once at most, and
+// the two names of a hard link both.
+TEST(DirectoryTest, EntriesRemovedAheadOfAPassNeverMakeItYieldOneTwice)
+{
+	TempDir tmp(TempDir::OnTmpfs());
+	ASSERT_FALSE(tmp.Path().empty());
+	// Several reads' worth, so that the pass reads the directory more than once.
+	const int kEntries = 3000;
+	// The hard link's names come last: on tmpfs the newest are read first,
+	// and they are left in place.
+	auto make = [&] {
+		for (int i = 0; i < kEntries; i++)
+			tmp.Write("d/e" + std::to_string(i));
+		unlink(tmp.Path("d/link-a").c_str());
+		unlink(tmp.Path("d/link-b").c_str());
+		tmp.Write("d/link-a");
+		return link(tmp.Path("d/link-a").c_str(), tmp.Path("d/link-b").c_str()) == 0;
+	};
+	ASSERT_TRUE(make());
+
+	for (bool stat : {false, true}) {
+		SCOPED_TRACE(stat ? "GetNextEntry with a status" : "GetNextRef");
+		BDirectory dir(tmp.Path("d").c_str());
+		ASSERT_EQ(dir.InitCheck(), B_OK);
+		entry_ref ref;
+		ASSERT_EQ(dir.GetNextRef(&ref), B_OK);
+		std::string first = ref.name;
+		for (int i = 0; i < kEntries; i++) {
+			std::string name = "e" + std::to_string(i);
+			if (name != first)
+				unlink(tmp.Path("d/" + name).c_str());
+		}
+		std::multiset<std::string> names = {first};
+		BEntry entry;
+		struct statx sx;
+		char name[B_FILE_NAME_LENGTH];
+		while (stat ? dir.GetNextEntry(&entry, &sx) == B_OK : dir.GetNextRef(&ref) == B_OK) {
+			if (stat)
+				entry.GetName(name);
+			names.insert(stat ? name : ref.name);
+		}
+		std::set<std::string> left = {first, "link-a", "link-b"};
+		for (const std::string& kept : left)
+			EXPECT_EQ(names.count(kept), 1u) << kept;
+		EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+		ASSERT_EQ(dir.Rewind(), B_OK);
+		std::multiset<std::string> again = list_names(dir);
+		EXPECT_EQ(std::set<std::string>(again.begin(), again.end()), left);
+		EXPECT_EQ(again.size(), left.size());
+		ASSERT_TRUE(make());   // for the next round
+	}
+}
+
 TEST(DirectoryTest, YieldedEntriesAreUsable)
 {
 	TempDir tmp;
