@@ -1,5 +1,6 @@
 // Live updates: other programs (threads and child processes here) change the
 // directory a pane shows, and the pane's rows follow without a new listing.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -415,6 +416,39 @@ TEST_F(LiveUpdates, CopiesByTheCopyCommandMakeNoRowsThroughNotices)
 	std::sort(names.begin(), names.end());
 	EXPECT_EQ(names, (std::vector<std::string>{"/ Parent Directory", "copied", "listed", "tree"}));
 	EXPECT_EQ(access(fDir.Path("tree/inner").c_str(), F_OK), 0);
+}
+
+// Another program removes a directory's entries, oldest first, while the pane
+// lists it. On tmpfs the directory's read may then start over from the newest
+// entries, which the listing has shown already: the pane still ends with no
+// row left of them. Rounds, as the race goes either way.
+TEST_F(LiveUpdates, RemovalsWhileThePaneListsLeaveNoRowBehind)
+{
+	TempDir shown(TempDir::OnTmpfs());
+	ASSERT_FALSE(shown.Path().empty());
+	const int kEntries = 20000;
+	for (int round = 0; round < 5; round++) {
+		SCOPED_TRACE("round " + std::to_string(round));
+		// Made while the pane shows another directory: no notices.
+		ASSERT_TRUE(fVanto.ShowDirectory(1, fDir.Path()));
+		for (int i = 0; i < kEntries; i++)
+			close(open(shown.Path("f" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0644));
+		ASSERT_TRUE(fVanto.ShowDirectory(1, shown.Path()));
+		ASSERT_EQ(fVanto.Names(1).size(), (size_t)kEntries + 1);
+
+		fVanto.Locked([] { FileWindow->UpdateFileList(); });
+		std::thread remover([&] {
+			for (int i = 0; i < kEntries; i++)
+				unlink(shown.Path("f" + std::to_string(i)).c_str());
+		});
+		remover.join();
+		std::vector<std::string> names;
+		bool exact = WaitUntil([&] {
+			names = fVanto.Names(1);
+			return names.size() == 1 && FileWindow->RunningListings() == 0;
+		}, 10000000, 20000);
+		ASSERT_TRUE(exact) << names.size() - 1 << " rows left, the first " << names.at(1);
+	}
 }
 
 // Leaving a directory lifts the watches of the entries made there: later
