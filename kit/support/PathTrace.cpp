@@ -32,9 +32,16 @@ void append_escaped(std::string& out, std::string_view text)
 
 void PathTrace::Add(std::string_view dir, const char* name)
 {
-	append_escaped(fLines, dir);
-	if (dir.empty() || dir.back() != '/')
-		fLines += '/';
+	// Lines mostly share their directory: its escaped text is kept.
+	if (!fHaveDir || dir != fDir) {
+		fDir.assign(dir);
+		fDirText.clear();
+		append_escaped(fDirText, dir);
+		if (dir.empty() || dir.back() != '/')
+			fDirText += '/';
+		fHaveDir = true;
+	}
+	fLines += fDirText;
 	append_escaped(fLines, name != nullptr ? name : "");
 	fLines += '\n';
 	if (fLines.size() >= kWriteAbove)
