@@ -268,7 +268,23 @@ struct LinkToMake {
 	std::string name;
 	node_ref node;        // the link's own: shown when it leads nowhere
 	time_t created;
+	std::string text;     // when it names another entry of the directory
 };
+
+// The text of the link name in dirFd when it names an entry of that same
+// directory (no slash, not "." or ".."), else empty. Read as the link is
+// listed, while the kernel has its entry at hand.
+std::string neighbour_text(int dirFd, const char* name)
+{
+	char text[B_FILE_NAME_LENGTH];
+	ssize_t length = dirFd < 0 ? -1 : readlinkat(dirFd, name, text, sizeof(text) - 1);
+	if (length <= 0 || length >= (ssize_t)sizeof(text) - 1)
+		return std::string();
+	text[length] = '\0';
+	if (memchr(text, '/', length) != nullptr || strcmp(text, ".") == 0 || strcmp(text, "..") == 0)
+		return std::string();
+	return std::string(text, length);
+}
 
 // An entry_ref that lends a name it does not own (the entry being listed),
 // so that a row is made from it without a copy of the name.
@@ -295,15 +311,8 @@ DemoItem* make_link_row(Rorivav::Listing* listing, const LinkToMake& link,
 	struct statx targetStat;
 	const int kFlags = AT_NO_AUTOMOUNT | AT_SYMLINK_NOFOLLOW;
 
-	char text[B_FILE_NAME_LENGTH];
-	ssize_t length = listing->dirFd < 0 ? -1
-		: readlinkat(listing->dirFd, link.name.c_str(), text, sizeof(text) - 1);
-	bool neighbour = length > 0 && length < (ssize_t)sizeof(text) - 1;
-	if (neighbour) {
-		text[length] = '\0';
-		neighbour = memchr(text, '/', length) == nullptr && strcmp(text, ".") != 0
-			&& strcmp(text, "..") != 0;
-	}
+	const char* text = link.text.c_str();
+	bool neighbour = !link.text.empty();
 	rows.clear();
 	if (neighbour)
 		listing->index.FindByName(text, &rows);
@@ -1229,8 +1238,8 @@ void Rorivav::GetEntry2()
 
 		if (S_ISLNK(sx.stx_mode)) {
 			// Its place is kept; the row is made after the loop.
-			links.push_back(
-				LinkToMake{listing->rows->CountItems(), listing->entryName, nodeRef, created});
+			links.push_back(LinkToMake{listing->rows->CountItems(), listing->entryName, nodeRef,
+				created, neighbour_text(listing->dirFd, listing->entryName)});
 			listing->rows->AddItem(nullptr);
 			listing->fitting.Fit(nullptr, fileList);
 			continue;
