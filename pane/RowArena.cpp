@@ -7,6 +7,8 @@
 #include <new>
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 // At the start of every chunk. The arena filling a chunk holds it as one
 // more user, so that a chunk whose first rows have already gone is not freed
@@ -57,6 +59,47 @@ void* map_aligned(size_t size)
 	return (void*)aligned;
 }
 
+// Chunks whose rows have all gone are kept, up to kKeptChunks, for the
+// next listing: a fresh page costs a fault of several microseconds on a
+// virtual machine (a tenth of a large listing), and a listing mostly
+// follows the freeing of another's rows. Their pages are lazily freed
+// (MADV_FREE): the system takes them back when it needs the memory, and
+// until then they are written again without a fault. Under the address
+// sanitizer a chunk goes back at once, so that a row used after its chunk
+// has gone still faults.
+#if defined(__SANITIZE_ADDRESS__)
+const size_t kKeptChunks = 0;
+#else
+const size_t kKeptChunks = 64;
+#endif
+
+std::mutex sKeptLock;
+std::vector<void*>* sKept;   // never freed: rows may leave at exit
+
+bool keep_chunk(void* chunk)
+{
+	if (kKeptChunks == 0)
+		return false;
+	std::lock_guard<std::mutex> guard(sKeptLock);
+	if (sKept == nullptr)
+		sKept = new std::vector<void*>;
+	if (sKept->size() >= kKeptChunks)
+		return false;
+	madvise(chunk, RowArena::kChunkSize, MADV_FREE);
+	sKept->push_back(chunk);
+	return true;
+}
+
+void* kept_chunk()
+{
+	std::lock_guard<std::mutex> guard(sKeptLock);
+	if (sKept == nullptr || sKept->empty())
+		return nullptr;
+	void* chunk = sKept->back();
+	sKept->pop_back();
+	return chunk;
+}
+
 }  // namespace
 
 RowArena::RowArena()
@@ -89,7 +132,9 @@ bool RowArena::Reserve(size_t bytes)
 	if (fChunk != nullptr && fUsed + bytes + kGap <= kChunkSize)
 		return true;
 	_Drop();
-	void* memory = map_aligned(kChunkSize);
+	void* memory = kept_chunk();
+	if (memory == nullptr)
+		memory = map_aligned(kChunkSize);
 	if (memory == nullptr)
 		return false;
 	fChunk = new (memory) Chunk;
@@ -138,6 +183,7 @@ void RowArena::Release(void* block)
 		chunk->~Chunk();
 		ARENA_UNPOISON(chunk, kChunkSize);
 		ARENA_UNMAPPED(chunk, kChunkSize);
-		munmap(chunk, kChunkSize);
+		if (!keep_chunk(chunk))
+			munmap(chunk, kChunkSize);
 	}
 }

@@ -2,8 +2,9 @@
 // the hundred thousand, each a row object with its texts; here they lie one
 // after another in large aligned chunks instead of one heap block each, and
 // identical short texts (dates, sizes) are kept once per chunk. A chunk
-// counts the rows in it and goes back to the system with its last row, so
-// rows may leave in any order and on any thread. One thread fills an arena;
+// counts the rows in it and goes with its last row, so rows may leave in
+// any order and on any thread: back to the system, or, up to 64 of them,
+// kept lazily freed for the next listing's rows. One thread fills an arena;
 // the chunks outlive it.
 #pragma once
 

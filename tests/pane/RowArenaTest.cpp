@@ -35,13 +35,13 @@ const ino_t kDirectory = 1000;
 // bytes; Size and Date texts drawn from few values and from many, so that
 // some are shared in a chunk and some not, and the table of shared texts
 // keeps overwriting itself.
-std::vector<Expected> make_cases(int count)
+std::vector<Expected> make_cases(int count, const std::string& prefix = "entry-")
 {
 	std::mt19937 random(12);
 	std::vector<Expected> cases;
 	for (int i = 0; i < count; i++) {
 		Expected c;
-		c.name = "entry-" + std::to_string(i) + std::string(random() % 40 == 0 ? 230 : i % 13, 'x');
+		c.name = prefix + std::to_string(i) + std::string(random() % 40 == 0 ? 230 : i % 13, 'x');
 		int kind = i % 10;
 		c.size = kind == 0 ? "Directory" : kind == 1 ? "Symbolic Link"
 			: std::to_string(i % 3 == 0 ? random() : random() % 8);
@@ -52,7 +52,7 @@ std::vector<Expected> make_cases(int count)
 		c.device = kDevice;
 		if (kind == 1) {
 			// A link: it shows its target, in this directory or elsewhere.
-			std::string target = i % 4 == 1 ? "entry-" + std::to_string(i - 1) : "far-" + c.name;
+			std::string target = i % 4 == 1 ? prefix + std::to_string(i - 1) : "far-" + c.name;
 			c.ref = entry_ref(kDevice, i % 4 == 1 ? kDirectory : kDirectory + 1, target.c_str());
 			c.node = 9000 + i;
 		} else {
@@ -147,6 +147,40 @@ TEST(RowArena, RowsLeaveWhileTheirArenaStillFillsItsChunk)
 			delete rows[i];
 		}
 	}
+}
+
+// A chunk whose rows have all gone may come back for a later listing's
+// rows, with whatever the earlier rows left in it: rows made there read
+// whole, also while rows of the earlier arena still live in other chunks.
+TEST(RowArena, RowsMadeWhereEarlierRowsWereReadWhole)
+{
+	std::vector<Expected> earlier = make_cases(12000);
+	std::vector<DemoItem*> rows;
+	{
+		RowArena arena;
+		for (const Expected& c : earlier)
+			rows.push_back(make_row(arena, c));
+	}
+	// All but the rows of the last chunk go.
+	for (size_t i = 0; i + 100 < rows.size(); i++)
+		delete rows[i];
+	std::vector<Expected> later = make_cases(15000, "later-");
+	std::vector<DemoItem*> laterRows;
+	{
+		RowArena arena;
+		for (const Expected& c : later)
+			laterRows.push_back(make_row(arena, c));
+	}
+	for (size_t i = 0; i < laterRows.size(); i++) {
+		SCOPED_TRACE(later[i].name);
+		expect_row(laterRows[i], later[i]);
+	}
+	for (size_t i = rows.size() - 100; i < rows.size(); i++) {
+		expect_row(rows[i], earlier[i]);
+		delete rows[i];
+	}
+	for (DemoItem* row : laterRows)
+		delete row;
 }
 
 }  // namespace
