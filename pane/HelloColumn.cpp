@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 #include <string>
@@ -42,7 +43,14 @@ IconCache& icon_cache()
 
 const size_t kMaxSharedIcons = 1024;
 
+std::atomic<DemoItem::icon_wanted_hook> sIconWanted{nullptr};
+
 }  // namespace
+
+void DemoItem::SetIconWantedHook(icon_wanted_hook hook)
+{
+	sIconWanted = hook;
+}
 
 BBitmap* DemoItem::SharedIcon(const BBitmap* icon)
 {
@@ -345,8 +353,13 @@ void DemoItem::DrawItemColumn(BView* owner, BRect cell, int32 columnIndex, bool 
 	owner->SetDrawingMode(B_OP_OVER);
 
 	if (columnIndex == 0) {
-		if (icon == nullptr)
-			_FetchIcon();
+		// A window's thread never waits on the disk: the icon comes later.
+		if (icon == nullptr && !(fFlags & kIconAsked)) {
+			icon_wanted_hook hook = sIconWanted.load();
+			fFlags |= kIconAsked;
+			if (hook == nullptr || !hook(owner, this))
+				_FetchIcon();
+		}
 		if (icon != nullptr) {
 			BRect where;
 			where.left = cell.left + 2;
@@ -373,8 +386,8 @@ void DemoItem::DrawItemColumn(BView* owner, BRect cell, int32 columnIndex, bool 
 	owner->ConstrainClippingRegion(nullptr);
 }
 
-// The desktop shell's icon for the row's node, looked up when the row is
-// first drawn (a listing leaves it to this).
+// The desktop shell's icon for the row's node, looked up on the calling
+// thread.
 void DemoItem::_FetchIcon()
 {
 	BBitmap scratch(BRect(0, 0, 15, 15), B_CMAP8);

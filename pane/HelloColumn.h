@@ -20,8 +20,9 @@ class RowArena;
 class DemoItem : public CLVListItem {
 public:
 	// icon: ownership passes to the row, unless it is a shared icon
-	// (SharedIcon); nullptr: the desktop shell's icon for ref, looked up when
-	// the row is first drawn. The three texts are copied (into one block).
+	// (SharedIcon); nullptr: the desktop shell's icon for ref, asked for when
+	// the row is first drawn (see SetIconWantedHook). The three texts are
+	// copied (into one block).
 	DemoItem(unsigned long level, bool superItem, bool expanded, BBitmap* icon, char* name,
 		char* size, char* date, entry_ref ref);
 	// The listing already knows the node and the entry itself (for a link,
@@ -47,8 +48,15 @@ public:
 	// Sets owner's high and low colours to the row's background colour.
 	void Color();
 
-	// The row's icon, looked up now if it has not been drawn yet.
+	// The row's icon, looked up now if it has none yet.
 	const BBitmap* Icon();
+
+	// Called on the window's thread (its list locked) for a row drawn
+	// without its icon, once a row: true when the hook has taken the asking
+	// over (another thread looks the icon up and hands it over with
+	// SetIcon); false, or with no hook, the row looks it up itself.
+	typedef bool (*icon_wanted_hook)(BView* owner, DemoItem* row);
+	static void SetIconWantedHook(icon_wanted_hook hook);
 
 	// Replaces the icon (the old one is released unless shared) or the Size
 	// text (copied).
@@ -95,6 +103,7 @@ private:
 		kInArena = 0x01,      // the row and its block are its arena's
 		kHasExtra = 0x02,
 		kSizeOwned = 0x04,    // columnText[1] is a heap copy of its own
+		kIconAsked = 0x08,    // the icon wanted hook has been called
 	};
 
 	explicit DemoItem(BBitmap* icon);

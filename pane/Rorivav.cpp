@@ -150,6 +150,14 @@ const uint32 kRelist = 'rvRl';
 const size_t kCreationBatch = 1024;
 const bigtime_t kCreationGap = 10000;
 
+// Icons of rows drawn without one, wanted by the window's thread and looked
+// up on the pane's.
+const uint32 kFetchIcons = 'rvIc';
+
+// The panes by their lists, for rows that want their icons.
+std::mutex sIconPanesLock;
+std::unordered_map<const BView*, Rorivav*>* sIconPanes;
+
 // Notices held while a listing runs, at most; beyond, a listing after it.
 const size_t kMaxHeld = 500000;
 
@@ -399,6 +407,13 @@ Rorivav::Rorivav(BRect frame, BetterScrollView** container, BMessage selectionMe
 
 	fRows = new LiveRows;
 	fHeld = new std::deque<HeldNotice>;
+	{
+		std::lock_guard<std::mutex> guard(sIconPanesLock);
+		if (sIconPanes == nullptr)
+			sIconPanes = new std::unordered_map<const BView*, Rorivav*>;
+		(*sIconPanes)[fileList] = this;
+	}
+	DemoItem::SetIconWantedHook(_IconWanted);
 	fileList->SetRowsLeavingHook(_RowsLeaving, fRows);
 	fileList->AddColumn(new CLVColumn(nullptr, 20, 0x24E, 20));
 	fileList->AddColumn(new CLVColumn("Name", 200, 0, 50));
@@ -417,6 +432,10 @@ Rorivav::Rorivav(BRect frame, BetterScrollView** container, BMessage selectionMe
 
 Rorivav::~Rorivav()
 {
+	{
+		std::lock_guard<std::mutex> guard(sIconPanesLock);
+		sIconPanes->erase(fileList);
+	}
 	// Listing threads use the pane until they end; they never block.
 	while (fRunning.load() > 0)
 		snooze(1000);
@@ -440,6 +459,83 @@ void Rorivav::MessageReceived(BMessage* message)
 {
 	_Receive(message);
 	_ShowCreationsIfDue();
+	// Icons wanted when the queue was full.
+	bool iconsWanted;
+	{
+		std::lock_guard<std::mutex> guard(fIconLock);
+		iconsWanted = !fIconsWanted.empty() && !fIconsPosted;
+	}
+	if (iconsWanted)
+		_FetchIcons();
+}
+
+// The window's thread, its list locked: a row of owner was drawn without its
+// icon. The pane looks it up (never the window's thread, which would wait
+// on the disk) and hands it over.
+bool Rorivav::_IconWanted(BView* owner, DemoItem* row)
+{
+	std::lock_guard<std::mutex> guard(sIconPanesLock);
+	if (sIconPanes == nullptr)
+		return false;
+	auto found = sIconPanes->find(owner);
+	if (found == sIconPanes->end())
+		return false;
+	Rorivav* pane = found->second;
+	std::lock_guard<std::mutex> icons(pane->fIconLock);
+	pane->fIconsWanted.push_back(row->ref);
+	if (!pane->fIconsPosted)
+		pane->fIconsPosted = pane->PostMessage(kFetchIcons) == B_OK;
+	return true;
+}
+
+// The pane's thread: looks up the icons wanted, then gives them to the rows
+// of those entries that still have none, and redraws the list once.
+void Rorivav::_FetchIcons()
+{
+	std::vector<entry_ref> wanted;
+	{
+		std::lock_guard<std::mutex> guard(fIconLock);
+		wanted.swap(fIconsWanted);
+		fIconsPosted = false;
+	}
+	if (wanted.empty())
+		return;
+	std::vector<BBitmap*> icons;
+	icons.reserve(wanted.size());
+	for (const entry_ref& ref : wanted) {
+		BBitmap* icon = new_icon_bitmap();
+		if (ref.name != nullptr && BNodeInfo::GetTrackerIcon(&ref, icon, B_MINI_ICON) != B_OK)
+			printf("DemoItem: no icon for %s\n", TraceName(ref.name).c_str());
+		if (BBitmap* shared = DemoItem::SharedIcon(icon)) {
+			delete icon;
+			icon = shared;
+		}
+		icons.push_back(icon);
+	}
+	if (_LockList()) {
+		std::vector<DemoItem*> rows;
+		bool given = false;
+		for (size_t i = 0; i < wanted.size(); i++) {
+			rows.clear();
+			if (wanted[i].name != nullptr)
+				fRows->index.FindByName(wanted[i].name, &rows);
+			for (DemoItem* row : rows) {
+				if (row->icon != nullptr || row->ref != wanted[i])
+					continue;
+				// A bitmap of its own for each row, unless shared.
+				bool shared = DemoItem::IsSharedIcon(icons[i]);
+				row->SetIcon(shared || icons[i] == nullptr ? icons[i] : new BBitmap(*icons[i]));
+				given = true;
+			}
+		}
+		if (given)
+			fileList->Invalidate();
+		_UnlockList();
+	}
+	for (BBitmap* icon : icons) {
+		if (!DemoItem::IsSharedIcon(icon))
+			delete icon;
+	}
 }
 
 void Rorivav::_Receive(BMessage* message)
@@ -447,6 +543,10 @@ void Rorivav::_Receive(BMessage* message)
 	// Only node-monitor notices are handled; nothing is passed on.
 	if (message->what == kReplayHeld) {
 		_ReplayHeld();
+		return;
+	}
+	if (message->what == kFetchIcons) {
+		_FetchIcons();
 		return;
 	}
 	if (message->what == kRelist) {

@@ -47,6 +47,7 @@
 class BBitmap;
 class BListItem;
 class BetterScrollView;
+class BView;
 class BVolume;
 class BVolumeRoster;
 class ColumnListView;
@@ -152,6 +153,8 @@ private:
 	void _ListingEnded(bool mayWait);
 	void _HandleNotice(BMessage* message);
 	void _ReplayHeld();
+	static bool _IconWanted(BView* owner, DemoItem* row);
+	void _FetchIcons();
 	void _ShowCreationsIfDue();
 	void _ShowCreations();
 	void _Relist();
@@ -201,6 +204,11 @@ private:
 	// of them arrived.
 	std::vector<HeldNotice> fCreations;
 	bigtime_t fCreationsSince = 0;
+	// Under fIconLock: the refs of rows drawn without their icons, and
+	// whether a kFetchIcons message is on its way for them.
+	std::mutex fIconLock;
+	std::vector<entry_ref> fIconsWanted;
+	bool fIconsPosted = false;
 	bigtime_t fRelistSince = 0;
 	bigtime_t fLastNotice = 0;
 	node_ref fShownNode;

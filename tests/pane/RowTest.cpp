@@ -4,8 +4,10 @@
 
 #include <math.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,8 +16,10 @@
 #include <Font.h>
 #include <TestDisplay.h>
 
+#include "HelloColumn.h"
 #include "TempDir.h"
 #include "VantoHarness.h"
+#include "WaitUntil.h"
 
 using namespace vanto_test;
 
@@ -223,6 +227,53 @@ TEST(Row, AWholeDateShowsInTheDateColumn)
 	}
 	EXPECT_GT(lastInk, cell.left + 2 + yearStarts) << date;
 	EXPECT_LT(lastInk, cell.right - 1) << date;
+}
+
+// A row drawn without its icon leaves the looking up to its pane, never to
+// the window's thread: while the pane's thread is held, the window shows the
+// new rows and stays idle without their icons; once the pane goes on, they
+// show them.
+TEST(Row, IconsAreLookedUpOffTheWindowsThreadAndHandedOver)
+{
+	VantoHarness vanto;
+	ASSERT_TRUE(vanto.Started());
+	TempDir dir;
+	dir.Write("plain", "text");
+	mkdir(dir.Path("sub").c_str(), 0755);
+	auto icons = [&] {
+		int32 with = 0;
+		vanto.Locked([&] {
+			ColumnListView* list = FileWindow->fileList;
+			for (int32 i = 1; i < list->CountItems(); i++)
+				with += ((DemoItem*)list->ItemAt(i))->icon != nullptr;
+		});
+		return with;
+	};
+	ASSERT_TRUE(FileWindow->Lock());
+	bool listed = vanto.ShowDirectory(1, dir.Path());
+	bool idle = kit_test::WaitForIdle();
+	int32 early = icons();
+	FileWindow->Unlock();
+	ASSERT_TRUE(listed);
+	EXPECT_TRUE(idle);
+	EXPECT_EQ(early, 0);
+	EXPECT_TRUE(WaitUntil([&] { return icons() == 2; }));
+
+	// Drawn: the icon cell of each row holds more than the background.
+	ASSERT_TRUE(kit_test::WaitForIdle());
+	for (const char* name : {"plain", "sub"}) {
+		int32 index = vanto.IndexOf(1, name);
+		BRect row;
+		vanto.Locked([&] {
+			ColumnListView* list = FileWindow->fileList;
+			row = list->ConvertToScreen(list->ItemFrame(index));
+			vanto.Window()->ConvertFromScreen(&row);
+		});
+		std::vector<uint32> cell = kit_test::WindowPixels(vanto.Window(),
+			BRect(row.left + 2, row.top + 2, row.left + 17, row.top + 17));
+		ASSERT_FALSE(cell.empty());
+		EXPECT_NE(std::count(cell.begin(), cell.end(), cell[0]), (long)cell.size()) << name;
+	}
 }
 
 }  // namespace
