@@ -15,11 +15,13 @@
 // directory. Fixtures live in
 // the temporary directory (TMPDIR=/dev/shm makes them quicker to build) and
 // are removed at the end. Trace lines go to /dev/null (VANTO_BENCH_TRACE: to
-// that file), figures to stderr.
+// that file), figures to stderr. To profile the removal phase alone, see
+// perf_control.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -257,6 +259,28 @@ void latency(VantoWindow* window)
 	std::filesystem::remove_all(dir, ec);
 }
 
+// VANTO_BENCH_PERF_CTL and VANTO_BENCH_PERF_ACK: the control and ack fifos
+// of `perf record -D -1 --control=fifo:CTL,ACK`, so that a profile covers
+// the removal phase alone.
+void perf_control(const char* command)
+{
+	const char* control = getenv("VANTO_BENCH_PERF_CTL");
+	if (control == nullptr)
+		return;
+	int fd = open(control, O_WRONLY | O_CLOEXEC);
+	if (fd < 0)
+		return;
+	(void)!write(fd, command, strlen(command));
+	close(fd);
+	const char* ack = getenv("VANTO_BENCH_PERF_ACK");
+	int answer = ack != nullptr ? open(ack, O_RDONLY | O_CLOEXEC) : -1;
+	if (answer >= 0) {
+		char reply[8];
+		(void)!read(answer, reply, sizeof(reply));
+		close(answer);
+	}
+}
+
 void burst(VantoWindow* window, Ticker* ticker, int count)
 {
 	std::string dir = new_directory();
@@ -307,6 +331,7 @@ void burst(VantoWindow* window, Ticker* ticker, int count)
 	kit_test::WaitForIdle(60000000);
 
 	listingsBefore = FileWindow->CompletedListings();
+	perf_control("enable\n");
 	Frames removeProbe(window, ticker);
 	auto removeThreads = threads_cpu();
 	cpuStart = others_cpu();
@@ -326,6 +351,7 @@ void burst(VantoWindow* window, Ticker* ticker, int count)
 		snooze(500);
 	bigtime_t removed = system_time() - start;
 	bigtime_t removeCpu = others_cpu() - cpuStart;
+	perf_control("disable\n");
 	std::string removeSpread = cpu_by_thread(removeThreads, removeCpu);
 	bigtime_t removeBlocked = 0, removeGap = 0;
 	removeProbe.Stop(&removeGap, &removeBlocked);
