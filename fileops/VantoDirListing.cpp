@@ -16,6 +16,9 @@ VantoDirListing::VantoDirListing() : fBlock(0), fPos(0)
 status_t VantoDirListing::Read(int fd)
 {
 	fBlocks.clear();
+	fNodes.clear();
+	fNames.clear();
+	fByName = false;
 	fBlock = 0;
 	fPos = 0;
 	if (lseek(fd, 0, SEEK_SET) < 0)
@@ -40,6 +43,8 @@ status_t VantoDirListing::Read(int fd)
 			const char* name = entry->d_name;
 			if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
 				continue;
+			if (!_FirstTime(entry->d_ino, name, packed))
+				continue;
 			packed.push_back((char)entry->d_type);
 			packed.append(name, strlen(name) + 1);
 		}
@@ -50,7 +55,31 @@ status_t VantoDirListing::Read(int fd)
 		fBlocks.push_back(std::move(block));
 	}
 	fBlocks.shrink_to_fit();
+	fNodes.clear();
+	fNames.clear();
 	return B_OK;
+}
+
+bool VantoDirListing::_FirstTime(ino_t node, const char* name, const std::string& packed)
+{
+	if (!fByName) {
+		uint64& bits = fNodes[(uint64)node / 64];
+		uint64 bit = (uint64)1 << (node % 64);
+		if ((bits & bit) == 0) {
+			bits |= bit;
+			return true;
+		}
+		// Rare: every name read so far, then names from here on.
+		fByName = true;
+		auto add = [this](const char* at, size_t size) {
+			for (const char* end = at + size; at < end; at += 2 + strlen(at + 1))
+				fNames.insert(at + 1);
+		};
+		for (const Block& block : fBlocks)
+			add(block.data.get(), block.size);
+		add(packed.data(), packed.size());
+	}
+	return fNames.insert(name).second;
 }
 
 bool VantoDirListing::Next(const char** name, unsigned char* type)

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <sys/types.h>
@@ -31,12 +34,21 @@ public:
 	static int ReopenParent(int childFd, dev_t device, ino_t node);
 
 private:
+	// A directory read may give an entry again: tmpfs starts over from its
+	// newest entry when every entry from the read's position on was removed
+	// meanwhile. A bit per node until a node comes twice (a repeat, or a hard
+	// link's other name); from then on names decide.
+	bool _FirstTime(ino_t node, const char* name, const std::string& packed);
+
 	struct Block {
 		std::unique_ptr<char[]> data;
 		size_t size;
 	};
 
 	std::vector<Block> fBlocks;
+	std::unordered_map<uint64, uint64> fNodes;   // node / 64 -> bits
+	std::unordered_set<std::string> fNames;      // once a node came twice
+	bool fByName = false;
 	size_t fBlock;
 	size_t fPos;
 };
