@@ -263,7 +263,7 @@ bool BDirectory::Contains(const BEntry* entry, int32 nodeFlags) const
 	return found;
 }
 
-status_t BDirectory::_NextName(const char** name)
+status_t BDirectory::_NextName(const char** name, ino_t* node, uint8* type)
 {
 	for (;;) {
 		while (fBufferPos < fBufferUsed) {
@@ -274,6 +274,10 @@ status_t BDirectory::_NextName(const char** name)
 			if (n[0] == '\0' || (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))))
 				continue;
 			*name = n;
+			if (node != nullptr)
+				*node = (ino_t)d->d_ino;
+			if (type != nullptr)
+				*type = d->d_type;
 			return B_OK;
 		}
 		if (fAtEnd)
@@ -313,6 +317,22 @@ status_t BDirectory::GetNextEntry(BEntry* entry, bool traverse)
 	}
 	if (traverse)
 		return entry->SetTo(this, name, true);
+	entry->_SetTo(fHandle, name);
+	return B_OK;
+}
+
+status_t BDirectory::GetNextEntry(BEntry* entry, ino_t* node, uint8* type)
+{
+	if (entry == nullptr || node == nullptr || type == nullptr)
+		return B_BAD_VALUE;
+	if (InitCheck() != B_OK)
+		return InitCheck();
+	const char* name;
+	status_t status = _NextName(&name, node, type);
+	if (status != B_OK) {
+		entry->Unset();
+		return status;
+	}
 	entry->_SetTo(fHandle, name);
 	return B_OK;
 }

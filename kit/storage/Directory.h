@@ -58,6 +58,10 @@ public:
 	// birth time; a final link is not followed). An entry that vanished
 	// after the directory named it comes with a status whose stx_mask is 0.
 	status_t GetNextEntry(BEntry* entry, struct statx* status);
+	// The next entry with what the directory itself tells of it, its node
+	// and its type (DT_REG, DT_DIR, DT_LNK, ...; DT_UNKNOWN where the file
+	// system tells none), without reading its status.
+	status_t GetNextEntry(BEntry* entry, ino_t* node, uint8* type);
 	status_t GetNextRef(entry_ref* ref) override;
 	status_t Rewind() override;
 	// Counts without disturbing the iteration.
@@ -81,7 +85,7 @@ public:
 private:
 	status_t _Open(int atFd, const char* path);
 	status_t _Finish(status_t status);
-	status_t _NextName(const char** name);
+	status_t _NextName(const char** name, ino_t* node = nullptr, uint8* type = nullptr);
 	void _Restart();
 
 	kit_private::DirHandlePtr fHandle;

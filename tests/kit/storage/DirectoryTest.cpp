@@ -1,4 +1,5 @@
 // Directory iteration and creation over real directories.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
@@ -69,6 +70,39 @@ TEST(DirectoryTest, IterationYieldsEveryEntryOnceAndNeverDots)
 		EXPECT_TRUE(BEntry(&ref).Exists()) << ref.name;
 	}
 	EXPECT_EQ(refs, expected);
+}
+
+// What the directory tells of each entry, without its status: the node
+// and the type its own status has.
+TEST(DirectoryTest, EntriesComeWithTheirNodeAndTypeAsTheDirectoryTellsThem)
+{
+	TempDir tmp;
+	tmp.Write("d/file", "x");
+	tmp.MakeDir("d/sub");
+	ASSERT_EQ(symlink("file", tmp.Path("d/link").c_str()), 0);
+	ASSERT_EQ(symlink("nowhere", tmp.Path("d/dangling").c_str()), 0);
+	ASSERT_EQ(mkfifo(tmp.Path("d/fifo").c_str(), 0600), 0);
+
+	BDirectory dir(tmp.Path("d").c_str());
+	ASSERT_EQ(dir.InitCheck(), B_OK);
+	BEntry entry;
+	ino_t node;
+	uint8 type;
+	std::set<std::string> seen;
+	char name[B_FILE_NAME_LENGTH];
+	while (dir.GetNextEntry(&entry, &node, &type) == B_OK) {
+		ASSERT_EQ(entry.GetName(name), B_OK);
+		SCOPED_TRACE(name);
+		seen.insert(name);
+		struct stat st;
+		ASSERT_EQ(lstat(tmp.Path(std::string("d/") + name).c_str(), &st), 0);
+		EXPECT_EQ(node, st.st_ino);
+		if (type != DT_UNKNOWN) {
+			EXPECT_EQ(DTTOIF(type), st.st_mode & S_IFMT);
+		}
+	}
+	EXPECT_EQ(seen, (std::set<std::string>{"file", "sub", "link", "dangling", "fifo"}));
+	EXPECT_EQ(entry.InitCheck(), B_NO_INIT);
 }
 
 // Another program removes every entry a pass has not reached yet. tmpfs
