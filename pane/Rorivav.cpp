@@ -1,5 +1,6 @@
 #include "Rorivav.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <inttypes.h>
@@ -277,7 +278,23 @@ struct LinkToMake {
 	node_ref node;        // the link's own: shown when it leads nowhere
 	time_t created;
 	std::string text;     // when it names another entry of the directory
+	// Whether node and created come from the link's status; if not, node is
+	// the one the directory gave, and the status is read only when needed.
+	bool statted;
 };
+
+// The link's own status, when the listing has not read it.
+void stat_link(int dirFd, LinkToMake& link)
+{
+	struct statx sx;
+	if (link.statted || dirFd < 0
+		|| statx(dirFd, link.name.c_str(), AT_NO_AUTOMOUNT | AT_SYMLINK_NOFOLLOW,
+			STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+		return;
+	link.node = node_ref(makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino);
+	link.created = creation_time_of(sx);
+	link.statted = true;
+}
 
 // The text of the link name in dirFd when it names an entry of that same
 // directory (no slash, not "." or ".."), else empty. Read as the link is
@@ -308,12 +325,12 @@ struct BorrowedRef {
 // is no link itself, else the link is followed; without a target to stat
 // the link shows itself, whatever its text names.
 // rows: room for the rows of the text's name.
-DemoItem* make_link_row(Rorivav::Listing* listing, const LinkToMake& link,
+DemoItem* make_link_row(Rorivav::Listing* listing, LinkToMake& link,
 	const entry_ref& linkRef, DateTexts& dates, std::vector<DemoItem*>& rows)
 {
 	const entry_ref* shown = &linkRef;
-	node_ref nodeRef = link.node;
-	time_t created = link.created;
+	node_ref nodeRef;
+	time_t created = 0;
 	const char* dateText = nullptr;
 	entry_ref targetRef;
 	struct statx targetStat;
@@ -344,6 +361,12 @@ DemoItem* make_link_row(Rorivav::Listing* listing, const LinkToMake& link,
 		nodeRef = node_ref(makedev(targetStat.stx_dev_major, targetStat.stx_dev_minor),
 			targetStat.stx_ino);
 		created = creation_time_of(targetStat);
+	} else if (shown == &linkRef) {
+		stat_link(listing->dirFd, link);
+		nodeRef = link.node;
+		created = link.created;
+		if (!link.statted)
+			dateText = " ";   // gone meanwhile: its removal is on its way
 	}
 	if (dateText == nullptr)
 		dateText = dates.Of(created);
@@ -1288,16 +1311,21 @@ void Rorivav::GetEntry2()
 	BorrowedRef own;
 	bool haveDirectory = false;
 	std::vector<LinkToMake> links;
+	bool nodesAgree = true;
+	bool nodesChecked = false;
 	dir.Rewind();
 	for (;;) {
 		// Replaced by a newer listing of the pane: its rows would be dropped,
 		// so it stops reading now instead of at the end of the directory.
 		if (listing->token != fListingToken.load())
 			break;
-		// One statx per entry gives all a row shows (BStatable would need
-		// two, one of them for the birth time).
-		struct statx sx;
-		status_t status = dir.GetNextEntry(&current, &sx);
+		// The directory tells each entry's node and type. A link whose text
+		// names another entry of the directory needs no status of its own
+		// (its row shows its target's) unless it leads nowhere; any other
+		// entry's status is read, one statx giving all a row shows.
+		ino_t listedNode = 0;
+		uint8 type = DT_UNKNOWN;
+		status_t status = dir.GetNextEntry(&current, &listedNode, &type);
 		if (status == B_ENTRY_NOT_FOUND)
 			break;
 		if (status != B_OK) {
@@ -1309,7 +1337,13 @@ void Rorivav::GetEntry2()
 
 		if (current.GetName(listing->entryName) != B_OK)
 			continue;
-		if (sx.stx_mask == 0) {
+		std::string text;
+		if (type == DT_LNK)
+			text = neighbour_text(listing->dirFd, listing->entryName);
+		// Read, the text shows that the link was there.
+		bool statted = text.empty();
+		struct statx sx;
+		if (statted && current.GetStatx(&sx) != B_OK) {
 			// Gone since the directory named it.
 			trace.Flush();
 			printf("GETENTRY: %s/%s vanished\n", TraceName(listing->dirPath.c_str()).c_str(),
@@ -1326,8 +1360,23 @@ void Rorivav::GetEntry2()
 			own.ref.name = listing->entryName;
 			haveDirectory = true;
 		}
+		if (!statted) {
+			// Links come with the directory's node for them: good only as
+			// long as it agrees with the status of the entries read.
+			trace.Add(listing->dirPath, listing->entryName);
+			links.push_back(LinkToMake{listing->rows->CountItems(), listing->entryName,
+				node_ref(own.ref.device, listedNode), 0, std::move(text), false});
+			listing->rows->AddItem(nullptr);
+			listing->fitting.Fit(nullptr, fileList);
+			continue;
+		}
 		listing->entrySize = sx.stx_size;
 		node_ref nodeRef(makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino);
+		// A mount point's status is of what is mounted there.
+		if (nodeRef.device == own.ref.device) {
+			nodesAgree &= sx.stx_ino == (uint64)listedNode;
+			nodesChecked = true;
+		}
 		time_t created = creation_time_of(sx);
 
 		// The icon is fetched when the row is first drawn (DemoItem): a
@@ -1338,8 +1387,10 @@ void Rorivav::GetEntry2()
 
 		if (S_ISLNK(sx.stx_mode)) {
 			// Its place is kept; the row is made after the loop.
+			if (type != DT_LNK)
+				text = neighbour_text(listing->dirFd, listing->entryName);
 			links.push_back(LinkToMake{listing->rows->CountItems(), listing->entryName, nodeRef,
-				created, neighbour_text(listing->dirFd, listing->entryName)});
+				created, std::move(text), true});
 			listing->rows->AddItem(nullptr);
 			listing->fitting.Fit(nullptr, fileList);
 			continue;
@@ -1370,7 +1421,9 @@ void Rorivav::GetEntry2()
 		linkRef.ref.device = own.ref.device;
 		linkRef.ref.directory = own.ref.directory;
 		std::vector<DemoItem*> found;
-		for (const LinkToMake& link : links) {
+		for (LinkToMake& link : links) {
+			if (!nodesAgree || !nodesChecked)
+				stat_link(listing->dirFd, link);
 			linkRef.ref.name = (char*)link.name.c_str();
 			DemoItem* row = make_link_row(listing, link, linkRef.ref, dates, found);
 			listing->rows->ReplaceItem(link.place, row);

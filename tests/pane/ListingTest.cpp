@@ -79,6 +79,7 @@ struct Row {
 	entry_ref ref;
 	entry_ref entryRef;
 	ino_t node;
+	ino_t entryNode;
 };
 
 class PaneListing : public ::testing::Test {
@@ -121,7 +122,7 @@ protected:
 		for (int32 i = 0; i < list->CountItems(); i++) {
 			DemoItem* item = (DemoItem*)list->ItemAt(i);
 			rows.push_back({item->columnText[0], item->columnText[1], item->columnText[2],
-				item->ref, item->EntryRef(), item->node});
+				item->ref, item->EntryRef(), item->node, item->EntryNode()});
 		}
 		fPane->Unlock();
 		return rows;
@@ -231,6 +232,7 @@ TEST_F(PaneListing, EveryKindOfEntryOnceWithItsTexts)
 		EXPECT_EQ(found->second.node, node_of(fDir.Path(c.refPath)));
 		// What the user selects is always the listed entry itself.
 		EXPECT_TRUE(found->second.entryRef == RefOf(fDir.Path(c.name)));
+		EXPECT_EQ(found->second.entryNode, node_of(fDir.Path(c.name)));
 	}
 	EXPECT_EQ(byName["to-sub"].node, byName["sub"].node);
 
