@@ -499,9 +499,12 @@ TEST_F(PaneListing, SelectAllLeavesTheParentRowOut)
 	fPane->SelectAll();
 	EXPECT_EQ(fPane->fileList->CurrentSelection(0), -1);
 
-	fDir.Write("x");
-	fDir.Write("y");
-	Show(fDir.Path());
+	// Made where the pane does not look: no creation rows join the list
+	// while this thread selects without a window's lock.
+	TempDir other;
+	other.Write("x");
+	other.Write("y");
+	Show(other.Path());
 	fPane->SelectAll();
 	EXPECT_EQ(fPane->fileList->CurrentSelection(0), 1);
 	EXPECT_EQ(fPane->fileList->CurrentSelection(1), 2);
