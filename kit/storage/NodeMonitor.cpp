@@ -55,6 +55,12 @@ namespace {
 // again: re-reading is then cheaper than catching up.
 const bigtime_t kBlockedLimit = 1000000;
 const size_t kMaxPending = 16384;
+// A backlog that removal notices keep joining while the target's queue is
+// full is given up far sooner: the listing after the loss reads what is
+// left of the directory, less than the notices tell of, and costs less than
+// handling them one by one (a pane behind a burst removing 100,000 entries
+// spends less than half the processor time, and is exact sooner).
+const size_t kMaxPendingRemovals = 2048;
 // A target whose queue is full is tried again this soon: a looper empties
 // its queue in far less than a millisecond, and waiting longer would cap a
 // burst at a queue's worth per wait.
@@ -88,6 +94,14 @@ uint32 inotify_mask(const MonitorWatch& dir)
 std::string fd_path(int fd)
 {
 	return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// Whether a backlog the target had no room for is one of removals.
+bool removals_behind(const std::deque<BMessage>& pending)
+{
+	int32 opcode = 0;
+	return pending.size() > kMaxPendingRemovals
+		&& pending.back().FindInt32("opcode", &opcode) == B_OK && opcode == B_ENTRY_REMOVED;
 }
 
 struct Outbox {
@@ -592,7 +606,7 @@ void Monitor::Flush()
 				bigtime_t now = system_time();
 				if (o.blockedSince == 0)
 					o.blockedSince = now;
-				else if (now - o.blockedSince > kBlockedLimit) {
+				if (now - o.blockedSince > kBlockedLimit || removals_behind(o.pending)) {
 					o.pending.clear();
 					o.lost = true;
 				}

@@ -555,6 +555,52 @@ TEST(NodeMonitorTest, AFullTargetQueueEndsInAnOverflowNotice)
 	ASSERT_TRUE(busy->WaitFor(is(B_ENTRY_CREATED, "later")));
 }
 
+// A target whose queue stays full behind a burst of removals is given up on
+// long before one behind as many creations: a listing of what is left costs
+// less than the removals. The creations all come, in order, once it has room.
+TEST(NodeMonitorTest, ABacklogOfRemovalsEndsInAnOverflowLongBeforeOneOfCreations)
+{
+	struct Case {
+		int32 opcode;
+		bool lost;
+	};
+	const Case cases[] = {{B_ENTRY_CREATED, false}, {B_ENTRY_REMOVED, true}};
+	const int count = 3000;
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.opcode);
+		TempDir tmp;
+		if (c.opcode == B_ENTRY_REMOVED) {
+			for (int i = 0; i < count; i++)
+				tmp.Write("f" + std::to_string(i));
+		}
+		Target busy(8), witness(10000);
+		watch_directory(tmp.Path(), B_WATCH_DIRECTORY, busy.looper);
+		watch_directory(tmp.Path(), B_WATCH_DIRECTORY, witness.looper);
+		ASSERT_TRUE(busy.looper->Lock());
+		for (int i = 0; i < count; i++) {
+			std::string path = tmp.Path("f" + std::to_string(i));
+			if (c.opcode == B_ENTRY_CREATED)
+				tmp.Write("f" + std::to_string(i));
+			else
+				ASSERT_EQ(unlink(path.c_str()), 0);
+		}
+		std::string last = "f" + std::to_string(count - 1);
+		ASSERT_TRUE(witness->WaitFor(is(c.opcode, last)));
+		busy.looper->Unlock();
+		if (c.lost) {
+			ASSERT_TRUE(busy->WaitFor(is(B_NODE_MONITOR_OVERFLOW)));
+			EXPECT_LT(busy->Count(is(c.opcode)), count);
+		} else {
+			ASSERT_TRUE(busy->WaitFor(is(c.opcode, last)));
+			EXPECT_EQ(busy->Count(is(B_NODE_MONITOR_OVERFLOW)), 0);
+			std::vector<Notice> got = busy->Notices();
+			ASSERT_EQ(got.size(), (size_t)count);
+			for (int i = 0; i < count; i++)
+				ASSERT_EQ(got[i].name, "f" + std::to_string(i));
+		}
+	}
+}
+
 static int inotify_watches()
 {
 	int watches = 0;
