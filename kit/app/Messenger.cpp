@@ -85,6 +85,17 @@ bool handler_present(int32 handlerToken, int32 looperToken)
 		|| LooperRegistry::Get().HandlerIn(handlerToken, looperToken) != nullptr;
 }
 
+// The core a message for (looperToken, handlerToken) goes to, or why none.
+status_t target_core(int32 looperToken, int32 handlerToken, std::shared_ptr<LooperCore>* core)
+{
+	*core = open_core(looperToken);
+	if (!*core)
+		return B_BAD_PORT_ID;
+	if (!handler_present(handlerToken, looperToken))
+		return B_BAD_HANDLER;
+	return B_OK;
+}
+
 } // namespace
 
 bool BMessenger::IsValid() const
@@ -133,11 +144,9 @@ status_t BMessenger::SendMessage(BMessage* message, BHandler* replyTo, bigtime_t
 {
 	if (message == nullptr)
 		return B_BAD_VALUE;
-	std::shared_ptr<LooperCore> core = open_core(fLooperToken);
-	if (!core)
-		return B_BAD_PORT_ID;
-	if (!handler_present(fHandlerToken, fLooperToken))
-		return B_BAD_HANDLER;
+	std::shared_ptr<LooperCore> core;
+	if (status_t status = target_core(fLooperToken, fHandlerToken, &core); status != B_OK)
+		return status;
 	if (timeout == 0) {
 		// Refused at once without a copy made for nothing: a sender that
 		// tries a full queue again and again (the node monitor in a burst)
@@ -155,10 +164,8 @@ status_t BMessenger::SendMessages(std::deque<BMessage>* messages, size_t* sent) 
 		*sent = 0;
 	if (messages == nullptr)
 		return B_BAD_VALUE;
-	std::shared_ptr<LooperCore> core = open_core(fLooperToken);
-	if (!core)
-		return B_BAD_PORT_ID;
-	if (!handler_present(fHandlerToken, fLooperToken))
-		return B_BAD_HANDLER;
+	std::shared_ptr<LooperCore> core;
+	if (status_t status = target_core(fLooperToken, fHandlerToken, &core); status != B_OK)
+		return status;
 	return core->PostMoving(messages, fHandlerToken, sent);
 }
