@@ -187,6 +187,20 @@ BBitmap* new_icon_bitmap()
 	return icon;
 }
 
+// The desktop shell's small icon for ref: a shared one where a like icon is
+// shared, else the caller's own. who starts the trace line of a failure.
+BBitmap* tracker_icon(const entry_ref& ref, const char* who)
+{
+	BBitmap* icon = new_icon_bitmap();
+	if (ref.name != nullptr && BNodeInfo::GetTrackerIcon(&ref, icon, B_MINI_ICON) != B_OK)
+		printf("%s: no icon for %s\n", who, TraceName(ref.name).c_str());
+	if (BBitmap* shared = DemoItem::SharedIcon(icon)) {
+		delete icon;
+		icon = shared;
+	}
+	return icon;
+}
+
 // "%Ld" of value: the size text of a file (written by hand, once per entry).
 void decimal_text(int64 value, char* buffer)
 {
@@ -525,16 +539,8 @@ void Rorivav::_FetchIcons()
 		return;
 	std::vector<BBitmap*> icons;
 	icons.reserve(wanted.size());
-	for (const entry_ref& ref : wanted) {
-		BBitmap* icon = new_icon_bitmap();
-		if (ref.name != nullptr && BNodeInfo::GetTrackerIcon(&ref, icon, B_MINI_ICON) != B_OK)
-			printf("DemoItem: no icon for %s\n", TraceName(ref.name).c_str());
-		if (BBitmap* shared = DemoItem::SharedIcon(icon)) {
-			delete icon;
-			icon = shared;
-		}
-		icons.push_back(icon);
-	}
+	for (const entry_ref& ref : wanted)
+		icons.push_back(tracker_icon(ref, "DemoItem"));
 	if (_LockList()) {
 		std::vector<DemoItem*> rows;
 		bool given = false;
@@ -763,6 +769,19 @@ void Rorivav::AddEntry(BMessage* message)
 		_ShowCreations();
 }
 
+// List locked: whether a row shows the entry name with that node (any
+// node when node is negative).
+bool Rorivav::_Listed(const char* name, int64 node) const
+{
+	std::vector<DemoItem*> same;
+	fRows->index.FindByName(name, &same);
+	for (DemoItem* row : same) {
+		if (node < 0 || row->EntryNode() == (ino_t)node)
+			return true;
+	}
+	return false;
+}
+
 // The pane's thread, after each message: gathered creations show once the
 // queue has run dry, or a batch's worth of time after the first of them.
 void Rorivav::_ShowCreationsIfDue()
@@ -808,16 +827,7 @@ void Rorivav::_ShowCreations()
 			hold(wanted);
 			return;
 		}
-		std::vector<DemoItem*> same;
-		auto listed = [&](const HeldNotice* n) {
-			same.clear();
-			fRows->index.FindByName(n->name.c_str(), &same);
-			for (DemoItem* row : same) {
-				if (n->node < 0 || row->EntryNode() == (ino_t)n->node)
-					return true;
-			}
-			return false;
-		};
+		auto listed = [this](const HeldNotice* n) { return _Listed(n->name.c_str(), n->node); };
 		wanted.erase(std::remove_if(wanted.begin(), wanted.end(), listed), wanted.end());
 		_UnlockList();
 	}
@@ -879,16 +889,10 @@ void Rorivav::_ShowCreations()
 		return;
 	}
 	BList batch((int32)rows.size());
-	std::vector<DemoItem*> same;
 	for (DemoItem* row : rows) {
 		// Listed meanwhile, by a listing that began and ended since the look
 		// above; or made twice in this batch.
-		same.clear();
-		fRows->index.FindByName(row->columnText[0], &same);
-		bool listed = false;
-		for (DemoItem* other : same)
-			listed |= other->EntryNode() == row->EntryNode();
-		if (listed) {
+		if (_Listed(row->columnText[0], (int64)row->EntryNode())) {
 			delete row;
 			continue;
 		}
@@ -1051,14 +1055,7 @@ void Rorivav::_StatChanged(BMessage* message)
 		BNodeInfo info(&file);
 		if (info.InitCheck() != B_OK)
 			printf("STAT CHANGED: no node information for %s\n", TraceName(ref.name).c_str());
-		BBitmap* icon = new_icon_bitmap();
-		if (BNodeInfo::GetTrackerIcon(&ref, icon, B_MINI_ICON) != B_OK)
-			printf("STAT CHANGED: no icon for %s\n", TraceName(ref.name).c_str());
-		BBitmap* shared = DemoItem::SharedIcon(icon);
-		if (shared != nullptr) {
-			delete icon;
-			icon = shared;
-		}
+		BBitmap* icon = tracker_icon(ref, "STAT CHANGED");
 		struct stat st;
 		bool regular = entry.GetStat(&st) == B_OK && S_ISREG(st.st_mode);
 		char sizeText[64];
@@ -1311,6 +1308,13 @@ void Rorivav::GetEntry2()
 	BorrowedRef own;
 	bool haveDirectory = false;
 	std::vector<LinkToMake> links;
+	// A link's row is made after the loop: its place is kept meanwhile.
+	auto keepLinkPlace = [&](node_ref node, time_t created, std::string&& text, bool statted) {
+		links.push_back(LinkToMake{listing->rows->CountItems(), listing->entryName, node, created,
+			std::move(text), statted});
+		listing->rows->AddItem(nullptr);
+		listing->fitting.Fit(nullptr, fileList);
+	};
 	bool nodesAgree = true;
 	bool nodesChecked = false;
 	dir.Rewind();
@@ -1364,10 +1368,7 @@ void Rorivav::GetEntry2()
 			// Links come with the directory's node for them: good only as
 			// long as it agrees with the status of the entries read.
 			trace.Add(listing->dirPath, listing->entryName);
-			links.push_back(LinkToMake{listing->rows->CountItems(), listing->entryName,
-				node_ref(own.ref.device, listedNode), 0, std::move(text), false});
-			listing->rows->AddItem(nullptr);
-			listing->fitting.Fit(nullptr, fileList);
+			keepLinkPlace(node_ref(own.ref.device, listedNode), 0, std::move(text), false);
 			continue;
 		}
 		listing->entrySize = sx.stx_size;
@@ -1389,10 +1390,7 @@ void Rorivav::GetEntry2()
 			// Its place is kept; the row is made after the loop.
 			if (type != DT_LNK)
 				text = neighbour_text(listing->dirFd, listing->entryName);
-			links.push_back(LinkToMake{listing->rows->CountItems(), listing->entryName, nodeRef,
-				created, std::move(text), true});
-			listing->rows->AddItem(nullptr);
-			listing->fitting.Fit(nullptr, fileList);
+			keepLinkPlace(nodeRef, created, std::move(text), true);
 			continue;
 		}
 		if (S_ISDIR(sx.stx_mode))

@@ -157,6 +157,7 @@ private:
 	void _FetchIcons();
 	void _ShowCreationsIfDue();
 	void _ShowCreations();
+	bool _Listed(const char* name, int64 node) const;
 	void _Relist();
 	void _RelistLater();
 	bool _ForShownDirectory(BMessage* message);

@@ -396,13 +396,19 @@ private:
 		}
 	}
 
+	// The desktop windows of records already gone (fLock held).
+	void _DestroyDeadLocked()
+	{
+		for (auto& dead : fDeadNatives)
+			SDL_DestroyWindow((SDL_Window*)dead.first);
+		fDeadNatives.clear();
+	}
+
 	// Every desktop window goes; the records stay for whoever still holds them.
 	void _DestroyNatives()
 	{
 		std::lock_guard<std::mutex> guard(fLock);
-		for (auto& dead : fDeadNatives)
-			SDL_DestroyWindow((SDL_Window*)dead.first);
-		fDeadNatives.clear();
+		_DestroyDeadLocked();
 		for (auto& entry : fWindows) {
 			WindowRecord* r = entry.second.get();
 			if (r->native != nullptr)
@@ -656,9 +662,7 @@ private:
 	void _Reconcile()
 	{
 		std::lock_guard<std::mutex> guard(fLock);
-		for (auto& dead : fDeadNatives)
-			SDL_DestroyWindow((SDL_Window*)dead.first);
-		fDeadNatives.clear();
+		_DestroyDeadLocked();
 		for (auto& entry : fWindows) {
 			WindowRecord* r = entry.second.get();
 			if (r->changes == 0)

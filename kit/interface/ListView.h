@@ -149,7 +149,6 @@ protected:
 	// Fits every row to the list's font.
 	void _UpdateAllItems();
 	float _TotalHeight() const;
-	const BFont& _ItemFont() const { return fItemFont; }
 
 private:
 	bool _Append(BListItem* const* added, int32 count, const float* heights);

@@ -243,12 +243,7 @@ void BWindow::_Init(BRect frame, const char* title, window_look look, window_fee
 
 BWindow::~BWindow()
 {
-	if (!fQuitting) {
-		fQuitting = true;
-		fDisplay->RemoveWindow(fDisplayID);
-		PulseTimer::Get().Set(fLink, BMessenger(), 0);
-		BApplication::UnregisterWindow(this);
-	}
+	_Leave();
 	// Every view hears DetachedFromWindow while all of them still exist,
 	// then the tree goes.
 	for (int32 i = 0; i < fTopView->CountChildren(); i++)
@@ -261,14 +256,21 @@ BWindow::~BWindow()
 
 // ---- lifetime and messages ----
 
+// Once, by Quit or the destructor: off the display, the pulses and the
+// application's list of windows.
+void BWindow::_Leave()
+{
+	if (fQuitting)
+		return;
+	fQuitting = true;
+	fDisplay->RemoveWindow(fDisplayID);
+	PulseTimer::Get().Set(fLink, BMessenger(), 0);
+	BApplication::UnregisterWindow(this);
+}
+
 void BWindow::Quit()
 {
-	if (!fQuitting) {
-		fQuitting = true;
-		fDisplay->RemoveWindow(fDisplayID);
-		PulseTimer::Get().Set(fLink, BMessenger(), 0);
-		BApplication::UnregisterWindow(this);
-	}
+	_Leave();
 	BLooper::Quit();
 }
 

@@ -171,6 +171,7 @@ private:
 		uint32 workspace, window_type type);
 	void _Update();
 	void _Present();
+	void _Leave();
 	void _HandleMouse(BMessage* message);
 	void _HandleKey(BMessage* message);
 	void _HandleResized(float width, float height);

@@ -25,11 +25,12 @@
 // is what an extended attribute does; it is a best guess.
 //
 // Notices are never dropped silently: when the kernel's queue overflows, or
-// a target falls too far behind (its queue full for a second, or 16384
-// notices waiting for it, as after a burst of changes), the target gets one
-// B_NODE_MONITOR_OVERFLOW notice as soon as it has room ("device" and "node"
-// hold one value per node it watched when the notice was first tried). It
-// should then re-read whatever it shows. A target that is gone is dropped with all its watches.
+// a target falls too far behind (its queue full for a second, 16384 notices
+// waiting for it, or 2048 behind a full queue with a removal last, as after
+// a burst of changes), the target gets one B_NODE_MONITOR_OVERFLOW notice as
+// soon as it has room ("device" and "node" hold one value per node it watched
+// when the notice was first tried). It should then re-read whatever it
+// shows. A target that is gone is dropped with all its watches.
 #pragma once
 
 #include "SupportDefs.h"
