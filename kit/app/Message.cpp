@@ -33,11 +33,9 @@ BMessage::BMessage() : what(0), fDelivered(false), fWhen(0) {}
 
 BMessage::BMessage(uint32 what) : what(what), fDelivered(false), fWhen(0) {}
 
-BMessage::BMessage(const BMessage& other) : what(other.what), fDelivered(false), fWhen(other.fWhen)
+BMessage::BMessage(const BMessage& other)
+	: what(other.what), fFields(other.fFields), fDelivered(false), fWhen(other.fWhen)
 {
-	fFields.reserve(other.fFields.size());
-	for (const auto& field : other.fFields)
-		fFields.push_back(std::make_unique<Field>(*field));
 }
 
 BMessage::BMessage(BMessage&& other) noexcept
@@ -52,12 +50,8 @@ BMessage& BMessage::operator=(const BMessage& other)
 {
 	if (this == &other)
 		return *this;
-	std::vector<std::unique_ptr<Field>> copy;
-	copy.reserve(other.fFields.size());
-	for (const auto& field : other.fFields)
-		copy.push_back(std::make_unique<Field>(*field));
 	what = other.what;
-	fFields = std::move(copy);
+	fFields = other.fFields;
 	fDelivered = false;
 	fWhen = other.fWhen;
 	return *this;
@@ -81,9 +75,9 @@ BMessage::Field* BMessage::_Find(const char* name) const
 {
 	if (name == nullptr)
 		return nullptr;
-	for (const auto& field : fFields) {
-		if (field->name == name)
-			return field.get();
+	for (const Field& field : fFields) {
+		if (field.name == name)
+			return const_cast<Field*>(&field);
 	}
 	return nullptr;
 }
@@ -104,16 +98,14 @@ BMessage::Field* BMessage::_FindOrAdd(const char* name, type_code type, bool fix
 		*error = B_OK;
 		return field;
 	}
-	auto added = std::make_unique<Field>();
-	added->name = name;
-	added->type = type;
-	added->fixedSize = fixedSize;
-	added->values.SetFixed(fixedSize);
-	field = added.get();
 	// Most messages have a handful of fields: room for them in one step.
 	if (fFields.capacity() == 0)
 		fFields.reserve(8);
-	fFields.push_back(std::move(added));
+	field = &fFields.emplace_back();
+	field->name = name;
+	field->type = type;
+	field->fixedSize = fixedSize;
+	field->values.SetFixed(fixedSize);
 	*error = B_OK;
 	return field;
 }
@@ -124,17 +116,17 @@ status_t BMessage::GetInfo(type_code typeRequested, int32 index, char** nameFoun
 	if (index < 0)
 		return B_BAD_INDEX;
 	int32 seen = 0;
-	for (const auto& field : fFields) {
-		if (typeRequested != B_ANY_TYPE && field->type != typeRequested)
+	for (const Field& field : fFields) {
+		if (typeRequested != B_ANY_TYPE && field.type != typeRequested)
 			continue;
 		if (seen++ < index)
 			continue;
 		if (nameFound != nullptr)
-			*nameFound = const_cast<char*>(field->name.c_str());
+			*nameFound = const_cast<char*>(field.name.c_str());
 		if (typeFound != nullptr)
-			*typeFound = field->type;
+			*typeFound = field.type;
 		if (countFound != nullptr)
-			*countFound = static_cast<int32>(field->values.size());
+			*countFound = static_cast<int32>(field.values.size());
 		return B_OK;
 	}
 	return seen == 0 ? B_BAD_TYPE : B_BAD_INDEX;
@@ -171,8 +163,8 @@ status_t BMessage::GetInfo(const char* name, type_code* typeFound, bool* fixedSi
 int32 BMessage::CountNames(type_code type) const
 {
 	int32 count = 0;
-	for (const auto& field : fFields) {
-		if (type == B_ANY_TYPE || field->type == type)
+	for (const Field& field : fFields) {
+		if (type == B_ANY_TYPE || field.type == type)
 			count++;
 	}
 	return count;
@@ -200,7 +192,7 @@ status_t BMessage::RemoveName(const char* name)
 	if (name == nullptr)
 		return B_BAD_VALUE;
 	for (auto it = fFields.begin(); it != fFields.end(); ++it) {
-		if ((*it)->name == name) {
+		if (it->name == name) {
 			fFields.erase(it);
 			return B_OK;
 		}

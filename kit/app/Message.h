@@ -9,7 +9,6 @@
 // size, and fields added with isFixedSize, take values of one size only.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -152,7 +151,9 @@ private:
 	Field* _Find(const char* name) const;
 	Field* _FindOrAdd(const char* name, type_code type, bool fixedSize, status_t* error);
 
-	std::vector<std::unique_ptr<Field>> fFields;
+	// By value, in the order first added: a message of a few fields is one
+	// allocation. A pointer into a message lasts until the message changes.
+	std::vector<Field> fFields;
 	bool fDelivered;
 	bigtime_t fWhen;
 };

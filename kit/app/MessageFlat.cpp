@@ -50,7 +50,7 @@ void write_u32(std::string& out, uint32 v)
 
 // Walks a flattened message; fills *fields and *what when given.
 status_t parse_flat(const char* buffer, size_t size, int depth, uint32* what,
-	std::vector<std::unique_ptr<BMessage::Field>>* fields);
+	std::vector<BMessage::Field>* fields);
 
 bool valid_flat(const char* buffer, size_t size, int depth)
 {
@@ -58,7 +58,7 @@ bool valid_flat(const char* buffer, size_t size, int depth)
 }
 
 status_t parse_flat(const char* buffer, size_t size, int depth, uint32* what,
-	std::vector<std::unique_ptr<BMessage::Field>>* fields)
+	std::vector<BMessage::Field>* fields)
 {
 	if (depth > kMaxDepth)
 		return B_BAD_DATA;
@@ -78,6 +78,8 @@ status_t parse_flat(const char* buffer, size_t size, int depth, uint32* what,
 	// Views into buffer: one hash lookup per name keeps many fields linear.
 	std::unordered_set<std::string_view> names;
 	names.reserve(count);
+	if (fields != nullptr)
+		fields->reserve(count);
 	for (uint64_t i = 0; i < count; i++) {
 		if (!need(12))
 			return B_BAD_DATA;
@@ -97,9 +99,9 @@ status_t parse_flat(const char* buffer, size_t size, int depth, uint32* what,
 		pos += 4;
 		if (valueCount == 0 || valueCount > (total - pos) / 4)
 			return B_BAD_DATA;
-		std::unique_ptr<BMessage::Field> field;
+		BMessage::Field* field = nullptr;
 		if (fields != nullptr) {
-			field = std::make_unique<BMessage::Field>();
+			field = &fields->emplace_back();
 			field->name = std::string(name);
 			field->type = type;
 			field->fixedSize = (flags & 1) != 0;
@@ -124,8 +126,6 @@ status_t parse_flat(const char* buffer, size_t size, int depth, uint32* what,
 				field->values.Add(buffer + pos, valueSize);
 			pos += valueSize;
 		}
-		if (fields != nullptr)
-			fields->push_back(std::move(field));
 	}
 	if (pos != total)
 		return B_BAD_DATA;
@@ -197,10 +197,10 @@ bool valid_value(type_code type, const char* data, size_t size, int depth)
 ssize_t BMessage::FlattenedSize() const
 {
 	size_t size = kHeaderSize;
-	for (const auto& field : fFields) {
-		size += 16 + field->name.size();
-		for (size_t i = 0; i < field->values.size(); i++)
-			size += 4 + field->values.SizeAt(i);
+	for (const Field& field : fFields) {
+		size += 16 + field.name.size();
+		for (size_t i = 0; i < field.values.size(); i++)
+			size += 4 + field.values.SizeAt(i);
 	}
 	return static_cast<ssize_t>(size);
 }
@@ -221,15 +221,15 @@ status_t BMessage::Flatten(char* buffer, ssize_t size) const
 	write_u32(out, what);
 	write_u32(out, static_cast<uint32>(needed));
 	write_u32(out, static_cast<uint32>(fFields.size()));
-	for (const auto& field : fFields) {
-		write_u32(out, field->type);
-		write_u32(out, field->fixedSize ? 1 : 0);
-		write_u32(out, static_cast<uint32>(field->name.size()));
-		out += field->name;
-		write_u32(out, static_cast<uint32>(field->values.size()));
-		for (size_t i = 0; i < field->values.size(); i++) {
-			write_u32(out, static_cast<uint32>(field->values.SizeAt(i)));
-			out.append(field->values.DataAt(i), field->values.SizeAt(i));
+	for (const Field& field : fFields) {
+		write_u32(out, field.type);
+		write_u32(out, field.fixedSize ? 1 : 0);
+		write_u32(out, static_cast<uint32>(field.name.size()));
+		out += field.name;
+		write_u32(out, static_cast<uint32>(field.values.size()));
+		for (size_t i = 0; i < field.values.size(); i++) {
+			write_u32(out, static_cast<uint32>(field.values.SizeAt(i)));
+			out.append(field.values.DataAt(i), field.values.SizeAt(i));
 		}
 	}
 	memcpy(buffer, out.data(), out.size());
@@ -241,7 +241,7 @@ status_t BMessage::Unflatten(const char* buffer, ssize_t size)
 	if (buffer == nullptr || size < 0)
 		return B_BAD_VALUE;
 	uint32 newWhat;
-	std::vector<std::unique_ptr<Field>> fields;
+	std::vector<Field> fields;
 	status_t status = parse_flat(buffer, static_cast<size_t>(size), 0, &newWhat, &fields);
 	if (status != B_OK)
 		return status;

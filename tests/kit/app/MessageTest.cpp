@@ -316,31 +316,56 @@ TEST(Message, ReplaceAndRemove)
 }
 
 // Many values of one field: removing from the middle, replacing, copying
-// and flattening keep every other value where it was.
+// and flattening keep every other value where it was; for strings of
+// varying length too, replaced by a longer and a shorter one, and beside
+// other fields added in between.
 TEST(Message, ManyValuesOfOneFieldStayInOrder)
 {
-	BMessage message('MLFS');
 	const int32 kCount = 10000;
-	for (int32 i = 0; i < kCount; i++)
-		ASSERT_EQ(message.AddInt32("index", i * 3), B_OK);
-	ASSERT_EQ(message.RemoveData("index", 5000), B_OK);
-	ASSERT_EQ(message.ReplaceInt32("index", 7000, -1), B_OK);
+	auto text = [](int32 i) { return std::string(static_cast<size_t>(i % 37), 'a' + i % 26); };
+	for (bool strings : {false, true}) {
+		SCOPED_TRACE(strings ? "strings" : "int32");
+		BMessage message('MLFS');
+		for (int32 i = 0; i < kCount; i++) {
+			ASSERT_EQ(strings ? message.AddString("index", text(i)) : message.AddInt32("index", i * 3),
+				B_OK);
+			if (i % 1000 == 0) {
+				ASSERT_EQ(message.AddInt32(("other " + std::to_string(i)).c_str(), i), B_OK);
+			}
+		}
+		ASSERT_EQ(message.RemoveData("index", 5000), B_OK);
+		if (strings) {
+			ASSERT_EQ(message.ReplaceString("index", 7000, std::string(300, 'L').c_str()), B_OK);
+			ASSERT_EQ(message.ReplaceString("index", 0, "s"), B_OK);
+		} else {
+			ASSERT_EQ(message.ReplaceInt32("index", 7000, -1), B_OK);
+		}
 
-	BMessage copy(message);
-	std::vector<char> flat(message.FlattenedSize());
-	ASSERT_EQ(message.Flatten(flat.data(), flat.size()), B_OK);
-	BMessage unflattened;
-	ASSERT_EQ(unflattened.Unflatten(flat.data(), flat.size()), B_OK);
-	for (const BMessage* m : {&message, &copy, &unflattened}) {
-		type_code type;
-		int32 count = 0;
-		ASSERT_EQ(m->GetInfo("index", &type, &count), B_OK);
-		EXPECT_EQ(count, kCount - 1);
-		for (int32 i = 0; i < kCount - 1; i++) {
-			int32 value = 0;
-			ASSERT_EQ(m->FindInt32("index", i, &value), B_OK);
-			int32 expected = i == 7000 ? -1 : (i < 5000 ? i : i + 1) * 3;
-			ASSERT_EQ(value, expected) << "value " << i;
+		BMessage copy(message);
+		std::vector<char> flat(message.FlattenedSize());
+		ASSERT_EQ(message.Flatten(flat.data(), flat.size()), B_OK);
+		BMessage unflattened;
+		ASSERT_EQ(unflattened.Unflatten(flat.data(), flat.size()), B_OK);
+		for (const BMessage* m : {&message, &copy, &unflattened}) {
+			type_code type;
+			int32 count = 0;
+			ASSERT_EQ(m->GetInfo("index", &type, &count), B_OK);
+			EXPECT_EQ(count, kCount - 1);
+			for (int32 i = 0; i < kCount - 1; i++) {
+				int32 from = i < 5000 ? i : i + 1;
+				if (strings) {
+					const char* value = nullptr;
+					ASSERT_EQ(m->FindString("index", i, &value), B_OK);
+					std::string expected = i == 7000 ? std::string(300, 'L')
+						: i == 0 ? std::string("s") : text(from);
+					ASSERT_EQ(value, expected) << "value " << i;
+				} else {
+					int32 value = 0;
+					ASSERT_EQ(m->FindInt32("index", i, &value), B_OK);
+					ASSERT_EQ(value, i == 7000 ? -1 : from * 3) << "value " << i;
+				}
+			}
+			EXPECT_EQ(m->GetInt32("other 9000", -1), 9000);
 		}
 	}
 }
