@@ -108,26 +108,20 @@ void MonitorWatch::AgeRecent(bigtime_t now)
 		recent.reset();
 }
 
-void MonitorWatch::ForgetCreated(const std::string& entry)
+ino_t MonitorWatch::ForgetCreated(const std::string& entry)
 {
 	if (!recent)
-		return;
+		return kUnknownNode;
 	auto it = recent->byName.find(entry);
 	if (it == recent->byName.end())
-		return;
+		return kUnknownNode;
+	ino_t node = it->second;
 	auto back = recent->byNode.find(it->second);
 	if (back != recent->byNode.end() && back->second == entry)
 		recent->byNode.erase(back);
 	recent->byName.erase(it);
 	// Its place in the order goes when it comes to the front.
-}
-
-ino_t MonitorWatch::RecentNode(const std::string& entry) const
-{
-	if (!recent)
-		return kUnknownNode;
-	auto it = recent->byName.find(entry);
-	return it != recent->byName.end() ? it->second : kUnknownNode;
+	return node;
 }
 
 const std::string* MonitorWatch::RecentName(ino_t node) const
@@ -344,14 +338,13 @@ void EventTranslator::_Created(MonitorWatch* dir, const std::string& name)
 
 void EventTranslator::_Removed(MonitorWatch* dir, const std::string& name)
 {
-	ino_t node = dir->RecentNode(name);
+	ino_t node = dir->ForgetCreated(name);
 	MonitorWatch* entry = nullptr;
 	auto served = dir->served.find(name);
 	if (served != dir->served.end()) {
 		entry = served->second;
 		node = entry->node.node;
 	}
-	dir->ForgetCreated(name);
 	BMessage m = notice(B_ENTRY_REMOVED, dir->node.device, node);
 	m.AddInt64("directory", (int64)dir->node.node);
 	m.AddString("name", name.c_str());
@@ -367,7 +360,7 @@ void EventTranslator::_Removed(MonitorWatch* dir, const std::string& name)
 
 void EventTranslator::_MovedFrom(MonitorWatch* dir, const MonitorEvent& event)
 {
-	ino_t node = dir->RecentNode(event.name);
+	ino_t node = dir->ForgetCreated(event.name);
 	MonitorWatch* entry = nullptr;
 	auto served = dir->served.find(event.name);
 	if (served != dir->served.end()) {
@@ -376,7 +369,6 @@ void EventTranslator::_MovedFrom(MonitorWatch* dir, const MonitorEvent& event)
 		// Out of the name's way until the other half of the move is seen.
 		dir->served.erase(served);
 	}
-	dir->ForgetCreated(event.name);
 	fMoves.push_back(PendingMove{event.cookie, dir, event.name, node, entry, false});
 }
 

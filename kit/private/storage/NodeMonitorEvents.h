@@ -77,8 +77,9 @@ struct MonitorWatch {
 	// The node's status now; false when it is no longer where it was.
 	bool Stat(struct stat* st) const;
 	void RememberCreated(const std::string& entry, ino_t ino);
-	void ForgetCreated(const std::string& entry);
-	ino_t RecentNode(const std::string& entry) const;
+	// The node the entry was made with (kUnknownNode when not made lately),
+	// forgotten.
+	ino_t ForgetCreated(const std::string& entry);
 	// The name under which node was created lately, or nullptr.
 	const std::string* RecentName(ino_t node) const;
 	// Lets entries go that are old enough (see NodeMonitorEvents.cpp).

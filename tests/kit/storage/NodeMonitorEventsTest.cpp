@@ -334,12 +334,15 @@ TEST(NodeMonitorEvents, EntriesMadeLatelyAreLetGoOnceTheDirectoryIsQuiet)
 		bigtime_t later;
 		bool kept;
 	} cases[] = {{1000000, true}, {5000000, true}, {11000000, false}};
+	auto kept = [&](int i) {
+		const std::string* name = dir.RecentName((ino_t)(1000 + i));
+		return name != nullptr && *name == "f" + std::to_string(i);
+	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.later);
 		dir.AgeRecent(now + c.later);
-		EXPECT_EQ(dir.RecentNode("f0") == (ino_t)1000, c.kept);
-		EXPECT_EQ(dir.RecentNode("f" + std::to_string(count - 1)) == (ino_t)(1000 + count - 1),
-			c.kept);
+		EXPECT_EQ(kept(0), c.kept);
+		EXPECT_EQ(kept(count - 1), c.kept);
 		EXPECT_EQ(dir.recent != nullptr, c.kept);
 	}
 }
