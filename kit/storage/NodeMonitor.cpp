@@ -69,7 +69,7 @@ const long kRetryNanoseconds = 100000;
 // coming (microseconds): far below what a user notices, and the kernel's
 // queue (16,384 events) holds well over this much of any burst.
 const bigtime_t kDrainGap = 500;
-// A drain that finds this many events is taken for a burst (a file made
+// This many events within kDrainGap are taken for a burst (a file made
 // and written is two or three).
 const size_t kBurstEvents = 8;
 
@@ -698,6 +698,9 @@ void Monitor::Run()
 	// Without the right to raise it, it stays as it is.
 	setpriority(PRIO_PROCESS, (id_t)gettid(), -16);
 	bigtime_t lastBurst = 0;   // when a drain last found a burst's events
+	// Events found since windowStart, toward telling a burst.
+	bigtime_t windowStart = 0;
+	size_t windowEvents = 0;
 	while (!fStopping) {
 		bool suspended = fSuspended;
 		// In a burst the events are let gather for kDrainGap between
@@ -726,8 +729,21 @@ void Monitor::Run()
 		{
 			std::lock_guard<std::mutex> guard(fLock);
 			bigtime_t now = system_time();
-			if (now - lastBurst >= kDrainGap && DrainLocked(true) >= kBurstEvents)
-				lastBurst = now;
+			if (now - lastBurst >= kDrainGap) {
+				// A burst: many events within one gap, whether one drain finds
+				// them or several (read as they come, a burst would never
+				// gather: each drain would find one or two).
+				if (now - windowStart > kDrainGap) {
+					windowStart = now;
+					windowEvents = 0;
+				}
+				windowEvents += DrainLocked(true);
+				if (windowEvents >= kBurstEvents) {
+					lastBurst = now;
+					windowStart = now;
+					windowEvents = 0;
+				}
+			}
 			// Entries made lately are let go in quiet times too.
 			fAging = false;
 			for (auto& [wd, dir] : fTable.Directories()) {
