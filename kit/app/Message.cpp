@@ -82,34 +82,6 @@ BMessage::Field* BMessage::_Find(const char* name) const
 	return nullptr;
 }
 
-BMessage::Field* BMessage::_FindOrAdd(const char* name, type_code type, bool fixedSize,
-	status_t* error)
-{
-	if (name == nullptr || name[0] == '\0' || type == B_ANY_TYPE) {
-		*error = B_BAD_VALUE;
-		return nullptr;
-	}
-	Field* field = _Find(name);
-	if (field != nullptr) {
-		if (field->type != type) {
-			*error = B_BAD_TYPE;
-			return nullptr;
-		}
-		*error = B_OK;
-		return field;
-	}
-	// Most messages have a handful of fields: room for them in one step.
-	if (fFields.capacity() == 0)
-		fFields.reserve(8);
-	field = &fFields.emplace_back();
-	field->name = name;
-	field->type = type;
-	field->fixedSize = fixedSize;
-	field->values.SetFixed(fixedSize);
-	*error = B_OK;
-	return field;
-}
-
 status_t BMessage::GetInfo(type_code typeRequested, int32 index, char** nameFound,
 	type_code* typeFound, int32* countFound) const
 {
@@ -233,14 +205,31 @@ status_t BMessage::AddData(const char* name, type_code type, const void* data, s
 	else if (type == B_STRING_TYPE || type == B_MIME_STRING_TYPE || type == B_REF_TYPE
 		|| type == B_MESSAGE_TYPE)
 		isFixedSize = false;
-	status_t error;
-	Field* field = _FindOrAdd(name, type, isFixedSize, &error);
-	if (field == nullptr)
-		return error;
-	if (field->fixedSize && !field->values.empty()
-		&& field->values.SizeAt(0) != static_cast<size_t>(numBytes))
+	if (name == nullptr || name[0] == '\0' || type == B_ANY_TYPE)
 		return B_BAD_VALUE;
-	field->values.Add(bytes != nullptr ? bytes : "", static_cast<size_t>(numBytes));
+	if (bytes == nullptr)
+		bytes = "";
+	if (Field* field = _Find(name)) {
+		if (field->type != type)
+			return B_BAD_TYPE;
+		if (field->fixedSize && !field->values.empty()
+			&& field->values.SizeAt(0) != static_cast<size_t>(numBytes))
+			return B_BAD_VALUE;
+		field->values.Add(bytes, static_cast<size_t>(numBytes));
+		return B_OK;
+	}
+	// A new field takes its value before it joins the others: the bytes may
+	// lie in this message, whose fields move when they need more room.
+	Field added;
+	added.name = name;
+	added.type = type;
+	added.fixedSize = isFixedSize;
+	added.values.SetFixed(isFixedSize);
+	added.values.Add(bytes, static_cast<size_t>(numBytes));
+	// Most messages have a handful of fields: room for them in one step.
+	if (fFields.capacity() == 0)
+		fFields.reserve(8);
+	fFields.push_back(std::move(added));
 	return B_OK;
 }
 

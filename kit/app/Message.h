@@ -149,7 +149,6 @@ private:
 	friend class BLooper;
 	friend struct kit_private::LooperCore;
 	Field* _Find(const char* name) const;
-	Field* _FindOrAdd(const char* name, type_code type, bool fixedSize, status_t* error);
 
 	// By value, in the order first added: a message of a few fields is one
 	// allocation. A pointer into a message lasts until the message changes.

@@ -53,7 +53,7 @@ public:
 	void Replace(size_t index, const char* bytes, size_t size)
 	{
 		if (fFixed) {
-			memcpy(fPacked.data() + index * fSize, bytes, fSize);
+			memmove(fPacked.data() + index * fSize, bytes, fSize);
 			return;
 		}
 		size_t begin = _Begin(index), old = _End(index) - begin;

@@ -387,6 +387,31 @@ TEST(Message, CopiesAreDeep)
 	EXPECT_FALSE(assigned.HasData("stale"));
 }
 
+// A value taken from the message itself and added back, to a new field
+// (when the fields need more room) or to the field it came from, or put in
+// place of another value, arrives whole.
+TEST(Message, AValueFromTheMessageItselfCanBeAddedBack)
+{
+	BMessage message;
+	for (int32 i = 0; i < 40; i++) {
+		const std::string name = "field " + std::to_string(i);
+		if (i == 0)
+			ASSERT_EQ(message.AddString(name.c_str(), "short"), B_OK);
+		else
+			ASSERT_EQ(message.AddString(name.c_str(), message.GetString("field 0", "")), B_OK);
+		EXPECT_STREQ(message.GetString(name.c_str(), ""), "short") << name;
+	}
+	const void* data = nullptr;
+	ssize_t size = 0;
+	ASSERT_EQ(message.FindData("field 39", B_STRING_TYPE, &data, &size), B_OK);
+	ASSERT_EQ(message.AddData("field 39", B_STRING_TYPE, data, size, false), B_OK);
+	ASSERT_EQ(message.ReplaceString("field 1", message.GetString("field 2", "")), B_OK);
+	const char* second = nullptr;
+	ASSERT_EQ(message.FindString("field 39", 1, &second), B_OK);
+	EXPECT_STREQ(second, "short");
+	EXPECT_STREQ(message.GetString("field 1", ""), "short");
+}
+
 // A move hands the fields over whole; the source keeps its code, holds no
 // fields and takes new ones as an empty message does.
 TEST(Message, AMoveTakesTheFieldsOver)
