@@ -303,38 +303,37 @@ status_t BDirectory::_NextName(const char** name, ino_t* node, uint8* type)
 	}
 }
 
-status_t BDirectory::GetNextEntry(BEntry* entry, bool traverse)
+// The next entry, not followed; name: its name in the buffer.
+status_t BDirectory::_NextEntry(BEntry* entry, const char** name, ino_t* node, uint8* type)
 {
 	if (entry == nullptr)
 		return B_BAD_VALUE;
 	if (InitCheck() != B_OK)
 		return InitCheck();
-	const char* name;
-	status_t status = _NextName(&name);
+	status_t status = _NextName(name, node, type);
 	if (status != B_OK) {
 		entry->Unset();
 		return status;
 	}
-	if (traverse)
-		return entry->SetTo(this, name, true);
-	entry->_SetTo(fHandle, name);
+	entry->_SetTo(fHandle, *name);
 	return B_OK;
+}
+
+status_t BDirectory::GetNextEntry(BEntry* entry, bool traverse)
+{
+	const char* name;
+	status_t status = _NextEntry(entry, &name);
+	if (status != B_OK || !traverse)
+		return status;
+	return entry->SetTo(this, name, true);
 }
 
 status_t BDirectory::GetNextEntry(BEntry* entry, ino_t* node, uint8* type)
 {
-	if (entry == nullptr || node == nullptr || type == nullptr)
+	if (node == nullptr || type == nullptr)
 		return B_BAD_VALUE;
-	if (InitCheck() != B_OK)
-		return InitCheck();
 	const char* name;
-	status_t status = _NextName(&name, node, type);
-	if (status != B_OK) {
-		entry->Unset();
-		return status;
-	}
-	entry->_SetTo(fHandle, name);
-	return B_OK;
+	return _NextEntry(entry, &name, node, type);
 }
 
 status_t BDirectory::GetNextEntry(BEntry* entry, struct statx* status)

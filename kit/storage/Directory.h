@@ -86,6 +86,8 @@ private:
 	status_t _Open(int atFd, const char* path);
 	status_t _Finish(status_t status);
 	status_t _NextName(const char** name, ino_t* node = nullptr, uint8* type = nullptr);
+	status_t _NextEntry(BEntry* entry, const char** name, ino_t* node = nullptr,
+		uint8* type = nullptr);
 	void _Restart();
 
 	kit_private::DirHandlePtr fHandle;

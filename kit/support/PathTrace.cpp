@@ -32,14 +32,14 @@ void append_escaped(std::string& out, std::string_view text)
 
 void PathTrace::Add(std::string_view dir, const char* name)
 {
-	// Lines mostly share their directory: its escaped text is kept.
-	if (!fHaveDir || dir != fDir) {
+	// Lines mostly share their directory: its escaped text is kept (never
+	// empty once made: it ends in '/').
+	if (fDirText.empty() || dir != fDir) {
 		fDir.assign(dir);
 		fDirText.clear();
 		append_escaped(fDirText, dir);
 		if (dir.empty() || dir.back() != '/')
 			fDirText += '/';
-		fHaveDir = true;
 	}
 	fLines += fDirText;
 	append_escaped(fLines, name != nullptr ? name : "");

@@ -25,7 +25,6 @@ public:
 
 private:
 	std::string fLines;
-	bool fHaveDir = false;
 	std::string fDir;       // the last line's directory
 	std::string fDirText;   // as written, with its '/'
 };

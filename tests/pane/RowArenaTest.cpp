@@ -74,6 +74,16 @@ DemoItem* make_row(RowArena& arena, const Expected& c)
 	return row;
 }
 
+// The rows of cases, made in an arena that is gone by the time they return.
+std::vector<DemoItem*> rows_of_gone_arena(const std::vector<Expected>& cases)
+{
+	std::vector<DemoItem*> rows;
+	RowArena arena;
+	for (const Expected& c : cases)
+		rows.push_back(make_row(arena, c));
+	return rows;
+}
+
 void expect_row(const DemoItem* row, const Expected& c)
 {
 	EXPECT_STREQ(row->columnText[0], c.name.c_str());
@@ -90,12 +100,7 @@ TEST(RowArena, RowsKeepTheirOwnTextsAndRefsAcrossChunks)
 {
 	// Enough rows for several chunks.
 	std::vector<Expected> cases = make_cases(12000);
-	std::vector<DemoItem*> rows;
-	{
-		RowArena arena;
-		for (const Expected& c : cases)
-			rows.push_back(make_row(arena, c));
-	}
+	std::vector<DemoItem*> rows = rows_of_gone_arena(cases);
 	for (size_t i = 0; i < rows.size(); i++) {
 		SCOPED_TRACE(cases[i].name);
 		ASSERT_NE(rows[i], nullptr);
@@ -155,22 +160,12 @@ TEST(RowArena, RowsLeaveWhileTheirArenaStillFillsItsChunk)
 TEST(RowArena, RowsMadeWhereEarlierRowsWereReadWhole)
 {
 	std::vector<Expected> earlier = make_cases(12000);
-	std::vector<DemoItem*> rows;
-	{
-		RowArena arena;
-		for (const Expected& c : earlier)
-			rows.push_back(make_row(arena, c));
-	}
+	std::vector<DemoItem*> rows = rows_of_gone_arena(earlier);
 	// All but the rows of the last chunk go.
 	for (size_t i = 0; i + 100 < rows.size(); i++)
 		delete rows[i];
 	std::vector<Expected> later = make_cases(15000, "later-");
-	std::vector<DemoItem*> laterRows;
-	{
-		RowArena arena;
-		for (const Expected& c : later)
-			laterRows.push_back(make_row(arena, c));
-	}
+	std::vector<DemoItem*> laterRows = rows_of_gone_arena(later);
 	for (size_t i = 0; i < laterRows.size(); i++) {
 		SCOPED_TRACE(later[i].name);
 		expect_row(laterRows[i], later[i]);
