@@ -5,6 +5,7 @@
 #include "Rorivav.h"
 
 #include <stdio.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -16,6 +17,7 @@
 
 #include "VantoCopyEngine.h"
 #include "VantoDeleteEngine.h"
+#include "VantoOutcome.h"
 #include "VantoStatusLink.h"
 #include "VantoStatusView.h"
 #include "VantoStatusWindow.h"
@@ -45,7 +47,8 @@ BMessenger Rorivav::_StatusMessenger()
 	return statusMessenger;
 }
 
-void Rorivav::CopyEntry(entry_ref* ref, BDirectory* destination, int remaining)
+void Rorivav::CopyEntry(entry_ref* ref, BDirectory* destination, int remaining,
+	VantoOutcome* outcome)
 {
 	VantoStatusLink status(_StatusMessenger());
 	VantoCopyEngine engine(&status);
@@ -64,20 +67,29 @@ void Rorivav::CopyEntry(entry_ref* ref, BDirectory* destination, int remaining)
 			_UnlockList();
 	}
 	engine.Copy(sourceDir, name, targetDir);
+	(void)outcome;   // the engine does not tell yet
 	if (sourceDir >= 0)
 		close(sourceDir);
 	if (targetDir >= 0)
 		close(targetDir);
 }
 
-void Rorivav::MoveEntry(entry_ref* ref, BDirectory* destination)
+void Rorivav::MoveEntry(entry_ref* ref, BDirectory* destination, VantoOutcome* outcome)
 {
 	BEntry entry(ref);
-	if (destination != nullptr && entry.MoveTo(destination, nullptr, false) != B_OK)
-		printf("MoveEntry: the entry stays where it is\n");
+	status_t status = destination != nullptr ? entry.MoveTo(destination, nullptr, false) : B_BAD_VALUE;
+	if (status != B_OK)
+		printf("MoveEntry: the entry stays where it is: %s\n", strerror(errno_from_status(status)));
+	if (outcome == nullptr)
+		return;
+	if (status == B_OK)
+		outcome->done++;
+	else
+		outcome->Failed(ref != nullptr ? ref->name : nullptr, errno_from_status(status));
 }
 
-void Rorivav::DeleteEntry(entry_ref* ref, int maximum, int ask, float progress)
+void Rorivav::DeleteEntry(entry_ref* ref, int maximum, int ask, float progress,
+	VantoOutcome* outcome)
 {
 	VantoStatusLink status(_StatusMessenger());
 	VantoDeleteEngine engine(&status, ask_before_emptying);
@@ -88,6 +100,7 @@ void Rorivav::DeleteEntry(entry_ref* ref, int maximum, int ask, float progress)
 			dir = entry.DupDirFd();
 	}
 	engine.Delete(dir, ref != nullptr ? ref->name : nullptr, maximum, ask == 1, progress);
+	(void)outcome;   // the engine does not tell yet
 	if (dir >= 0)
 		close(dir);
 }

@@ -55,6 +55,7 @@ class DemoItem;
 class VantoInputWindow;
 class VantoMakeDirWindow;
 class VantoStatusWindow;
+struct VantoOutcome;
 
 class Rorivav : public BLooper {
 public:
@@ -94,9 +95,12 @@ public:
 	DemoItem* RowForEntry(const entry_ref& ref);
 
 	// File operations and their windows (fileops/).
-	void CopyEntry(entry_ref* ref, BDirectory* destination, int remaining);
-	void MoveEntry(entry_ref* ref, BDirectory* destination);
-	void DeleteEntry(entry_ref* ref, int maximum, int ask, float progress);
+	// outcome (may be nullptr) is told whether the entry was done whole.
+	void CopyEntry(entry_ref* ref, BDirectory* destination, int remaining,
+		VantoOutcome* outcome = nullptr);
+	void MoveEntry(entry_ref* ref, BDirectory* destination, VantoOutcome* outcome = nullptr);
+	void DeleteEntry(entry_ref* ref, int maximum, int ask, float progress,
+		VantoOutcome* outcome = nullptr);
 	void Status_Window();
 	void CloseStatusWindow();
 	void RenameEntry(entry_ref* ref);

@@ -69,3 +69,12 @@ inline int32_t status_from_errno(int err)
 
 // The status for the errno of the call that just failed.
 inline int32_t status_from_errno() { return status_from_errno(errno); }
+
+// The errno value of a status code, for strerror: the kit's own codes, which
+// have no POSIX counterpart, read as EIO.
+inline int errno_from_status(int32_t status)
+{
+	if (status < 0 && status > -4096)
+		return -status;
+	return EIO;
+}
