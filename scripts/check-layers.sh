@@ -18,6 +18,15 @@ declare -A PRIVATE_USERS=(
 	[display]="testing"
 )
 APP_FOLDERS=(app window pane fileops about)
+# The folders each application folder may include besides its own; every
+# folder may include app/MessageCodes.h, a header of constants only.
+declare -A APP_EDGES=(
+	[app]="window"
+	[window]="pane fileops about"
+	[fileops]="pane"
+	[pane]=""
+	[about]=""
+)
 
 declare -A rank part_of private_of
 for i in "${!LAYERS[@]}"; do
@@ -87,7 +96,35 @@ while IFS= read -r file; do
 	check "$file" ""
 done < <(find "${APP_FOLDERS[@]}" -name '*.h' -o -name '*.cpp' 2>/dev/null | sort)
 
+# Edges between the application's folders.
+declare -A folder_of
+for folder in "${APP_FOLDERS[@]}"; do
+	while IFS= read -r header; do
+		folder_of[${header##*/}]=$folder
+	done < <(find "$folder" -name '*.h' 2>/dev/null)
+done
+check_folder() {
+	local file=$1 from=$2 number line name to
+	local pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*)"'
+	while IFS=: read -r number line; do
+		[[ $line =~ $pattern ]] || continue
+		name=${BASH_REMATCH[1]##*/}
+		[ -n "${folder_of[$name]+x}" ] || continue
+		to=${folder_of[$name]}
+		[ "$to" = "$from" ] || [ "$name" = MessageCodes.h ] && continue
+		if [[ " ${APP_EDGES[$from]} " != *" $to "* ]]; then
+			echo "$file:$number: includes $name: $from/ may not include $to/"
+			status=1
+		fi
+	done < <(grep -nE '^[[:space:]]*#[[:space:]]*include' "$file" || true)
+}
+for folder in "${APP_FOLDERS[@]}"; do
+	while IFS= read -r file; do
+		check_folder "$file" "$folder"
+	done < <(find "$folder" -name '*.h' -o -name '*.cpp' 2>/dev/null | sort)
+done
+
 if [ $status = 0 ]; then
-	echo "kit layers: every include agrees with ${LAYERS[*]}"
+	echo "kit layers: every include agrees with ${LAYERS[*]}; app -> window -> pane, fileops, about; fileops -> pane"
 fi
 exit $status
