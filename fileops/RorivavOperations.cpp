@@ -77,7 +77,9 @@ void Rorivav::CopyEntry(entry_ref* ref, BDirectory* destination, int remaining,
 void Rorivav::MoveEntry(entry_ref* ref, BDirectory* destination, VantoOutcome* outcome)
 {
 	BEntry entry(ref);
-	status_t status = destination != nullptr ? entry.MoveTo(destination, nullptr, false) : B_BAD_VALUE;
+	status_t status = B_BAD_VALUE;
+	if (destination != nullptr)
+		status = entry.MoveTo(destination, nullptr, false);
 	if (status != B_OK)
 		printf("MoveEntry: the entry stays where it is: %s\n", strerror(errno_from_status(status)));
 	if (outcome == nullptr)

@@ -12,9 +12,9 @@
 struct VantoOutcome {
 	int32 done = 0;
 	int32 failed = 0;
-	int firstError = 0;      // errno of the first failure, 0 while none
-	std::string firstName;   // the name the first failure was on
-	bool cancelled = false;  // "Cancel" stopped the command
+	int firstError = 0;       // errno of the first failure, 0 while none
+	std::string firstName;    // the name the first failure was on
+	bool cancelled = false;   // "Cancel" stopped the command
 
 	// Records a failure on name; only the first one is kept for the line.
 	void Failed(const char* name, int error)
