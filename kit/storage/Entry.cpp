@@ -278,7 +278,12 @@ status_t BEntry::_Move(int baseFd, const char* path, bool clobber)
 		return status;
 	if (leaf == ".")
 		return B_FILE_EXISTS;   // the target names an existing directory
-	if (renameat2(fDir->fd, fName, target->fd, leaf.c_str(), clobber ? 0 : RENAME_NOREPLACE) != 0) {
+	// A trailing slash asks for a directory: the system refuses it for
+	// anything else (ENOTDIR), so the name goes to the system with it.
+	size_t length = strlen(path);
+	std::string asked = path[length - 1] == '/' ? leaf + '/' : leaf;
+	if (renameat2(fDir->fd, fName, target->fd, asked.c_str(), clobber ? 0 : RENAME_NOREPLACE)
+		!= 0) {
 		int error = errno;
 		struct stat st;
 		if (clobber || error != EINVAL || fstatat(fDir->fd, fName, &st, AT_SYMLINK_NOFOLLOW) != 0

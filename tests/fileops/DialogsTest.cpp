@@ -227,6 +227,7 @@ TEST_F(Dialogs, RenameTakesTheTextRelativeToTheEntrysDirectoryAndNeverReplaces)
 		{"empty", "", {"a.txt", "b.txt", "sub"}, {}},
 		{"256 bytes", name256, {"a.txt", "b.txt", "sub"}, {}},
 		{"a directory that does not exist", "nowhere/a.txt", {"a.txt", "b.txt", "sub"}, {}},
+		{"a trailing slash, which asks for a directory", "zzz/", {"a.txt", "b.txt", "sub"}, {}},
 		{"into a subdirectory", "sub/moved", {"b.txt", "sub"}, {"moved"}},
 		{"255 bytes", name255, {"b.txt", name255, "sub"}, {}},
 	};

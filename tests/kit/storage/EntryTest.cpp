@@ -254,6 +254,56 @@ TEST(EntryTest, RenameAndMoveFollowTheEntry)
 	EXPECT_EQ(path_of(entry), tmp.Path("dst/taken"));
 }
 
+// A name that ends in "/" asks for a directory: what rename(2) does with it,
+// done the same way on a twin of each fixture, is what Rename does.
+TEST(EntryTest, ATrailingSlashRenamesOnlyADirectory)
+{
+	TempDir tmp;
+	struct Case {
+		const char* what;
+		const char* kind;   // "file", "dir" or "link" (to a directory)
+		const char* name;
+		status_t status;
+		const char* after;   // where the entry is afterwards
+	} cases[] = {
+		{"a file", "file", "zzz/", B_NOT_A_DIRECTORY, "entry"},
+		{"a file, two slashes", "file", "zzz//", B_NOT_A_DIRECTORY, "entry"},
+		{"a file into a directory", "file", "sub/zzz/", B_NOT_A_DIRECTORY, "entry"},
+		{"a link to a directory", "link", "zzz/", B_NOT_A_DIRECTORY, "entry"},
+		{"a directory", "dir", "zzz/", B_OK, "zzz"},
+		{"a directory into a directory", "dir", "sub/zzz/", B_OK, "sub/zzz"},
+		{"a file without a slash", "file", "zzz", B_OK, "zzz"},
+	};
+	int n = 0;
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		std::string kit = "kit" + std::to_string(n), system = "system" + std::to_string(n);
+		n++;
+		for (const std::string& dir : {kit, system}) {
+			tmp.MakeDir(dir + "/sub");
+			tmp.MakeDir(dir + "/target");
+			std::string entry = tmp.Path(dir + "/entry");
+			if (std::string(c.kind) == "file")
+				tmp.Write(dir + "/entry", "data");
+			else if (std::string(c.kind) == "dir")
+				tmp.MakeDir(dir + "/entry");
+			else
+				ASSERT_EQ(symlink("target", entry.c_str()), 0);
+		}
+
+		BEntry entry(tmp.Path(kit + "/entry").c_str());
+		EXPECT_EQ(entry.Rename(c.name), c.status);
+		EXPECT_TRUE(exists(tmp.Path(kit + "/" + c.after)));
+		EXPECT_EQ(path_of(entry), tmp.Path(kit + "/" + c.after));
+		EXPECT_EQ(exists(tmp.Path(kit + "/entry")), c.status != B_OK);
+
+		std::string twin = tmp.Path(system + "/entry");
+		int result = rename(twin.c_str(), (tmp.Path(system) + "/" + c.name).c_str());
+		EXPECT_EQ(result == 0 ? B_OK : status_from_errno(), c.status);
+		EXPECT_TRUE(exists(tmp.Path(system + "/" + c.after)));
+	}
+}
+
 TEST(EntryTest, RemoveTakesFilesLinksAndEmptyDirectories)
 {
 	TempDir tmp;
