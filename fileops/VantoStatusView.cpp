@@ -29,12 +29,14 @@ void VantoStatusView::AttachedToWindow()
 
 void VantoStatusView::Draw(BRect updateRect)
 {
-	// The panel's colour everywhere but where the status bar lies.
+	// A view's own colour, as the dialogs' views show it (they keep the
+	// kit's default), everywhere but where the status bar lies: the three
+	// windows' decorations lie on the same ground.
 	BRegion background(Bounds());
 	if (BView* bar = Window() != nullptr ? Window()->FindView("StatusBar") : nullptr)
 		background.Exclude(bar->Frame());
 	SetDrawingMode(B_OP_COPY);
-	SetHighColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+	SetHighColor(kDecorationGround);
 	FillRegion(&background);
 	DrawOperationDecoration(this, "Vanto (C) 1999-2026 Team Vanto");
 }

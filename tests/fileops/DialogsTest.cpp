@@ -425,4 +425,57 @@ TEST_F(Dialogs, MakeDirActsOnlyOnOkayAndOnlyOnce)
 	EXPECT_EQ(entries(fDir.Path()), (std::vector<std::string>{"a.txt", "b.txt", "once", "sub"}));
 }
 
+// The progress window and the two dialogs lie on the same ground under the
+// same decoration: where nothing else is drawn, in the left band, in the
+// bottom band and where the two bands cross.
+TEST_F(Dialogs, TheDialogsAndTheProgressWindowDrawTheSameBackground)
+{
+	const BPoint points[] = {{60, 60}, {385, 5}, {20, 60}, {60, 80}, {20, 80}};
+	auto read = [&](const kit_test::WindowInfo& info) {
+		std::vector<rgb_color> colors;
+		for (BPoint p : points)
+			colors.push_back(kit_test::WindowPixel(info.id, (int32)p.x, (int32)p.y));
+		return colors;
+	};
+	auto text = [](rgb_color c) {
+		return std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue);
+	};
+
+	ASSERT_TRUE(OpenRename("a.txt"));
+	std::vector<rgb_color> rename = read(fInfo);
+	if (getenv("VANTO_SHOTS") != nullptr)
+		kit_test::SaveWindowPNG(fInfo.window, ScreenshotPath("rename-dialog.png").c_str());
+	ASSERT_TRUE(Cancel(kRenameTitle));
+	ASSERT_TRUE(OpenMakeDir());
+	std::vector<rgb_color> makeDir = read(fInfo);
+	if (getenv("VANTO_SHOTS") != nullptr)
+		kit_test::SaveWindowPNG(fInfo.window, ScreenshotPath("makedir-dialog.png").c_str());
+	ASSERT_TRUE(Cancel(kMakeDirTitle));
+
+	fVanto.Locked([] { FileWindow->Status_Window(); });
+	kit_test::WindowInfo progress{};
+	ASSERT_TRUE(WaitUntil([&] {
+		for (const kit_test::WindowInfo& info : WindowsTitled("Vanto")) {
+			if (info.floating)
+				progress = info;
+		}
+		return progress.window != nullptr;
+	}));
+	ASSERT_TRUE(kit_test::WaitForIdle());
+	std::vector<rgb_color> status = read(progress);
+	if (getenv("VANTO_SHOTS") != nullptr)
+		kit_test::SaveWindowPNG(progress.window, ScreenshotPath("progress-window.png").c_str());
+	fVanto.Locked([] { FileWindow->CloseStatusWindow(); });
+
+	for (size_t i = 0; i < std::size(points); i++) {
+		SCOPED_TRACE(
+			"at " + std::to_string((int)points[i].x) + "," + std::to_string((int)points[i].y));
+		EXPECT_EQ(text(rename[i]), text(makeDir[i]));
+		EXPECT_EQ(text(status[i]), text(makeDir[i]));
+	}
+	// The ground is the kit's own view colour.
+	EXPECT_EQ(text(makeDir[0]), "255,255,255");
+	EXPECT_EQ(text(makeDir[1]), "255,255,255");
+}
+
 }  // namespace
