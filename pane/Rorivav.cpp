@@ -1536,11 +1536,11 @@ BEntry Rorivav::GetParent()
 {
 	bool moved = false;
 	if (directory->GetEntry(&entry) != B_OK) {
-		printf("GetParent: the directory has no entry ");
+		printf("GetParent: the directory has no entry\n");
 	} else if (entry.GetParent(&parentEntry) != B_OK) {
-		printf("GetParent: no parent directory ");
+		printf("GetParent: no parent directory\n");
 	} else if (directory->SetTo(&parentEntry) != B_OK) {
-		printf("GetParent: the parent directory does not open ");
+		printf("GetParent: the parent directory does not open\n");
 	} else {
 		moved = true;
 	}

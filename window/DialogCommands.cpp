@@ -14,7 +14,8 @@ void VantoWindow::MakeDir()
 }
 
 // The first row of the last selection, whether or not a command has consumed
-// the record since; a row that has gone or changed is not offered.
+// the record since; a row that has gone or changed is not offered, nor the
+// parent row, which stands for no entry.
 void VantoWindow::Rename(BMessage* message)
 {
 	int32 size = activePane == 1 ? leftSize : rightSize;
@@ -22,8 +23,11 @@ void VantoWindow::Rename(BMessage* message)
 		return;
 	Lock();
 	entry_ref ref;
+	int32* selection = activePane == 1 ? leftSelection : rightSelection;
 	if (RememberedEntry(activePane, 0, &ref))
 		_Pane(activePane)->RenameEntry(&ref);
+	else if (selection != nullptr && selection[0] == 0)
+		printf("Vanto: the parent row has no entry to rename\n");
 	else
 		printf("Vanto: the row to rename is not there any more\n");
 	Unlock();

@@ -425,6 +425,24 @@ TEST_F(Dialogs, MakeDirActsOnlyOnOkayAndOnlyOnce)
 	EXPECT_EQ(entries(fDir.Path()), (std::vector<std::string>{"a.txt", "b.txt", "once", "sub"}));
 }
 
+// "Rename" on a selection that starts with the parent row opens nothing and
+// says in the trace that the row has no entry, not that it has gone.
+TEST_F(Dialogs, RenameOnASelectionThatStartsWithTheParentRowSaysSo)
+{
+	BPoint parent = fVanto.RowPoint(1, 0);
+	kit_test::Click(parent.x, parent.y);
+	ASSERT_TRUE(kit_test::WaitForIdle());
+	ASSERT_TRUE(fVanto.ClickRow(1, "a.txt", B_CONTROL_KEY));
+	testing::internal::CaptureStdout();
+	fVanto.ClickButton("Rename");
+	fflush(stdout);
+	std::string out = testing::internal::GetCapturedStdout();
+	EXPECT_NE(out.find("Vanto: the parent row has no entry to rename\n"), std::string::npos)
+		<< out;
+	EXPECT_EQ(out.find("not there any more"), std::string::npos) << out;
+	EXPECT_FALSE(kit_test::FindWindow(kRenameTitle));
+}
+
 // The progress window and the two dialogs lie on the same ground under the
 // same decoration: where nothing else is drawn, in the left band, in the
 // bottom band and where the two bands cross.

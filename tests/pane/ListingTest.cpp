@@ -445,7 +445,11 @@ TEST_F(PaneListing, ParentGoesUpAndStopsAtTheTop)
 	// At the top of the file system the pane stays, and says where it is.
 	Show("/");
 	int32 generation = fPane->Generation();
+	testing::internal::CaptureStdout();
 	BEntry top = fPane->GetParent();
+	fflush(stdout);
+	std::string out = testing::internal::GetCapturedStdout();
+	EXPECT_NE(out.find("GetParent: no parent directory\n"), std::string::npos) << out;
 	top.GetPath(&path);
 	EXPECT_STREQ(path.Path(), "/");
 	EXPECT_EQ(fPane->Generation(), generation);
@@ -477,7 +481,12 @@ TEST_F(PaneListing, ParentFromARemovedDirectoryGoesToTheNearestAncestorLeft)
 		}
 
 		int32 before = fPane->CompletedListings();
+		testing::internal::CaptureStdout();
 		BEntry parent = fPane->GetParent();
+		fflush(stdout);
+		std::string out = testing::internal::GetCapturedStdout();
+		// A line of its own.
+		EXPECT_NE(out.find("GetParent: the directory has no entry\n"), std::string::npos) << out;
 		BPath path;
 		parent.GetPath(&path);
 		std::string expected = *c.lands ? fDir.Path(c.lands) : fDir.Path();
