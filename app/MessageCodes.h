@@ -35,6 +35,10 @@ enum : uint32 {
 	// Between Vanto's other objects.
 	MUDD = 'MUDD',   // to the application: both panes re-read their directories
 	Okey = 'Okey',   // a dialog's "Okay" button
+	// To the main window: a dialog's rename or make-directory failed; fields
+	// "command" ("Rename", "MakeDir"), "name" (the typed text), "error"
+	// (errno) and "status" (the kit's status code).
+	MDOF = 'MDOF',
 	// Blank buttons; also the initial message of every launch. Inside classes
 	// derived from BHandler write ::Name (BHandler::Name() hides it).
 	Name = 'Name',

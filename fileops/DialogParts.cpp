@@ -1,7 +1,12 @@
 #include "DialogParts.h"
 
+#include <stdio.h>
+#include <string.h>
+
 #include <Button.h>
 #include <Message.h>
+#include <Messenger.h>
+#include <OS.h>
 #include <TextControl.h>
 #include <Window.h>
 
@@ -33,4 +38,62 @@ void AddDialogButtons(BView* view)
 		new BMessage(Okey)));
 	view->AddChild(new BButton(BRect(320, 45, 370, 65), "Cancel Button", "Cancel",
 		new BMessage(B_QUIT_REQUESTED)));
+}
+
+namespace {
+
+status_t run_work(void* data)
+{
+	std::function<void()>* work = (std::function<void()>*)data;
+	(*work)();
+	delete work;
+	return B_OK;
+}
+
+}   // namespace
+
+bool RunDialogWork(const char* name, std::function<void()> work)
+{
+	std::function<void()>* job = new std::function<void()>(std::move(work));
+	thread_id thread = spawn_thread(run_work, name, B_NORMAL_PRIORITY, job);
+	if (thread < 0) {
+		delete job;
+		return false;
+	}
+	// A new thread waits, suspended, for this: resuming it cannot fail.
+	resume_thread(thread);
+	return true;
+}
+
+void ReportDialogFailure(const BMessenger& window, const char* command, const char* name,
+	status_t status)
+{
+	// An entry or directory the kit could not set up is one it did not find.
+	int32 error = status == B_NO_INIT ? ENOENT : errno_from_status(status);
+	BMessage message(MDOF);
+	message.AddString("command", command);
+	message.AddString("name", name);
+	message.AddInt32("error", error);
+	message.AddInt32("status", status);
+	window.SendMessage(&message);
+}
+
+std::string CodeText(uint32 code)
+{
+	char chars[5] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code), '\0'};
+	for (int i = 0; i < 4; i++) {
+		if (chars[i] < 0x20 || chars[i] > 0x7e) {
+			char hex[16];
+			snprintf(hex, sizeof(hex), "0x%08x", (unsigned)code);
+			return hex;
+		}
+	}
+	return chars;
+}
+
+std::string StatusText(status_t status)
+{
+	if (status < 0 && status > -4096)
+		return strerror(-status);
+	return "status " + std::to_string(status);
 }

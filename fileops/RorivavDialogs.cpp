@@ -14,7 +14,9 @@
 void Rorivav::RenameEntry(entry_ref* ref)
 {
 	BRect frame = VantoStatusWindow::PlacedFrame();
-	inputWindow = new VantoInputWindow(frame, ref);
+	// The list's window hears of a rename that failed.
+	inputWindow = new VantoInputWindow(frame, ref,
+		fileList != nullptr ? fileList->Window() : nullptr);
 	// Under the field, which must stay visible and get its clicks.
 	inputWindow->AddChild(new VantoInputView(frame.OffsetToCopy(0, 0), "About View"),
 		inputWindow->ChildAt(0));

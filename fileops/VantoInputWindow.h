@@ -1,7 +1,8 @@
 // The rename dialog: a small floating window whose field holds an entry's
 // name. "Okay" renames the entry to the field's text, never over an
-// existing entry, and has the application re-read both panes; "Cancel" and
-// the close box just close it. Enter renames nothing.
+// existing entry, on a thread of its own; the dialog closes once that is
+// done and the application re-reads both panes. "Cancel" and the close box
+// just close it. Enter renames nothing.
 #pragma once
 
 #include <Messenger.h>
@@ -9,12 +10,14 @@
 #include <Window.h>
 
 class BEntry;
+class BLooper;
 class BTextControl;
 struct entry_ref;
 
 class VantoInputWindow : public BWindow {
 public:
-	VantoInputWindow(BRect frame, entry_ref* ref);
+	// report (the main window, or nullptr) hears of a rename that failed.
+	VantoInputWindow(BRect frame, entry_ref* ref, BLooper* report = nullptr);
 	~VantoInputWindow() override;
 
 	void MessageReceived(BMessage* message) override;
@@ -28,4 +31,5 @@ public:
 
 private:
 	BMessenger fApplication;                // stays safe if the application goes first
+	BMessenger fReport;
 };

@@ -1,8 +1,13 @@
 // The make-directory dialog: a small floating window whose field holds the
 // new directory's name. "Okay" creates it in the directory the pane shows at
-// that moment; the pane's watch of its directory brings it into the list.
-// "Cancel" and the close box just close it. Enter creates nothing.
+// that moment, on a thread of its own, and the dialog closes once that is
+// done; the pane's watch of its directory brings it into the list. "Cancel"
+// and the close box just close it, also while "Okay" waits for the main
+// window. Enter creates nothing.
 #pragma once
+
+#include <atomic>
+#include <memory>
 
 #include <Messenger.h>
 #include <Window.h>
@@ -16,6 +21,7 @@ public:
 	// directory is the pane's own directory object, re-pointed whenever the
 	// pane moves; guard is the looper whose lock the pane holds while it
 	// does that (the main window), or nullptr when nothing else uses it.
+	// The guard also hears of a directory that could not be made (MDOF).
 	VantoMakeDirWindow(BRect frame, BDirectory* directory, BLooper* guard = nullptr);
 	~VantoMakeDirWindow() override;
 
@@ -31,4 +37,6 @@ private:
 	BMessenger fGuard;
 	bool fHasGuard;
 	bool fDone;                             // "Okay" has acted
+	// Set when the window goes; read by the thread that makes the directory.
+	std::shared_ptr<std::atomic<bool>> fClosed;
 };

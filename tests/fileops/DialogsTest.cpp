@@ -4,20 +4,29 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include <Directory.h>
+#include <Entry.h>
 #include <Messenger.h>
+#include <OS.h>
 #include <TestDisplay.h>
 #include <TextControl.h>
 
+#include "HeldDirectory.h"
 #include "MessageCodes.h"
+#include "MessageLog.h"
 #include "TempDir.h"
 #include "VantoHarness.h"
+#include "VantoInputView.h"
 #include "VantoInputWindow.h"
+#include "VantoMakeDirView.h"
 #include "VantoMakeDirWindow.h"
+#include "VantoStatusWindow.h"
 
 using namespace vanto_test;
 
@@ -45,6 +54,52 @@ std::vector<std::string> entries(const std::string& dir)
 		names.push_back(e.path().filename().string());
 	std::sort(names.begin(), names.end());
 	return names;
+}
+
+// The version alert: the one window with no title.
+BMessenger alert_messenger()
+{
+	for (const kit_test::WindowInfo& info : kit_test::Windows()) {
+		if (info.title.empty())
+			return BMessenger(nullptr, info.window);
+	}
+	return BMessenger();
+}
+
+bool alert_shown()
+{
+	return alert_messenger().IsValid();
+}
+
+// Closes an alert left open by a failed check, so that the application can
+// quit: the main window is blocked until it goes.
+struct CloseAlertLeftOpen {
+	~CloseAlertLeftOpen()
+	{
+		BMessenger alert = alert_messenger();
+		if (alert.IsValid()) {
+			alert.SendMessage(B_QUIT_REQUESTED);
+			WaitUntil([] { return !alert_shown(); });
+		}
+	}
+};
+
+// The looper behind messenger has handled everything sent to it so far; never
+// waits for its lock.
+bool Answered(const BMessenger& messenger)
+{
+	if (messenger.LockTargetWithTimeout(0) != B_OK)
+		return false;
+	BLooper* looper = nullptr;
+	messenger.Target(&looper);
+	bool idle = looper->IsIdle();
+	looper->Unlock();
+	return idle;
+}
+
+bool ThreadRuns(const char* name)
+{
+	return find_thread(name) >= 0;
 }
 
 class Dialogs : public ::testing::Test {
@@ -425,6 +480,173 @@ TEST_F(Dialogs, MakeDirActsOnlyOnOkayAndOnlyOnce)
 	EXPECT_EQ(entries(fDir.Path()), (std::vector<std::string>{"a.txt", "b.txt", "once", "sub"}));
 }
 
+// "Okay" while the main window is busy (its version alert is open): the
+// dialog answers meanwhile and stays open; the directory is made once the main
+// window is free, and "Cancel" in the meantime makes nothing.
+TEST_F(Dialogs, MakeDirWaitsForABusyMainWindowWithoutFreezing)
+{
+	struct Case {
+		const char* what;
+		bool cancel;
+	} cases[] = {
+		{"Okay", false},
+		{"Okay, then Cancel", true},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		std::string name = c.cancel ? "withdrawn" : "afterwards";
+		ASSERT_TRUE(OpenMakeDir());
+		SetField(false, name);
+		BMessenger dialog(Dialog(false));
+		CloseAlertLeftOpen closeAlert;
+		ASSERT_EQ(BMessenger(fVanto.Window()).SendMessage(MVOP), B_OK);
+		ASSERT_TRUE(WaitUntil(alert_shown));
+
+		ASSERT_EQ(dialog.SendMessage(Okey), B_OK);
+		ASSERT_EQ(dialog.SendMessage(MZFF), B_OK);
+		EXPECT_TRUE(WaitUntil([&] { return Answered(dialog); }));
+		EXPECT_TRUE(kit_test::FindWindow(kMakeDirTitle));
+		EXPECT_FALSE(exists(fDir.Path(name)));
+
+		// No WaitForIdle while the alert is up: the main window is blocked.
+		if (c.cancel) {
+			ASSERT_EQ(dialog.SendMessage(B_QUIT_REQUESTED), B_OK);
+			ASSERT_TRUE(kit_test::WaitForWindowGone(kMakeDirTitle));
+		}
+		ASSERT_EQ(alert_messenger().SendMessage(B_QUIT_REQUESTED), B_OK);
+		ASSERT_TRUE(WaitUntil([] { return !alert_shown(); }));
+		ASSERT_TRUE(kit_test::WaitForWindowGone(kMakeDirTitle));
+		ASSERT_TRUE(WaitUntil([] { return !ThreadRuns("MakeDir_Thread"); }));
+		EXPECT_EQ(is_dir(fDir.Path(name)), !c.cancel);
+		ASSERT_TRUE(kit_test::WaitForIdle());
+	}
+}
+
+// The rename and the make-directory call wait in the kernel on a directory
+// that the kernel keeps locked (as on a hung file system): meanwhile the
+// dialog and the main window answer, and once the directory is free the call
+// is made and the dialog closes.
+TEST_F(Dialogs, TheDiskCallWaitsOffEveryWindowsThread)
+{
+	struct Case {
+		const char* what;
+		bool rename;
+		long call;
+		const char* name;
+	} cases[] = {
+		{"rename", true, SYS_renameat2, "renamed.txt"},
+		{"make a directory", false, SYS_mkdirat, "made"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		const char* title = c.rename ? kRenameTitle : kMakeDirTitle;
+		ASSERT_TRUE(c.rename ? OpenRename("a.txt") : OpenMakeDir());
+		SetField(c.rename, c.name);
+		BMessenger dialog(Dialog(c.rename));
+		int32 before1 = fVanto.Completed(1), before2 = fVanto.Completed(2);
+		{
+			HeldDirectory held(fDir.Path());
+			if (!held.Held()) {
+				Cancel(title);
+				GTEST_SKIP() << held.Why();
+			}
+			ASSERT_EQ(dialog.SendMessage(Okey), B_OK);
+			ASSERT_TRUE(WaitUntil([&] { return HeldDirectory::ThreadsWaitingIn(c.call) > 0; }));
+			ASSERT_EQ(dialog.SendMessage(MZFF), B_OK);
+			ASSERT_EQ(BMessenger(fVanto.Window()).SendMessage(MZFF), B_OK);
+			EXPECT_TRUE(kit_test::WaitForIdle());
+			EXPECT_TRUE(kit_test::FindWindow(title));
+		}
+		ASSERT_TRUE(kit_test::WaitForWindowGone(title));
+		ASSERT_TRUE(kit_test::WaitForIdle());
+		if (c.rename) {
+			EXPECT_TRUE(BothRelisted(before1, before2));
+			EXPECT_EQ(entries(fDir.Path()),
+				(std::vector<std::string>{"b.txt", "renamed.txt", "sub"}));
+		} else {
+			EXPECT_TRUE(is_dir(fDir.Path(c.name)));
+		}
+	}
+}
+
+// A rename or make-directory that fails tells the window that opened the
+// dialog what failed, for its notice line; one that works tells nothing.
+TEST_F(Dialogs, AFailureIsToldToTheWindowThatOpenedTheDialog)
+{
+	Recording<BLooper>* opener = new Recording<BLooper>("opener");
+	opener->Run();
+	BDirectory shown(fDir.Path().c_str());
+	struct Case {
+		const char* what;
+		bool rename;
+		const char* name;
+		int32 error;   // 0: works
+	} cases[] = {
+		{"a free name", true, "c.txt", 0},
+		{"the name of a sibling", true, "b.txt", EEXIST},
+		{"a trailing slash on a file", true, "zzz/", ENOTDIR},
+		{"into a directory that does not exist", true, "nowhere/c.txt", ENOENT},
+		{"a new directory", false, "new", 0},
+		{"an existing entry", false, "b.txt", EEXIST},
+		{"under a directory that does not exist", false, "nowhere/new", ENOENT},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		const char* title = c.rename ? kRenameTitle : kMakeDirTitle;
+		fDir.Write("a.txt", "alpha");
+		BRect frame = VantoStatusWindow::PlacedFrame();
+		BWindow* dialog;
+		BTextControl* field;
+		if (c.rename) {
+			entry_ref ref;
+			ASSERT_EQ(get_ref_for_path(fDir.Path("a.txt").c_str(), &ref), B_OK);
+			VantoInputWindow* window = new VantoInputWindow(frame, &ref, opener);
+			window->AddChild(new VantoInputView(frame.OffsetToCopy(0, 0), "About View"),
+				window->ChildAt(0));
+			dialog = window;
+			field = window->textControl;
+		} else {
+			VantoMakeDirWindow* window = new VantoMakeDirWindow(frame, &shown, opener);
+			window->AddChild(new VantoMakeDirView(frame.OffsetToCopy(0, 0), "Makedir View"),
+				window->ChildAt(0));
+			dialog = window;
+			field = window->textControl;
+		}
+		dialog->Show();
+		BMessenger messenger(dialog);
+		ASSERT_TRUE(WithLockedWindow(messenger, [&](BWindow*) { field->SetText(c.name); }));
+		ASSERT_EQ(messenger.SendMessage(Okey), B_OK);
+		ASSERT_TRUE(kit_test::WaitForWindowGone(title));
+		const char* thread = c.rename ? "Rename_Thread" : "MakeDir_Thread";
+		ASSERT_TRUE(WaitUntil([&] { return !ThreadRuns(thread); }));
+		// Whatever the thread sent has been handled once a later message is.
+		const uint32 kLater = 'LATR';
+		ASSERT_EQ(opener->PostMessage(kLater), B_OK);
+		ASSERT_TRUE(opener->WaitFor(kLater));
+
+		std::vector<std::shared_ptr<BMessage>> told = opener->Received(MDOF);
+		opener->Forget();
+		if (c.error == 0) {
+			EXPECT_TRUE(told.empty());
+			continue;
+		}
+		ASSERT_EQ(told.size(), 1u);
+		const BMessage& message = *told[0];
+		const char* command = nullptr;
+		const char* name = nullptr;
+		int32 error = 0;
+		EXPECT_EQ(message.FindString("command", &command), B_OK);
+		EXPECT_STREQ(command, c.rename ? "Rename" : "MakeDir");
+		EXPECT_EQ(message.FindString("name", &name), B_OK);
+		EXPECT_STREQ(name, c.name);
+		EXPECT_EQ(message.FindInt32("error", &error), B_OK);
+		EXPECT_EQ(error, c.error) << strerror(error);
+	}
+	std::filesystem::remove(fDir.Path("c.txt"));
+	if (opener->Lock())
+		opener->Quit();
+}
+
 // "Rename" on a selection that starts with the parent row opens nothing and
 // says in the trace that the row has no entry, not that it has gone.
 TEST_F(Dialogs, RenameOnASelectionThatStartsWithTheParentRowSaysSo)
@@ -441,6 +663,29 @@ TEST_F(Dialogs, RenameOnASelectionThatStartsWithTheParentRowSaysSo)
 		<< out;
 	EXPECT_EQ(out.find("not there any more"), std::string::npos) << out;
 	EXPECT_FALSE(kit_test::FindWindow(kRenameTitle));
+}
+
+// A message a dialog does not know is named in the trace by its code as
+// written.
+TEST_F(Dialogs, TracesNameUnknownCodesAsWritten)
+{
+	struct Case {
+		bool rename;
+		const char* line;
+	} cases[] = {
+		{true, "Rename dialog: message MUDD ignored\n"},
+		{false, "Makedir dialog: message MUDD ignored\n"},
+	};
+	for (const Case& c : cases) {
+		ASSERT_TRUE(c.rename ? OpenRename("a.txt") : OpenMakeDir());
+		testing::internal::CaptureStdout();
+		BMessenger(Dialog(c.rename)).SendMessage(MUDD);
+		kit_test::WaitForIdle();
+		fflush(stdout);
+		std::string out = testing::internal::GetCapturedStdout();
+		EXPECT_NE(out.find(c.line), std::string::npos) << out;
+		ASSERT_TRUE(Cancel(c.rename ? kRenameTitle : kMakeDirTitle));
+	}
 }
 
 // The progress window and the two dialogs lie on the same ground under the
