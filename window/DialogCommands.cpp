@@ -18,7 +18,7 @@ void VantoWindow::MakeDir()
 // parent row, which stands for no entry.
 void VantoWindow::Rename(BMessage* message)
 {
-	int32 size = activePane == 1 ? leftSize : rightSize;
+	int32 size = Side(activePane).size;
 	if (size == 0)
 		return;
 	Lock();

@@ -23,8 +23,8 @@ const int32 kLeftDeleteMaximum = 1000;
 // was selected (and ref to it). Window locked.
 bool next_remembered(VantoWindow* window, int32 pane, int32 i, entry_ref* ref, bool* present)
 {
-	int32& count = pane == 1 ? window->leftCount : window->rightCount;
-	int32 size = pane == 1 ? window->leftSize : window->rightSize;
+	int32& count = window->Side(pane).count;
+	int32 size = window->Side(pane).size;
 	if (count <= 0)
 		return false;
 	if (i >= size) {
@@ -41,7 +41,7 @@ bool next_remembered(VantoWindow* window, int32 pane, int32 i, entry_ref* ref, b
 
 void count_down(VantoWindow* window, int32 pane)
 {
-	int32& count = pane == 1 ? window->leftCount : window->rightCount;
+	int32& count = window->Side(pane).count;
 	if (count > 0)
 		count--;
 }
@@ -87,13 +87,13 @@ void VantoWindow::CopyEntry()
 			Unlock();
 			break;
 		}
-		int32 remaining = source == 1 ? leftCount : rightCount;
+		int32 remaining = Side(source).count;
 		// The directory the other pane shows now: it may have moved since the
 		// last row. The pane re-points its own object under this lock, so the
 		// worker works on a copy opened on the same directory.
 		BDirectory destination;
 		if (present) {
-			destination = *(source == 1 ? rightDir : leftDir);
+			destination = *Side(target).dir;
 			to->StopWatchThis();
 		}
 		Unlock();
@@ -122,7 +122,7 @@ void VantoWindow::CopyEntry()
 void VantoWindow::MoveEntry()
 {
 	const int32 source = activePane;
-	BDirectory* destination = source == 1 ? rightDir : leftDir;
+	BDirectory* destination = Side(source == 1 ? 2 : 1).dir;
 	Rorivav* from = _Pane(source);
 
 	entry_ref ref;
@@ -152,7 +152,7 @@ void VantoWindow::DeleteEntry()
 	bool present = false;
 	for (int32 i = 0; next_remembered(this, source, i, &ref, &present); i++) {
 		from->StopWatchThis();
-		int32 maximum = source == 1 ? kLeftDeleteMaximum : rightCount;
+		int32 maximum = source == 1 ? kLeftDeleteMaximum : Side(source).count;
 		// A row that is not there only advances the bar.
 		from->DeleteEntry(present ? &ref : nullptr, maximum, 1, (float)i);
 		count_down(this, source);

@@ -50,26 +50,12 @@ VantoWindow::VantoWindow(BRect frame, const char* leftStart, const char* rightSt
 	activePane(1),
 	volumes(nullptr),
 	invokedRow(-1),
-	leftSelection(nullptr),
-	leftCount(0),
-	leftDir(nullptr),
-	rightSelection(nullptr),
-	rightCount(0),
-	rightDir(nullptr),
 	prefsWindow(nullptr),
 	aboutFrame(0, 0, -1, -1),
 	menuBar(nullptr),
 	projectMenu(nullptr),
 	filePanel(nullptr),
-	leftPathField(nullptr),
-	rightPathField(nullptr),
 	background(nullptr),
-	leftSize(0),
-	leftGeneration(-1),
-	leftRefs(nullptr),
-	rightSize(0),
-	rightGeneration(-1),
-	rightRefs(nullptr),
 	fLauncher(new VantoLauncher)
 {
 	background = new VantoView(Frame().OffsetToCopy(0, 0), "VantoView");
@@ -133,10 +119,10 @@ VantoWindow::~VantoWindow()
 {
 	printf("DESTRUCTOR ROUTINE\n");
 	_DeleteFilePanel();
-	delete[] leftSelection;
-	delete[] rightSelection;
-	delete[] leftRefs;
-	delete[] rightRefs;
+	for (PaneSide& side : fSides) {
+		delete[] side.selection;
+		delete[] side.refs;
+	}
 	delete[] volumes;
 	delete fLauncher;
 	printf("DESTRUCTOR ROUTINE KLAR\n");
@@ -286,14 +272,13 @@ void VantoWindow::_FileSelected(int32 pane, BMessage* message)
 	printf("%d\n", (int)count);
 
 	Rorivav* shown = _Pane(pane);
-	int32*& selection = pane == 1 ? leftSelection : rightSelection;
-	entry_ref*& selected = pane == 1 ? leftRefs : rightRefs;
-	BPath& path = pane == 1 ? leftPath : rightPath;
-
-	delete[] selection;
-	delete[] selected;
-	selection = new int32[count];
-	selected = new entry_ref[count];
+	PaneSide& side = Side(pane);
+	delete[] side.selection;
+	delete[] side.refs;
+	side.selection = new int32[count];
+	side.refs = new entry_ref[count];
+	int32* selection = side.selection;
+	entry_ref* selected = side.refs;
 
 	// A selection made before the list was last emptied names rows that are
 	// gone: the record stays empty.
@@ -337,17 +322,11 @@ void VantoWindow::_FileSelected(int32 pane, BMessage* message)
 	}
 	trace.Flush();
 	if (anyPath)
-		path.SetTo(rowPath.c_str());
+		side.path.SetTo(rowPath.c_str());
 
-	if (pane == 1) {
-		leftSize = count;
-		leftCount = count;
-		leftGeneration = shown->Generation();
-	} else {
-		rightSize = count;
-		rightCount = count;
-		rightGeneration = shown->Generation();
-	}
+	side.size = count;
+	side.count = count;
+	side.generation = shown->Generation();
 
 	activePane = pane;
 	printf("Active:  %d \n", (int)activePane);
@@ -355,23 +334,20 @@ void VantoWindow::_FileSelected(int32 pane, BMessage* message)
 
 DemoItem* VantoWindow::RememberedRow(int32 pane, int32 i)
 {
-	int32* selection = pane == 1 ? leftSelection : rightSelection;
-	entry_ref* selected = pane == 1 ? leftRefs : rightRefs;
-	int32 size = pane == 1 ? leftSize : rightSize;
-	int32 generation = pane == 1 ? leftGeneration : rightGeneration;
+	const PaneSide& side = Side(pane);
 	Rorivav* shown = _Pane(pane);
 
-	if (selection == nullptr || selected == nullptr || i < 0 || i >= size)
+	if (side.selection == nullptr || side.refs == nullptr || i < 0 || i >= side.size)
 		return nullptr;
-	if (generation != shown->Generation())
+	if (side.generation != shown->Generation())
 		return nullptr;
-	if (selected[i].name == nullptr)
+	if (side.refs[i].name == nullptr)
 		return nullptr;
-	DemoItem* row = (DemoItem*)shown->fileList->ItemAt(selection[i]);
+	DemoItem* row = (DemoItem*)shown->fileList->ItemAt(side.selection[i]);
 	// Rows removed by another program shift the others up: the entry's row
 	// is found wherever it is now.
-	if (row == nullptr || row->EntryRef() != selected[i])
-		row = shown->RowForEntry(selected[i]);
+	if (row == nullptr || row->EntryRef() != side.refs[i])
+		row = shown->RowForEntry(side.refs[i]);
 	return row;
 }
 
@@ -409,17 +385,16 @@ void VantoWindow::RightFileInvoke(BMessage* message)
 
 void VantoWindow::_ShowPath(int32 pane, const BEntry& entry)
 {
-	BPath& path = pane == 1 ? leftPath : rightPath;
-	BTextControl* field = pane == 1 ? leftPathField : rightPathField;
-	if (entry.GetPath(&path) == B_OK)
-		field->SetText(path.Path());
+	PaneSide& side = Side(pane);
+	if (entry.GetPath(&side.path) == B_OK)
+		side.pathField->SetText(side.path.Path());
 }
 
 void VantoWindow::_FileInvoke(int32 pane)
 {
 	printf("*******************\n* Vanto: invoked  *\n*******************\n");
 	Rorivav* shown = _Pane(pane);
-	BPath& path = pane == 1 ? leftPath : rightPath;
+	BPath& path = Side(pane).path;
 
 	invokedRow = shown->fileList->CurrentSelection(0);
 	if (invokedRow < 0)
@@ -473,7 +448,7 @@ void VantoWindow::_PathTyped(int32 pane)
 {
 	if (CurrentMessage() != nullptr)
 		CurrentMessage()->PrintToStream();
-	BTextControl* field = pane == 1 ? leftPathField : rightPathField;
+	BTextControl* field = Side(pane).pathField;
 	Rorivav* shown = _Pane(pane);
 
 	const char* text = field->Text();
@@ -524,7 +499,7 @@ void VantoWindow::Device1(BMessage* message)
 		return;
 	}
 	_Pane(activePane)->GetDir(&volumes[number]);
-	BDirectory* dir = activePane == 1 ? leftDir : rightDir;
+	BDirectory* dir = Side(activePane).dir;
 	BEntry entry;
 	if (dir->GetEntry(&entry) == B_OK)
 		_ShowPath(activePane, entry);
@@ -543,8 +518,8 @@ void VantoWindow::DeSelectAll()
 
 void VantoWindow::LaunchApplication()
 {
-	int32& count = activePane == 1 ? leftCount : rightCount;
-	int32 size = activePane == 1 ? leftSize : rightSize;
+	int32& count = Side(activePane).count;
+	int32 size = Side(activePane).size;
 	std::vector<entry_ref> entries;
 	for (int32 i = 0; count != 0; i++) {
 		if (i >= size) {

@@ -91,33 +91,53 @@ public:
 	// The row the i-th remembered index names, under the same conditions.
 	DemoItem* RememberedRow(int32 pane, int32 i);
 
+	// One pane's record and the window's fields for it (see the top of
+	// this file). Index 0 is the left pane, 1 the right.
+	struct PaneSide {
+		int32* selection = nullptr;   // the remembered row indices
+		int32 count = 0;              // how many are not yet consumed
+		int32 size = 0;               // entries in selection
+		int32 generation = -1;        // the listing the record was made in
+		entry_ref* refs = nullptr;    // the entry of each remembered row
+		BPath path;
+		BDirectory* dir = nullptr;
+		BTextControl* pathField = nullptr;
+		// A command cleared the list's highlight after spending the record:
+		// the selection message that follows leaves the record and the
+		// active pane alone.
+		bool clearing = false;
+	};
+	PaneSide fSides[2];
+	// The record of pane 1 (left) or 2 (right).
+	PaneSide& Side(int32 pane) { return fSides[pane == 2 ? 1 : 0]; }
+
 	int32 activePane;
 	BVolume* volumes;
 	int32 invokedRow;
-	int32* leftSelection;
-	int32 leftCount;
-	BPath leftPath;
-	BDirectory* leftDir;
-	int32* rightSelection;
-	int32 rightCount;
-	BPath rightPath;
-	BDirectory* rightDir;
 	VantoPreferencesWindow* prefsWindow;
 	BRect aboutFrame;
 	BMenuBar* menuBar;
 	BMenu* projectMenu;
 	BFilePanel* filePanel;
-	BTextControl* leftPathField;
-	BTextControl* rightPathField;
 	VantoView* background;
 
-	// What the selection record was made from (see the top of this file).
-	int32 leftSize;                // entries in leftSelection
-	int32 leftGeneration;
-	entry_ref* leftRefs;
-	int32 rightSize;
-	int32 rightGeneration;
-	entry_ref* rightRefs;
+	// The records under their own names.
+	int32*& leftSelection = fSides[0].selection;
+	int32& leftCount = fSides[0].count;
+	BPath& leftPath = fSides[0].path;
+	BDirectory*& leftDir = fSides[0].dir;
+	BTextControl*& leftPathField = fSides[0].pathField;
+	int32& leftSize = fSides[0].size;
+	int32& leftGeneration = fSides[0].generation;
+	entry_ref*& leftRefs = fSides[0].refs;
+	int32*& rightSelection = fSides[1].selection;
+	int32& rightCount = fSides[1].count;
+	BPath& rightPath = fSides[1].path;
+	BDirectory*& rightDir = fSides[1].dir;
+	BTextControl*& rightPathField = fSides[1].pathField;
+	int32& rightSize = fSides[1].size;
+	int32& rightGeneration = fSides[1].generation;
+	entry_ref*& rightRefs = fSides[1].refs;
 
 private:
 	void _FileSelected(int32 pane, BMessage* message);
