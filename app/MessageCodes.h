@@ -33,6 +33,12 @@ enum : uint32 {
 	MRTC = 'MRTC',   // right path field committed
 
 	// Between Vanto's other objects.
+	// To the main window: a command failed on some of its entries; the notice
+	// line says so. Fields: "command" (string, as its button reads:
+	// "Rename", "MakeDir"), "error" (int32 errno, or a string: the reason),
+	// "name" (string, the first entry that failed), "failed" and "total"
+	// (int32, entries; both 1 when absent).
+	MCFL = 'MCFL',
 	MUDD = 'MUDD',   // to the application: both panes re-read their directories
 	Okey = 'Okey',   // a dialog's "Okay" button
 	// To the main window: a dialog's rename or make-directory failed; fields

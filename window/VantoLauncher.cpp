@@ -2,7 +2,9 @@
 
 #include <pthread.h>
 #include <stdio.h>
+#include <string.h>
 
+#include <Errors.h>
 #include <Message.h>
 #include <Roster.h>
 #include <TraceName.h>
@@ -34,9 +36,17 @@ void VantoLauncher::Launch(const std::vector<entry_ref>& refs)
 		std::lock_guard<std::mutex> guard(fLock);
 		if (fQuitting)
 			return;
-		fWaiting.insert(fWaiting.end(), refs.begin(), refs.end());
+		Group group;
+		group.refs = refs;
+		fWaiting.push_back(std::move(group));
 	}
 	fWake.notify_one();
+}
+
+void VantoLauncher::SetReport(const BMessenger& target)
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	fReport = target;
 }
 
 int32 VantoLauncher::Tried() const
@@ -59,8 +69,7 @@ void VantoLauncher::_Run()
 		fWake.wait(guard, [this] { return fQuitting || !fWaiting.empty(); });
 		if (fQuitting)
 			return;
-		entry_ref ref = fWaiting.front();
-		fWaiting.pop_front();
+		entry_ref ref = fWaiting.front().refs[fWaiting.front().next++];
 		fBusy = true;
 		guard.unlock();
 
@@ -68,11 +77,35 @@ void VantoLauncher::_Run()
 		BMessage initial(Name);
 		status_t status = be_roster->Launch(&ref, &initial);
 		if (status != B_OK) {
-			printf("Vanto: %s did not start (%d)\n", TraceName(ref.name).c_str(), (int)status);
+			printf("Vanto: %s did not start: %s\n", TraceName(ref.name).c_str(),
+				strerror(errno_from_status(status)));
 		}
 
 		guard.lock();
 		fBusy = false;
 		fTried++;
+		if (fWaiting.empty())
+			continue;   // dropped meanwhile
+		Group& group = fWaiting.front();
+		if (status != B_OK && group.failed++ == 0) {
+			group.firstError = errno_from_status(status);
+			group.firstName = ref.name != nullptr ? ref.name : "";
+		}
+		if (group.next < group.refs.size())
+			continue;
+		BMessage failure(MCFL);
+		failure.AddString("command", "Launch");
+		failure.AddInt32("error", group.firstError);
+		failure.AddString("name", group.firstName.c_str());
+		failure.AddInt32("failed", group.failed);
+		failure.AddInt32("total", (int32)group.refs.size());
+		bool tell = group.failed > 0;
+		BMessenger report = fReport;
+		fWaiting.pop_front();
+		if (tell) {
+			guard.unlock();
+			report.SendMessage(&failure);
+			guard.lock();
+		}
 	}
 }

@@ -5,6 +5,7 @@
 #include <Button.h>
 #include <Font.h>
 #include <Message.h>
+#include <OS.h>
 #include <Screen.h>
 #include <ScrollBar.h>
 #include <StorageDefs.h>
@@ -72,7 +73,8 @@ VantoView::VantoView(BRect frame, const char* name)
 	noticeLine(nullptr),
 	volumeArea(nullptr),
 	volumeCount(0),
-	noticeIndex(0)
+	noticeIndex(0),
+	fHeldSince(-1)
 {
 	BRect screen = screen_frame();
 	float w = column_width(screen);
@@ -165,6 +167,20 @@ void VantoView::Draw(BRect updateRect)
 
 void VantoView::Pulse()
 {
+	NextNotice(system_time());
+}
+
+void VantoView::ShowNotice(const char* text)
+{
+	noticeLine->SetText(text);
+	fHeldSince = system_time();
+}
+
+void VantoView::NextNotice(bigtime_t now)
+{
+	if (fHeldSince >= 0 && now - fHeldSince < kNoticeHold)
+		return;
+	fHeldSince = -1;
 	noticeLine->SetText(kNotices[noticeIndex]);
 	noticeIndex++;
 	if (noticeIndex >= kNoticeCount)

@@ -42,9 +42,20 @@ public:
 	// is not persistent); a button sends MHD1 with "Device_Number".
 	void Dummyfunction(BVolume* volumes);
 
+	// Shows text in the notice line for at least kNoticeHold; the pulses
+	// meanwhile leave it, and the notices then go on where they were.
+	void ShowNotice(const char* text);
+	// What a pulse at now does: the next notice, unless one shown by
+	// ShowNotice is still held.
+	void NextNotice(bigtime_t now);
+	static const bigtime_t kNoticeHold = 8000000;
+
 	BStringView* noticeLine;
 	VantoButton* commandButtons[kCommandButtonCount];
 	BView* volumeArea;
 	int32 volumeCount;
 	int32 noticeIndex;
+
+private:
+	bigtime_t fHeldSince;   // when ShowNotice showed its text; -1: none held
 };

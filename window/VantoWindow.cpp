@@ -58,6 +58,7 @@ VantoWindow::VantoWindow(BRect frame, const char* leftStart, const char* rightSt
 	background(nullptr),
 	fLauncher(new VantoLauncher)
 {
+	fLauncher->SetReport(BMessenger(this));
 	background = new VantoView(Frame().OffsetToCopy(0, 0), "VantoView");
 
 	BRect screen = screen_frame();
@@ -238,6 +239,9 @@ void VantoWindow::MessageReceived(BMessage* message)
 		case kLaunchAnswered:
 			_LaunchAnswered(message);
 			break;
+		case MCFL:
+			_CommandFailed(message);
+			break;
 		default:
 			BWindow::MessageReceived(message);
 			printf("Vanto WindowDefault REFS RECEVIED !!!!!\n");
@@ -273,6 +277,13 @@ void VantoWindow::_FileSelected(int32 pane, BMessage* message)
 
 	Rorivav* shown = _Pane(pane);
 	PaneSide& side = Side(pane);
+	if (side.clearing) {
+		side.clearing = false;
+		if (count == 0) {
+			printf("Vanto: the spent selection is no longer shown\n");
+			return;
+		}
+	}
 	delete[] side.selection;
 	delete[] side.refs;
 	side.selection = new int32[count];
@@ -466,7 +477,17 @@ void VantoWindow::_PathTyped(int32 pane)
 	BEntry entry(buffer, true);
 	entry_ref ref;
 	entry.GetRef(&ref);
+	int32 generation = shown->Generation();
 	shown->GetDirectory(ref);
+	// A directory that opens is listed anew at once; else the pane stays.
+	if (shown->Generation() == generation) {
+		status_t status = entry.InitCheck();
+		if (status == B_OK) {
+			BDirectory probe(&ref);
+			status = probe.InitCheck();
+		}
+		ShowFailure("Path", 1, 1, status != B_OK ? errno_from_status(status) : 0, buffer);
+	}
 
 	delete[] buffer;
 }
@@ -533,6 +554,7 @@ void VantoWindow::LaunchApplication()
 			printf("Vanto: remembered row %d is not there any more\n", (int)i);
 		count--;
 	}
+	_ClearHighlight(activePane);
 	if ((int32)entries.size() <= kLaunchWithoutAsking) {
 		fLauncher->Launch(entries);
 		return;
@@ -563,4 +585,67 @@ void VantoWindow::_LaunchAnswered(BMessage* message)
 	for (int32 i = 0; message->FindRef("refs", i, &ref) == B_OK; i++)
 		entries.push_back(ref);
 	fLauncher->Launch(entries);
+}
+
+// #pragma mark - failures
+
+std::string VantoWindow::FailureText(const char* command, int32 failed, int32 total, int error,
+	const char* name)
+{
+	struct Verb {
+		const char* command;
+		const char* done;
+	};
+	static const Verb kVerbs[] = {{"Copy", "copied"}, {"Move", "moved"}, {"DELETE", "deleted"},
+		{"Rename", "renamed"}, {"MakeDir", "made"}, {"Launch", "started"}, {"Path", "opened"}};
+	const char* done = "done";
+	for (const Verb& verb : kVerbs) {
+		if (command != nullptr && strcmp(command, verb.command) == 0)
+			done = verb.done;
+	}
+	std::string text;
+	if (total > 1 || failed > 1) {
+		text = std::to_string(failed) + " of " + std::to_string(total) + " ";
+	}
+	text += std::string("not ") + done;
+	if (error != 0)
+		text += std::string(": ") + strerror(error);
+	if (name != nullptr && name[0] != '\0')
+		text += std::string(" (") + name + ")";
+	return text;
+}
+
+void VantoWindow::ShowFailure(const char* command, int32 failed, int32 total, int error,
+	const char* name)
+{
+	std::string line = std::string(command != nullptr ? command : "Vanto") + ": "
+		+ FailureText(command, failed, total, error, name);
+	printf("Vanto: %s\n", TraceName(line.c_str()).c_str());
+	background->ShowNotice(line.c_str());
+}
+
+void VantoWindow::_CommandFailed(BMessage* message)
+{
+	const char* command = message->GetString("command", "Vanto");
+	int32 failed = message->GetInt32("failed", 1);
+	int32 total = message->GetInt32("total", 1);
+	const char* name = message->GetString("name", "");
+	int32 error = 0;
+	const char* reason = nullptr;
+	if (message->FindInt32("error", &error) != B_OK) {
+		error = 0;
+		reason = message->GetString("error", nullptr);
+	}
+	if (reason == nullptr) {
+		ShowFailure(command, failed, total, error, name);
+		return;
+	}
+	// A reason in words, in the place of the system's.
+	std::string text = FailureText(command, failed, total, 0, nullptr);
+	text += std::string(": ") + reason;
+	if (name[0] != '\0')
+		text += std::string(" (") + name + ")";
+	std::string line = std::string(command) + ": " + text;
+	printf("Vanto: %s\n", TraceName(line.c_str()).c_str());
+	background->ShowNotice(line.c_str());
 }

@@ -9,6 +9,9 @@
 // has moved under a remembered index: such an index is skipped.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include <Entry.h>
 #include <Path.h>
 #include <Rect.h>
@@ -26,6 +29,7 @@ class Rorivav;
 class VantoLauncher;
 class VantoPreferencesWindow;
 class VantoView;
+struct VantoOutcome;
 
 // The panes, created by the main window and never destroyed.
 extern Rorivav* FileWindow;    // left
@@ -67,14 +71,33 @@ public:
 	// Where "Launch" and double-clicked files are started, off this thread.
 	VantoLauncher* Launcher() const { return fLauncher; }
 
-	// Copy, move and delete.
+	// Copy, move and delete. Each command takes the active pane's record
+	// when it starts and works through it on a worker of its own; the
+	// workers' entry functions take what the command took.
 	void DeleteEntry();
 	void CopyEntry();
 	void MoveEntry();
 	void NewCopy();
 	void NewDelete();
-	static status_t Copy_Thread(void* window);
-	static status_t Delete_Thread(void* window);
+	static status_t Copy_Thread(void* batch);
+	static status_t Move_Thread(void* batch);
+	static status_t Delete_Thread(void* batch);
+	// Called on a command's worker before each entry it hands to an engine
+	// (the command's code and the entry's place in the record), without the
+	// window's lock: tests hold a command there.
+	using EntryHook = std::function<void(uint32 command, int32 index)>;
+	static void SetEntryHook(EntryHook hook);
+	// Commands taken and not yet through (their workers still run).
+	static int32 RunningCommands();
+
+	// What a failure line says after its command's name, e.g. "11 of 12 not
+	// copied: No space left on device (file02.dat)"; for one entry alone
+	// "not copied: ..." . error is an errno (0: no reason given).
+	static std::string FailureText(const char* command, int32 failed, int32 total, int error,
+		const char* name);
+	// Shows "command: FailureText(...)" in the notice line and as a trace.
+	void ShowFailure(const char* command, int32 failed, int32 total, int error,
+		const char* name);
 
 	// Dialogs and windows.
 	void MakeDir();
@@ -140,6 +163,15 @@ public:
 	entry_ref*& rightRefs = fSides[1].refs;
 
 private:
+	struct Batch;
+	Batch* _TakeBatch(uint32 command);
+	void _ClearHighlight(int32 pane);
+	void _CopyBatch(const Batch& batch);
+	void _MoveBatch(const Batch& batch);
+	void _DeleteBatch(const Batch& batch);
+	void _Finished(const Batch& batch, const VantoOutcome& outcome, int32 handled);
+	void _CommandFailed(BMessage* message);
+
 	void _FileSelected(int32 pane, BMessage* message);
 	void _FileInvoke(int32 pane);
 	void _PathTyped(int32 pane);

@@ -14,9 +14,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -314,7 +318,7 @@ TEST_F(FileCommands, TheWindowStaysResponsiveAndTheCopyFollowsTheDestinationPane
 	EXPECT_EQ(kit_test::PixelAt((int32)row.x + 200, (int32)row.y), Blue);
 	// The other pane moves while the first file is still being copied.
 	ASSERT_TRUE(fVanto.ShowDirectory(2, moved.Path()));
-	EXPECT_EQ(Count(1), 2);
+	EXPECT_EQ(Count(1), 0);   // the copy took the record when it started
 
 	int32 before = fVanto.Completed(2);
 	gate.Release();
@@ -326,59 +330,149 @@ TEST_F(FileCommands, TheWindowStaysResponsiveAndTheCopyFollowsTheDestinationPane
 	EXPECT_GE(fVanto.IndexOfEntry(2, after), 1);
 }
 
-// "Copy" pressed again while a copy runs: both count down the same record,
-// each entry is copied once, and neither reads past the record's end; nor
-// does a copy whose record a shorter selection replaced meanwhile.
-TEST_F(FileCommands, CopiesThatShareOrLoseTheirRecordStopAtItsEnd)
-{
-	std::vector<std::string> rows = RowOrder(1);
+// Holds a command's worker before one entry of its record, once, until
+// Release: the command is then provably in the middle of its rows.
+class EntryHold {
+public:
+	EntryHold(uint32 command, int32 index) : fState(std::make_shared<State>())
 	{
-		std::string large = rows[0];
-		fLeft.Write(large, std::string(1 << 20, 'x'));
-		ReadGate gate(fLeft.Path(large));
-		if (!gate.Usable())
-			GTEST_SKIP() << "fanotify permission events need CAP_SYS_ADMIN";
-		Select(1, {rows[0], rows[1], rows[2]});
-		fVanto.ClickButton("Copy");
-		ASSERT_TRUE(gate.WaitHeld());
-		// The second worker copies the others (the first's file exists by
-		// now, so its copy of that one creates nothing).
-		int32 before = fVanto.Completed(2);
-		fVanto.ClickButton("Copy");
-		ASSERT_TRUE(fVanto.WaitRelisted(2, before));
-		EXPECT_EQ(Count(1), 0);
-		EXPECT_TRUE(exists(fRight.Path(rows[1])));
-		EXPECT_TRUE(exists(fRight.Path(rows[2])));
-		before = fVanto.Completed(2);
-		gate.Release();
-		ASSERT_TRUE(fVanto.WaitRelisted(2, before));
-		EXPECT_EQ(contents(fRight.Path(large)), std::string(1 << 20, 'x'));
-		std::vector<std::string> all = {rows[0], rows[1], rows[2]};
-		std::sort(all.begin(), all.end());
-		EXPECT_EQ(entries(fRight.Path()), all);
-		EXPECT_EQ(Count(1), 0);
+		fState->command = command;
+		fState->index = index;
+		std::shared_ptr<State> state = fState;
+		VantoWindow::SetEntryHook([state](uint32 c, int32 i) { state->At(c, i); });
+	}
+	~EntryHold()
+	{
+		VantoWindow::SetEntryHook(nullptr);
+		Release();
 	}
 
-	// A copy held at its third row of four while a selection of two rows
-	// replaces the record: it goes on from its own position, which is past
-	// the new record's end, so it stops.
-	TempDir second;
-	ASSERT_TRUE(fVanto.ShowDirectory(2, second.Path()));
-	rows = RowOrder(1);
-	std::string held = rows[2];
-	ReadGate gate(fLeft.Path(held));
-	Select(1, {rows[0], rows[1], rows[2], rows[3]});
-	fVanto.ClickButton("Copy");
-	ASSERT_TRUE(gate.WaitHeld());
-	Select(1, {rows[3], rows[4]});
-	ASSERT_EQ(Count(1), 2);
-	int32 before = fVanto.Completed(2);
-	gate.Release();
-	ASSERT_TRUE(fVanto.WaitRelisted(2, before));
-	std::vector<std::string> expected = {rows[0], rows[1], rows[2]};
-	std::sort(expected.begin(), expected.end());
-	EXPECT_EQ(entries(second.Path()), expected);
-	EXPECT_EQ(Count(1), 0);
+	bool WaitHeld()
+	{
+		std::unique_lock<std::mutex> guard(fState->lock);
+		return fState->changed.wait_for(guard, std::chrono::seconds(20),
+			[&] { return fState->held; });
+	}
+
+	void Release()
+	{
+		std::lock_guard<std::mutex> guard(fState->lock);
+		fState->released = true;
+		fState->changed.notify_all();
+	}
+
+private:
+	struct State {
+		std::mutex lock;
+		std::condition_variable changed;
+		uint32 command = 0;
+		int32 index = -1;
+		bool held = false;
+		bool released = false;
+
+		void At(uint32 c, int32 i)
+		{
+			std::unique_lock<std::mutex> guard(lock);
+			if (c != command || i != index || held)
+				return;
+			held = true;
+			changed.notify_all();
+			changed.wait(guard, [&] { return released; });
+		}
+	};
+	std::shared_ptr<State> fState;
+};
+
+bool selected_row_shown(VantoHarness& vanto, int32 pane)
+{
+	bool any = false;
+	vanto.Locked([&] { any = vanto.Pane(pane)->fileList->CurrentSelection(0) >= 0; });
+	return any;
+}
+
+// Until every command's worker is through and the panes' listings that
+// followed have handed over.
+bool commands_done(VantoHarness& vanto)
+{
+	return WaitUntil([&] {
+		return VantoWindow::RunningCommands() == 0 && vanto.Pane(1)->RunningListings() == 0
+			&& vanto.Pane(2)->RunningListings() == 0;
+	}) && kit_test::WaitForIdle();
+}
+
+// A command takes the record as it is when its button is pressed. Held in
+// the middle of twelve rows, it is given a new selection in both panes and
+// pressed again: the first still works through all twelve, the second
+// through the four selected since, and a third, with nothing selected
+// since, does nothing. The pane's rows show unselected once a command has
+// taken them, and the active pane stays.
+TEST_F(FileCommands, EachCommandWorksOnTheSelectionItWasGiven)
+{
+	struct Case {
+		const char* button;
+		uint32 code;
+	} cases[] = {{"Copy", MCDE}, {"Move", MMFE}, {"DELETE", MDFD}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.button);
+		TempDir from, into;
+		for (int i = 0; i < 18; i++) {
+			char name[16];
+			snprintf(name, sizeof(name), "file%02d", i);
+			from.Write(name, std::string("data of ") + name);
+		}
+		into.Write("theirs", "the other pane's own");
+		ASSERT_TRUE(fVanto.ShowDirectory(1, from.Path()));
+		ASSERT_TRUE(fVanto.ShowDirectory(2, into.Path()));
+		std::vector<std::string> rows = RowOrder(1);
+		ASSERT_EQ(rows.size(), 18u);
+		std::vector<std::string> first(rows.begin(), rows.begin() + 12);
+		std::vector<std::string> second(rows.begin() + 12, rows.begin() + 16);
+		std::vector<std::string> kept(rows.begin() + 16, rows.end());
+
+		EntryHold hold(c.code, 5);
+		Select(1, first);
+		fVanto.ClickButton(c.button);
+		ASSERT_TRUE(hold.WaitHeld());
+		EXPECT_EQ(Count(1), 0);
+		EXPECT_EQ(Active(), 1);
+		EXPECT_FALSE(selected_row_shown(fVanto, 1));
+
+		// A selection in the other pane, then the new one in the source.
+		Select(2, {"theirs"});
+		ASSERT_EQ(Active(), 2);
+		Select(1, second);
+		ASSERT_EQ(Count(1), 4);
+		fVanto.ClickButton(c.button);
+		// Nothing selected since: this one has nothing to do.
+		fVanto.ClickButton(c.button);
+		hold.Release();
+		ASSERT_TRUE(commands_done(fVanto));
+
+		std::vector<std::string> taken = first;
+		taken.insert(taken.end(), second.begin(), second.end());
+		std::sort(taken.begin(), taken.end());
+		std::vector<std::string> destination = {"theirs"};
+		std::vector<std::string> source = kept;
+		if (c.code != MDFD)
+			destination.insert(destination.end(), taken.begin(), taken.end());
+		if (c.code == MCDE)
+			source.insert(source.end(), taken.begin(), taken.end());
+		std::sort(destination.begin(), destination.end());
+		std::sort(source.begin(), source.end());
+		EXPECT_EQ(entries(into.Path()), destination);
+		EXPECT_EQ(entries(from.Path()), source);
+		for (const std::string& name : taken) {
+			if (c.code != MDFD) {
+				EXPECT_EQ(contents(into.Path(name)), "data of " + name) << name;
+			}
+		}
+		EXPECT_EQ(contents(into.Path("theirs")), "the other pane's own");
+		EXPECT_EQ(Count(1), 0);
+		EXPECT_FALSE(selected_row_shown(fVanto, 1));
+		EXPECT_EQ(Active(), 1);
+		// The other pane's record is its own.
+		EXPECT_EQ(Count(2), 1);
+	}
 }
 
 TEST_F(FileCommands, MoveTakesTheRightPanesRowsIntoTheLeftPanesDirectory)
