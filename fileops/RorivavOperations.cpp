@@ -4,6 +4,7 @@
 // reached only through a messenger, so it may quit at any time.
 #include "Rorivav.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -66,8 +67,12 @@ void Rorivav::CopyEntry(entry_ref* ref, BDirectory* destination, int remaining,
 		if (locked)
 			_UnlockList();
 	}
-	engine.Copy(sourceDir, name, targetDir);
-	(void)outcome;   // the engine does not tell yet
+	if (ref != nullptr && destination != nullptr && targetDir < 0) {
+		printf("CopyEntry: the destination is gone: %s\n", strerror(ENOENT));
+		if (outcome != nullptr)
+			outcome->Failed(ref->name, ENOENT);
+	} else
+		engine.Copy(sourceDir, name, targetDir, ref != nullptr ? outcome : nullptr);
 	if (sourceDir >= 0)
 		close(sourceDir);
 	if (targetDir >= 0)
@@ -101,8 +106,7 @@ void Rorivav::DeleteEntry(entry_ref* ref, int maximum, int ask, float progress,
 		if (entry.InitCheck() == B_OK)
 			dir = entry.DupDirFd();
 	}
-	engine.Delete(dir, ref != nullptr ? ref->name : nullptr, maximum, ask == 1, progress);
-	(void)outcome;   // the engine does not tell yet
+	engine.Delete(dir, ref != nullptr ? ref->name : nullptr, maximum, ask == 1, progress, outcome);
 	if (dir >= 0)
 		close(dir);
 }

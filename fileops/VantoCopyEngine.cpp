@@ -14,6 +14,7 @@
 
 #include "TraceName.h"
 #include "VantoDirListing.h"
+#include "VantoOutcome.h"
 #include "VantoStatusLink.h"
 
 namespace {
@@ -71,7 +72,7 @@ struct VantoCopyEngine::Frame {
 };
 
 VantoCopyEngine::VantoCopyEngine(VantoStatusLink* status)
-	: fStatus(status), fDirectoryMode(0777 & ~current_umask())
+	: fStatus(status), fDirectoryMode(0777 & ~current_umask()), fError(0)
 {
 }
 
@@ -79,23 +80,49 @@ VantoCopyEngine::~VantoCopyEngine()
 {
 }
 
-void VantoCopyEngine::Copy(int sourceDir, const char* name, int targetDir)
+void VantoCopyEngine::Copy(int sourceDir, const char* name, int targetDir, VantoOutcome* outcome)
 {
+	fError = 0;
+	fErrorName.clear();
 	if (fStatus != nullptr)
 		fStatus->Reset(kLabel);
 	struct stat st;
-	if (name != nullptr && name[0] != '\0' && strchr(name, '/') == nullptr && strcmp(name, ".") != 0
-		&& strcmp(name, "..") != 0 && fstatat(sourceDir, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-		if (S_ISDIR(st.st_mode))
-			_CopyTree(sourceDir, name, st, targetDir);
-		else
-			_Entry(sourceDir, name, st, targetDir);
+	if (name == nullptr || name[0] == '\0' || strchr(name, '/') != nullptr || strcmp(name, ".") == 0
+		|| strcmp(name, "..") == 0)
+		_Failed(name, EINVAL);
+	else if (fstatat(sourceDir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+		printf("CopyEntry: %s is not there: %s\n", TraceName(name).c_str(), strerror(errno));
+		_Failed(name, errno);
+	} else if (S_ISDIR(st.st_mode))
+		_CopyTree(sourceDir, name, st, targetDir);
+	else if (S_ISREG(st.st_mode))
+		_CopyFile(sourceDir, name, st, targetDir);
+	else {
+		// Selected on its own, a link or special file not copied is a failure to tell.
+		printf("CopyEntry: %s is not a file or directory; it is left out\n",
+			TraceName(name).c_str());
+		_Failed(name, EOPNOTSUPP);
 	}
 	if (fStatus != nullptr)
 		fStatus->Flush();
+	if (outcome == nullptr)
+		return;
+	if (fError != 0)
+		outcome->Failed(fErrorName.c_str(), fError);
+	else
+		outcome->done++;
 }
 
-// One entry that is not a directory: a regular file is copied, anything else left out.
+void VantoCopyEngine::_Failed(const char* name, int error)
+{
+	if (fError == 0) {
+		fError = error != 0 ? error : EIO;
+		fErrorName = name != nullptr ? name : "";
+	}
+}
+
+// One entry inside a tree that is not a directory: a regular file is
+// copied; links and special files are left out.
 void VantoCopyEngine::_Entry(int sourceDir, const char* name, const struct stat& st, int targetDir)
 {
 	if (S_ISREG(st.st_mode))
@@ -107,18 +134,21 @@ void VantoCopyEngine::_CopyFile(int sourceDir, const char* name, const struct st
 {
 	int from = openat(sourceDir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 	if (from < 0) {
-		printf("CopyEntry: %s does not open\n", TraceName(name).c_str());
+		printf("CopyEntry: %s does not open: %s\n", TraceName(name).c_str(), strerror(errno));
+		_Failed(name, errno);
 		return;
 	}
 	struct stat now;
 	if (fstat(from, &now) != 0 || !S_ISREG(now.st_mode) || !same_node(now, st)) {
 		printf("CopyEntry: %s changed before it was copied\n", TraceName(name).c_str());
+		_Failed(name, ESTALE);
 		close(from);
 		return;
 	}
 	int to = openat(targetDir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 	if (to < 0) {
-		printf("CopyEntry: %s cannot be created\n", TraceName(name).c_str());
+		printf("CopyEntry: %s cannot be created: %s\n", TraceName(name).c_str(), strerror(errno));
+		_Failed(name, errno);
 		close(from);
 		return;
 	}
@@ -128,14 +158,15 @@ void VantoCopyEngine::_CopyFile(int sourceDir, const char* name, const struct st
 		fStatus->MaxValue((float)now.st_size, name);
 
 	bool listed = _CopyAttributes(from, to);
-	bool complete = _CopyData(from, to);
-	if (complete && listed)
+	int error = _CopyData(from, to);
+	if (error == 0 && listed)
 		_CopyMetadata(to, now);
-	if (close(to) != 0)
-		complete = false;
-	if (!complete) {
-		printf("CopyEntry: %s could not be copied whole; the partial copy is removed\n",
-			TraceName(name).c_str());
+	if (close(to) != 0 && error == 0)
+		error = errno;
+	if (error != 0) {
+		printf("CopyEntry: %s could not be copied whole (%s); the partial copy is removed\n",
+			TraceName(name).c_str(), strerror(error));
+		_Failed(name, error);
 		if (madeKnown)
 			remove_partial(targetDir, name, made);
 	}
@@ -185,8 +216,8 @@ bool VantoCopyEngine::_CopyAttributes(int from, int to)
 // it by itself), kKernelBlocks blocks a call: one call per block costs more
 // in calls than the copy itself on a fast disk. The bar still advances once
 // per block moved. A file system that refuses it gets the read-and-write
-// loop from where the copy got to.
-bool VantoCopyEngine::_CopyData(int from, int to)
+// loop from where the copy got to. The result is 0, or the errno that ended it.
+int VantoCopyEngine::_CopyData(int from, int to)
 {
 	bool inKernel = true;
 	off_t total = 0;
@@ -204,9 +235,9 @@ bool VantoCopyEngine::_CopyData(int from, int to)
 				continue;
 			}
 			if (count < 0)
-				return false;
+				return errno;
 			if (count == 0)
-				return true;
+				return 0;
 		} else {
 			if (!fBuffer)
 				fBuffer.reset(new char[kBlockSize]);
@@ -214,15 +245,17 @@ bool VantoCopyEngine::_CopyData(int from, int to)
 			if (count < 0 && errno == EINTR)
 				continue;
 			if (count < 0)
-				return false;
+				return errno;
 			if (count == 0)
-				return true;
+				return 0;
 			for (ssize_t done = 0; done < count;) {
 				ssize_t written = write(to, fBuffer.get() + done, count - done);
 				if (written < 0 && errno == EINTR)
 					continue;
-				if (written <= 0)
-					return false;
+				if (written < 0)
+					return errno;
+				if (written == 0)
+					return ENOSPC;
 				done += written;
 			}
 		}
@@ -259,23 +292,40 @@ bool VantoCopyEngine::_Enter(int sourceDir, const char* name, const struct stat&
 	if (fMade.count({st.st_dev, st.st_ino}) != 0)
 		return false;   // a directory this copy is creating
 	frame->source = VantoDirListing::OpenChecked(sourceDir, name, st.st_dev, st.st_ino);
+	int unread = 0;
 	if (frame->source >= 0) {
 		frame->sourceStat = st;
-		if (frame->listing.Read(frame->source) != B_OK)
-			printf("CopyEntry: the listing of %s cannot be read\n", TraceName(name).c_str());
-	} else if (errno != EACCES) {
+		status_t status = frame->listing.Read(frame->source);
+		if (status != B_OK)
+			unread = errno_from_status(status);
+	} else if (errno == EACCES) {
+		unread = errno;
+	} else {
+		printf("CopyEntry: directory %s changed before it was copied\n", TraceName(name).c_str());
+		_Failed(name, ESTALE);
 		return false;   // no longer that directory
 	}
 	frame->sourceMode = st.st_mode & 0777;
 	if (mkdirat(targetDir, name, 0700) != 0) {
-		printf("CopyEntry: directory %s cannot be created\n", TraceName(name).c_str());
+		printf("CopyEntry: directory %s cannot be created: %s\n", TraceName(name).c_str(),
+			strerror(errno));
+		_Failed(name, errno);
 		return false;
+	}
+	if (unread != 0) {
+		// Made, so that what the user sees matches what the trace says: empty.
+		printf("CopyEntry: directory %s cannot be read (%s); its copy stays empty\n",
+			TraceName(name).c_str(), strerror(unread));
+		_Failed(name, unread);
 	}
 	struct stat made;
 	if (fstatat(targetDir, name, &made, AT_SYMLINK_NOFOLLOW) != 0
 		|| (frame->target = VantoDirListing::OpenChecked(targetDir, name, made.st_dev, made.st_ino))
-			< 0)
+			< 0) {
+		printf("CopyEntry: directory %s changed as it was made\n", TraceName(name).c_str());
+		_Failed(name, ESTALE);
 		return false;
+	}
 	frame->targetStat = made;
 	fMade.insert({made.st_dev, made.st_ino});
 	return frame->source >= 0;
@@ -320,6 +370,7 @@ void VantoCopyEngine::_CopyTree(int sourceDir, const char* name, const struct st
 					parent.targetStat.st_dev, parent.targetStat.st_ino);
 				if (parent.source < 0 || parent.target < 0) {
 					printf("CopyEntry: a directory moved during the copy; the copy stops\n");
+					_Failed(name, ESTALE);
 					for (Frame& frame : frames)
 						release(frame);
 					return;
@@ -332,8 +383,11 @@ void VantoCopyEngine::_CopyTree(int sourceDir, const char* name, const struct st
 		if (fStatus != nullptr)
 			fStatus->Reset(kLabel);
 		struct stat childStat;
-		if (fstatat(frames[top].source, child, &childStat, AT_SYMLINK_NOFOLLOW) != 0)
+		if (fstatat(frames[top].source, child, &childStat, AT_SYMLINK_NOFOLLOW) != 0) {
+			printf("CopyEntry: %s is not there: %s\n", TraceName(child).c_str(), strerror(errno));
+			_Failed(child, errno);
 			continue;
+		}
 		if (!S_ISDIR(childStat.st_mode)) {
 			_Entry(frames[top].source, child, childStat, frames[top].target);
 			continue;

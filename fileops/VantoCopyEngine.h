@@ -11,6 +11,10 @@
 // checked to still hold the file this copy made; no truncated file is left
 // looking complete. Symbolic links, devices, FIFOs and sockets are left out.
 //
+// Each call tells what happened in a VantoOutcome: the entry done whole,
+// or failed (the first failing name inside a tree, and its error); links
+// and special files inside a tree are left out by design and fail nothing.
+//
 // Trees are walked without recursion, each directory's listing read before
 // anything is created in it, and a directory this copy made is never
 // descended into: a directory copied into its own subtree ends. Directories
@@ -22,12 +26,14 @@
 
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
 class VantoStatusLink;
+struct VantoOutcome;
 
 class VantoCopyEngine {
 public:
@@ -36,8 +42,8 @@ public:
 	~VantoCopyEngine();
 
 	// Copies the entry name of sourceDir into targetDir (both descriptors
-	// stay the caller's).
-	void Copy(int sourceDir, const char* name, int targetDir);
+	// stay the caller's); outcome (may be nullptr) gets what happened.
+	void Copy(int sourceDir, const char* name, int targetDir, VantoOutcome* outcome = nullptr);
 
 	// Descriptors a walk keeps open per side before it closes ancestors'.
 	static const int kOpenLevels = 48;
@@ -48,7 +54,8 @@ private:
 	void _Entry(int sourceDir, const char* name, const struct stat& st, int targetDir);
 	void _CopyFile(int sourceDir, const char* name, const struct stat& st, int targetDir);
 	bool _CopyAttributes(int from, int to);
-	bool _CopyData(int from, int to);
+	int _CopyData(int from, int to);
+	void _Failed(const char* name, int error);
 	void _CopyMetadata(int to, const struct stat& st);
 	void _CopyTree(int sourceDir, const char* name, const struct stat& st, int targetDir);
 	bool _Enter(int sourceDir, const char* name, const struct stat& st, int targetDir, Frame* frame);
@@ -58,4 +65,6 @@ private:
 	std::unique_ptr<char[]> fBuffer;   // one block, for file systems that refuse copy_file_range
 	std::set<std::pair<dev_t, ino_t>> fMade;   // directories this copy created
 	mode_t fDirectoryMode;   // what a new directory gets by default (umask applied)
+	int fError;              // the entry's first failure, 0 while none
+	std::string fErrorName;
 };

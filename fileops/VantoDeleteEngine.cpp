@@ -12,6 +12,7 @@
 
 #include "TraceName.h"
 #include "VantoDirListing.h"
+#include "VantoOutcome.h"
 #include "VantoStatusLink.h"
 
 namespace {
@@ -39,53 +40,85 @@ struct VantoDeleteEngine::Frame {
 };
 
 VantoDeleteEngine::VantoDeleteEngine(VantoStatusLink* status, std::function<bool()> confirm)
-	: fStatus(status), fConfirm(confirm)
+	: fStatus(status), fConfirm(confirm), fError(0)
 {
 }
 
-void VantoDeleteEngine::Delete(int dir, const char* name, int32 maximum, bool ask, float progress)
+void VantoDeleteEngine::_Failed(const char* name, int error)
 {
+	if (fError == 0) {
+		fError = error != 0 ? error : EIO;
+		fErrorName = name != nullptr ? name : "";
+	}
+}
+
+bool VantoDeleteEngine::_Remove(int dir, const char* name, const char* what, int flags)
+{
+	if (unlinkat(dir, name, flags) == 0) {
+		printf("DELETE %s: %s \n\n", what, TraceName(name).c_str());
+		return true;
+	}
+	int error = errno;
+	printf("DeleteEntry: %s stays: %s\n", TraceName(name).c_str(), strerror(error));
+	_Failed(name, error);
+	return false;
+}
+
+void VantoDeleteEngine::Delete(int dir, const char* name, int32 maximum, bool ask, float progress,
+	VantoOutcome* outcome)
+{
+	fError = 0;
+	fErrorName.clear();
 	if (fStatus != nullptr) {
 		fStatus->Reset(kLabel);
 		fStatus->MaxValue((float)maximum, nullptr);
 	}
+	bool kept = false;   // by the user's answer
 	struct stat st;
 	if (name != nullptr) {
 		printf("ENTRY: %s \n\n", TraceName(name).c_str());
-		if (name[0] != '\0' && strchr(name, '/') == nullptr && strcmp(name, ".") != 0
-			&& strcmp(name, "..") != 0 && fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-			if (S_ISREG(st.st_mode)) {
-				printf("DELETE File: %s \n\n", TraceName(name).c_str());
-				unlinkat(dir, name, 0);
-				if (fStatus != nullptr)
-					fStatus->SetText(name);
-			} else if (S_ISLNK(st.st_mode)) {
-				printf("DELETE Link: %s \n\n", TraceName(name).c_str());
-				unlinkat(dir, name, 0);
-				if (fStatus != nullptr)
-					fStatus->SetText(name);
-			} else if (S_ISDIR(st.st_mode)) {
+		if (name[0] == '\0' || strchr(name, '/') != nullptr || strcmp(name, ".") == 0
+			|| strcmp(name, "..") == 0)
+			_Failed(name, EINVAL);
+		else if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+			printf("DeleteEntry: %s is not there: %s\n", TraceName(name).c_str(), strerror(errno));
+			_Failed(name, errno);
+		} else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
+			_Remove(dir, name, S_ISREG(st.st_mode) ? "File" : "Link", 0);
+			if (fStatus != nullptr)
+				fStatus->SetText(name);
+		} else if (S_ISDIR(st.st_mode)) {
+			if (fStatus != nullptr)
+				fStatus->SetText(name);
+			if (unlinkat(dir, name, AT_REMOVEDIR) == 0)
 				printf("DELETE Directory: %s \n\n", TraceName(name).c_str());
-				if (fStatus != nullptr)
-					fStatus->SetText(name);
-				if (unlinkat(dir, name, AT_REMOVEDIR) != 0) {
-					if (ask && fStatus != nullptr)
-						fStatus->Flush();
-					if (ask && fConfirm && !fConfirm()) {
-						if (fStatus != nullptr)
-							fStatus->Flush();
-						return;
-					}
+			else {
+				if (ask && fStatus != nullptr)
+					fStatus->Flush();
+				if (ask && fConfirm && !fConfirm()) {
+					kept = true;
+				} else {
 					_Empty(dir, name, st, progress);
-					unlinkat(dir, name, AT_REMOVEDIR);
+					_Remove(dir, name, "Directory", AT_REMOVEDIR);
 				}
 			}
+		} else {
+			printf("DeleteEntry: %s is not a file, link or directory; it stays\n",
+				TraceName(name).c_str());
+			_Failed(name, EOPNOTSUPP);
 		}
 	}
 	if (fStatus != nullptr) {
-		fStatus->Update(progress);
+		if (!kept)
+			fStatus->Update(progress);
 		fStatus->Flush();
 	}
+	if (outcome == nullptr || name == nullptr || kept)
+		return;
+	if (fError != 0)
+		outcome->Failed(fErrorName.c_str(), fError);
+	else
+		outcome->done++;
 }
 
 // What one entry of an inner directory gets: the bar reset, the entry
@@ -112,30 +145,37 @@ bool VantoDeleteEngine::_Visit(int dir, const char* name, unsigned char type, fl
 	}
 	for (int attempt = 0; attempt < 2; attempt++) {
 		if (type == DT_REG || type == DT_LNK) {
-			printf(type == DT_REG ? "DELETE File: %s \n\n" : "DELETE Link: %s \n\n",
-				TraceName(name).c_str());
-			unlinkat(dir, name, 0);
+			_Remove(dir, name, type == DT_REG ? "File" : "Link", 0);
 			if (fStatus != nullptr)
 				fStatus->SetText(name);
 			break;
 		}
 		if (type != DT_DIR)
-			break;   // devices, FIFOs, sockets stay
-		if (attempt == 0) {
+			break;   // devices, FIFOs, sockets stay (their directory then fails)
+		if (attempt == 0 && fStatus != nullptr)
+			fStatus->SetText(name);
+		if (unlinkat(dir, name, AT_REMOVEDIR) == 0) {
 			printf("DELETE Directory: %s \n\n", TraceName(name).c_str());
-			if (fStatus != nullptr)
-				fStatus->SetText(name);
-		}
-		if (unlinkat(dir, name, AT_REMOVEDIR) == 0)
 			break;
+		}
 		int fd = known ? VantoDirListing::OpenChecked(dir, name, st.st_dev, st.st_ino) : -1;
 		if (fd >= 0) {
 			frame->fd = fd;
 			frame->st = st;
 			frame->name = name;
-			if (frame->listing.Read(fd) != B_OK)
-				printf("DeleteEntry: the listing of %s cannot be read\n", TraceName(name).c_str());
+			status_t status = frame->listing.Read(fd);
+			if (status != B_OK) {
+				printf("DeleteEntry: the listing of %s cannot be read: %s\n",
+					TraceName(name).c_str(), strerror(errno_from_status(status)));
+				_Failed(name, errno_from_status(status));
+			}
 			return true;
+		}
+		if (known && errno == EACCES) {
+			printf("DeleteEntry: %s cannot be read: %s\n", TraceName(name).c_str(),
+				strerror(errno));
+			_Failed(name, errno);
+			break;
 		}
 		// Not the directory it was a moment ago: take it for what it is now.
 		if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || type_of(st.st_mode) == DT_DIR)
@@ -152,11 +192,18 @@ void VantoDeleteEngine::_Empty(int dir, const char* name, const struct stat& st,
 	std::vector<Frame> frames;
 	frames.emplace_back();
 	frames.back().fd = VantoDirListing::OpenChecked(dir, name, st.st_dev, st.st_ino);
-	if (frames.back().fd < 0)
+	if (frames.back().fd < 0) {
+		printf("DeleteEntry: %s cannot be read: %s\n", TraceName(name).c_str(), strerror(errno));
+		_Failed(name, errno);
 		return;
+	}
 	frames.back().st = st;
-	if (frames.back().listing.Read(frames.back().fd) != B_OK)
-		printf("DeleteEntry: the listing of %s cannot be read\n", TraceName(name).c_str());
+	status_t status = frames.back().listing.Read(frames.back().fd);
+	if (status != B_OK) {
+		printf("DeleteEntry: the listing of %s cannot be read: %s\n", TraceName(name).c_str(),
+			strerror(errno_from_status(status)));
+		_Failed(name, errno_from_status(status));
+	}
 	while (!frames.empty()) {
 		size_t top = frames.size() - 1;
 		const char* child;
@@ -185,6 +232,7 @@ void VantoDeleteEngine::_Empty(int dir, const char* name, const struct stat& st,
 				parent.st.st_ino);
 			if (parent.fd < 0) {
 				printf("DeleteEntry: a directory moved during the delete; the delete stops\n");
+				_Failed(name, ESTALE);
 				for (Frame& frame : frames)
 					if (frame.fd >= 0)
 						close(frame.fd);
@@ -192,7 +240,7 @@ void VantoDeleteEngine::_Empty(int dir, const char* name, const struct stat& st,
 			}
 		}
 		close(frames[top].fd);
-		unlinkat(parent.fd, frames[top].name.c_str(), AT_REMOVEDIR);
+		_Remove(parent.fd, frames[top].name.c_str(), "Directory", AT_REMOVEDIR);
 		frames.pop_back();
 		if (fStatus != nullptr)
 			fStatus->Update(progress);

@@ -9,15 +9,21 @@
 // chose it, so a link swapped in for one is removed as a link and nothing
 // outside the selected tree is touched. Ancestors' descriptors are closed
 // when the walk holds many and reopened through ".." (checked).
+//
+// Each call tells what happened in a VantoOutcome: the entry gone, or
+// failed with the first removal that failed inside it and its error. A
+// directory kept because the user said "Cancel" to the question is neither.
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include <sys/stat.h>
 
 #include <SupportDefs.h>
 
 class VantoStatusLink;
+struct VantoOutcome;
 
 class VantoDeleteEngine {
 public:
@@ -27,7 +33,9 @@ public:
 
 	// Deletes the entry name of dir (nullptr: only the bar advances), showing
 	// maximum and advancing by progress as the delete command asks.
-	void Delete(int dir, const char* name, int32 maximum, bool ask, float progress);
+	// outcome (may be nullptr) gets what happened; a null name tells nothing.
+	void Delete(int dir, const char* name, int32 maximum, bool ask, float progress,
+		VantoOutcome* outcome = nullptr);
 
 	static const int kOpenLevels = 48;
 	static const int32 kInnerMaximum = 99999999;
@@ -38,7 +46,13 @@ private:
 	// One entry inside a tree; true when it is a directory to descend into.
 	bool _Visit(int dir, const char* name, unsigned char type, float progress, Frame* frame);
 	void _Empty(int dir, const char* name, const struct stat& st, float progress);
+	// Removes name (a file, link or, with AT_REMOVEDIR, an empty directory),
+	// tracing what went or why it stayed.
+	bool _Remove(int dir, const char* name, const char* what, int flags);
+	void _Failed(const char* name, int error);
 
 	VantoStatusLink* fStatus;
 	std::function<bool()> fConfirm;
+	int fError;   // the entry's first failure, 0 while none
+	std::string fErrorName;
 };

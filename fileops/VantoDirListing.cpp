@@ -106,6 +106,7 @@ int VantoDirListing::OpenChecked(int dirFd, const char* name, dev_t device, ino_
 	struct stat st;
 	if (fstat(fd, &st) != 0 || st.st_dev != device || st.st_ino != node) {
 		close(fd);
+		errno = ESTALE;   // not the directory that was meant
 		return -1;
 	}
 	return fd;

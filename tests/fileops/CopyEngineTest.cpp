@@ -290,6 +290,86 @@ TEST_F(CopyFaults, AFullDiskLeavesNoPartialCopy)
 	}
 }
 
+// Each entry tells whether it came over whole, and if not, the first name
+// that failed inside it and why; the trace says why too.
+TEST_F(CopyFaults, EachEntryTellsWhatHappenedToIt)
+{
+	fDir.Write("from/file", "file");
+	fDir.Write("from/big", Random(4 << 20));
+	fDir.Write("from/tree/a", "a");
+	fDir.Write("from/tree/sub/big", Random(4 << 20, 3));
+	fDir.Write("from/tree/z", "z");
+	fDir.Write("into/file", "there");
+	ASSERT_EQ(symlink("file", fDir.Path("from/link").c_str()), 0);
+	struct Case {
+		const char* name;
+		const char* volume;   // mounted on into first; nullptr: the disk
+		std::string told;
+		const char* traced;
+	} cases[] = {
+		{"tree", nullptr, "done", nullptr},
+		{"file", nullptr, "failed file: File exists", "File exists"},
+		{"link", nullptr, "failed link: Operation not supported", "left out"},
+		{"gone", nullptr, "failed gone: No such file or directory", "No such file"},
+		{"big", "size=1m", "failed big: No space left on device", "No space left on device"},
+		{"tree", "size=1m", "failed big: No space left on device", "No space left on device"},
+		{"file", "ro", "failed file: Read-only file system", "Read-only file system"},
+		{"tree", "ro", "failed tree: Read-only file system", "Read-only file system"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::string(c.name) + " " + (c.volume ? c.volume : "disk"));
+		if (c.volume != nullptr && !MountSmallVolume(c.volume))
+			GTEST_SKIP() << "cannot mount a small tmpfs";
+		VantoOutcome outcome;
+		std::string trace = TraceOf([&] { outcome = Copy(from, c.name, into); });
+		EXPECT_EQ(Told(outcome), c.told);
+		if (c.traced != nullptr) {
+			EXPECT_NE(trace.find(c.traced), std::string::npos) << trace;
+		}
+		if (c.volume != nullptr) {
+			if (strcmp(c.name, "tree") == 0 && strcmp(c.volume, "ro") != 0) {
+				// What fit came over whole; nothing of the file that did not.
+				EXPECT_EQ(Slurp(into + "/tree/a"), "a");
+				EXPECT_EQ(Slurp(into + "/tree/z"), "z");
+				EXPECT_FALSE(Exists(into + "/tree/sub/big"));
+			}
+			Unmount();
+		}
+	}
+}
+
+// As an ordinary user: a tree with an unreadable file and an unreadable
+// directory is one failed entry that names the first of them, and the
+// unreadable directory is traced, not silently left empty.
+TEST_F(CopyEngine, UnreadableEntriesFailTheirTree)
+{
+	fDir.Write("from/top/open", "open");
+	fDir.Write("from/top/secret", "secret");
+	fDir.Write("from/locked/inner", "inner");
+	fDir.Write("from/fine/file", "file");
+	ASSERT_EQ(chmod(fDir.Path("from/top/secret").c_str(), 0600), 0);
+	ASSERT_EQ(chmod(fDir.Path("from/locked").c_str(), 0311), 0);
+	ASSERT_EQ(chmod(fDir.Path().c_str(), 0755), 0);
+	ASSERT_EQ(chmod(into.c_str(), 0777), 0);
+	VantoOutcome top, locked, fine;
+	std::string trace;
+	bool other = AsOtherUser([&] {
+		trace = TraceOf([&] {
+			top = Copy(from, "top", into);
+			locked = Copy(from, "locked", into);
+			fine = Copy(from, "fine", into);
+		});
+	});
+	if (!other)
+		GTEST_SKIP() << "cannot take another file-system user id";
+	EXPECT_EQ(Told(top), "failed secret: Permission denied");
+	EXPECT_EQ(Told(locked), "failed locked: Permission denied");
+	EXPECT_EQ(Told(fine), "done");
+	EXPECT_NE(trace.find("locked cannot be read (Permission denied)"), std::string::npos) << trace;
+	EXPECT_EQ(Tree(into),
+		(std::vector<std::string>{"fine", "fine/file", "locked", "top", "top/open"}));
+}
+
 TEST_F(CopyFaults, TheFileSizeLimitLeavesNoPartialCopy)
 {
 	fDir.Write("from/big", Random(1 << 20));

@@ -107,6 +107,55 @@ TEST_F(DeleteEngine, AnOrdinaryUserRemovesWhatItMay)
 									 "tree/locked/b", "tree/unreadable", "tree/unreadable/c"}));
 }
 
+// Each entry tells whether it went, and if not the first removal that
+// failed inside it; a removal is traced once it happened, a failure with
+// its reason. A directory kept by "Cancel" is neither done nor failed.
+TEST_F(DeleteEngine, EachEntryTellsWhatHappenedToIt)
+{
+	fDir.Write("file", "x");
+	fDir.Write("tree/a", "a");
+	fDir.Write("kept/a", "a");
+	fDir.Write("mixed/mine/a", "a");
+	fDir.Write("mixed/locked/b", "b");
+	ASSERT_EQ(mkfifo(fDir.Path("fifo").c_str(), 0644), 0);
+	ASSERT_EQ(chmod(fDir.Path().c_str(), 0777), 0);
+	ASSERT_EQ(chmod(fDir.Path("mixed").c_str(), 0777), 0);
+	ASSERT_EQ(chmod(fDir.Path("tree").c_str(), 0777), 0);
+	ASSERT_EQ(chmod(fDir.Path("mixed/mine").c_str(), 0777), 0);
+	ASSERT_EQ(chmod(fDir.Path("mixed/locked").c_str(), 0755), 0);
+	struct Case {
+		const char* name;
+		bool answer;
+		std::string told;
+	} cases[] = {
+		{"file", true, "done"},
+		{"tree", true, "done"},
+		{"kept", false, "nothing"},
+		{"gone", true, "failed gone: No such file or directory"},
+		{"fifo", true, "failed fifo: Operation not supported"},
+		{"mixed", true, "failed b: Permission denied"},
+	};
+	std::string trace;
+	std::vector<std::string> told;
+	if (!AsOtherUser([&] {
+			trace = TraceOf([&] {
+				for (const Case& c : cases)
+					told.push_back(Told(Delete(fDir.Path(), c.name, true, c.answer)));
+			});
+		}))
+		GTEST_SKIP() << "cannot take another file-system user id";
+	for (size_t i = 0; i < told.size(); i++)
+		EXPECT_EQ(told[i], cases[i].told) << cases[i].name;
+	EXPECT_EQ(Tree(fDir.Path()),
+		(std::vector<std::string>{"fifo", "kept", "kept/a", "mixed", "mixed/locked",
+			"mixed/locked/b"}));
+	EXPECT_NE(trace.find("DELETE File: file"), std::string::npos) << trace;
+	EXPECT_NE(trace.find("DELETE Directory: mine"), std::string::npos) << trace;
+	EXPECT_EQ(trace.find("DELETE File: b"), std::string::npos) << trace;
+	EXPECT_EQ(trace.find("DELETE Directory: mixed"), std::string::npos) << trace;
+	EXPECT_NE(trace.find("b stays: Permission denied"), std::string::npos) << trace;
+}
+
 // While the delete runs, a thread keeps swapping a directory of the tree
 // for a link to a directory outside it: nothing outside is touched, and
 // what is inside goes.
@@ -135,26 +184,6 @@ TEST_F(DeleteEngine, ALinkSwappedInForADirectoryIsNeverFollowed)
 		swapper.join();
 		ASSERT_EQ(Tree(fDir.Path("outside")), outside) << "round " << round;
 	}
-}
-
-// The engine's trace (standard output) while fn runs.
-std::string TraceOf(const std::function<void()>& fn)
-{
-	char path[] = "/tmp/vanto-delete-trace-XXXXXX";
-	int file = mkstemp(path);
-	unlink(path);
-	fflush(stdout);
-	int saved = dup(1);
-	dup2(file, 1);
-	fn();
-	fflush(stdout);
-	dup2(saved, 1);
-	close(saved);
-	std::string trace(lseek(file, 0, SEEK_END), '\0');
-	if (pread(file, trace.data(), trace.size(), 0) != (ssize_t)trace.size())
-		trace.clear();
-	close(file);
-	return trace;
 }
 
 // A directory of many entries (several reads of its listing) that another

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +25,7 @@
 #include "TempDir.h"
 #include "VantoCopyEngine.h"
 #include "VantoDeleteEngine.h"
+#include "VantoOutcome.h"
 
 namespace engine_test {
 
@@ -67,14 +71,16 @@ public:
 	const int fd;
 };
 
-inline void Copy(const std::string& from, const std::string& name, const std::string& into)
+inline VantoOutcome Copy(const std::string& from, const std::string& name, const std::string& into)
 {
 	Dir source(from), target(into);
-	VantoCopyEngine(nullptr).Copy(source.fd, name.c_str(), target.fd);
+	VantoOutcome outcome;
+	VantoCopyEngine(nullptr).Copy(source.fd, name.c_str(), target.fd, &outcome);
+	return outcome;
 }
 
 // Answers the question with answer and counts how often it was asked.
-inline void Delete(const std::string& in, const std::string& name, bool ask = false,
+inline VantoOutcome Delete(const std::string& in, const std::string& name, bool ask = false,
 	bool answer = true, int* asked = nullptr)
 {
 	Dir dir(in);
@@ -83,7 +89,45 @@ inline void Delete(const std::string& in, const std::string& name, bool ask = fa
 			(*asked)++;
 		return answer;
 	});
-	engine.Delete(dir.fd, name.c_str(), 1000, ask, 0);
+	VantoOutcome outcome;
+	engine.Delete(dir.fd, name.c_str(), 1000, ask, 0, &outcome);
+	return outcome;
+}
+
+// What an outcome says, for comparing in one line: "done", "failed NAME: ERROR",
+// "cancelled", or "nothing".
+inline std::string Told(const VantoOutcome& outcome)
+{
+	std::string told;
+	if (outcome.done > 0)
+		told += "done" + (outcome.done > 1 ? " " + std::to_string(outcome.done) : "");
+	if (outcome.failed > 0) {
+		told += told.empty() ? "" : ", ";
+		told += "failed " + outcome.firstName + ": " + strerror(outcome.firstError);
+	}
+	if (outcome.cancelled)
+		told += told.empty() ? "cancelled" : ", cancelled";
+	return told.empty() ? "nothing" : told;
+}
+
+// The trace (standard output) written while fn runs.
+inline std::string TraceOf(const std::function<void()>& fn)
+{
+	char path[] = "/tmp/vanto-engine-trace-XXXXXX";
+	int file = mkstemp(path);
+	unlink(path);
+	fflush(stdout);
+	int saved = dup(1);
+	dup2(file, 1);
+	fn();
+	fflush(stdout);
+	dup2(saved, 1);
+	close(saved);
+	std::string trace(lseek(file, 0, SEEK_END), '\0');
+	if (pread(file, trace.data(), trace.size(), 0) != (ssize_t)trace.size())
+		trace.clear();
+	close(file);
+	return trace;
 }
 
 // Attributes as the kit reads them: name to (type, value).

@@ -101,13 +101,21 @@ TEST_F(PaneOperations, EntriesThatVanishedChangeNothing)
 	ASSERT_EQ(unlink(fDir.Path("from/gone").c_str()), 0);
 	ASSERT_EQ(system(("rm -rf '" + fDir.Path("from/dir") + "'").c_str()), 0);
 	BDirectory into(fDir.Path("into").c_str());
-	fPane->CopyEntry(&gone, &into, 2);
-	fPane->CopyEntry(&dir, &into, 1);
-	fPane->CopyEntry(nullptr, &into, 1);
-	fPane->DeleteEntry(&gone, 1000, 1, 0);
-	fPane->DeleteEntry(&dir, 1000, 1, 0);
+	VantoOutcome copied, deleted;
+	fPane->CopyEntry(&gone, &into, 2, &copied);
+	fPane->CopyEntry(&dir, &into, 1, &copied);
+	fPane->CopyEntry(nullptr, &into, 1, &copied);
+	fPane->DeleteEntry(&gone, 1000, 1, 0, &deleted);
+	fPane->DeleteEntry(&dir, 1000, 1, 0, &deleted);
+	fPane->DeleteEntry(nullptr, 1000, 1, 0, &deleted);
 	EXPECT_TRUE(Tree(fDir.Path("into")).empty());
 	EXPECT_TRUE(Tree(fDir.Path("from")).empty());
+	// Each vanished entry is a failure to tell; no entry at all tells nothing.
+	for (VantoOutcome* outcome : {&copied, &deleted}) {
+		EXPECT_EQ(outcome->failed, 2);
+		EXPECT_EQ(outcome->done, 0);
+		EXPECT_EQ(Told(*outcome), "failed gone: No such file or directory");
+	}
 }
 
 // A file system that keeps no attributes (ramfs), as the destination or
