@@ -48,10 +48,21 @@ BMessenger Rorivav::_StatusMessenger()
 	return statusMessenger;
 }
 
+namespace {
+
+// The link to the pane's progress window, with that window's "Cancel" flag.
+VantoStatusLink link_to_status(Rorivav* pane)
+{
+	std::lock_guard<std::mutex> guard(sStatusLock);
+	return VantoStatusLink(pane->statusMessenger, pane->statusCancelled);
+}
+
+}   // namespace
+
 void Rorivav::CopyEntry(entry_ref* ref, BDirectory* destination, int remaining,
 	VantoOutcome* outcome)
 {
-	VantoStatusLink status(_StatusMessenger());
+	VantoStatusLink status = link_to_status(this);
 	VantoCopyEngine engine(&status);
 	int sourceDir = -1;
 	int targetDir = -1;
@@ -98,7 +109,7 @@ void Rorivav::MoveEntry(entry_ref* ref, BDirectory* destination, VantoOutcome* o
 void Rorivav::DeleteEntry(entry_ref* ref, int maximum, int ask, float progress,
 	VantoOutcome* outcome)
 {
-	VantoStatusLink status(_StatusMessenger());
+	VantoStatusLink status = link_to_status(this);
 	VantoDeleteEngine engine(&status, ask_before_emptying);
 	int dir = -1;
 	if (ref != nullptr) {
@@ -116,12 +127,14 @@ void Rorivav::Status_Window()
 	BRect frame = VantoStatusWindow::PlacedFrame();
 	VantoStatusWindow* window = new VantoStatusWindow(frame);
 	window->AddChild(new VantoStatusView(frame.OffsetToCopy(0, 0), "Status View"));
+	std::shared_ptr<std::atomic<bool>> cancelled = window->CancelFlag();   // before it may quit
 	window->Lock();
 	window->Show();
 	window->Unlock();
 	std::lock_guard<std::mutex> guard(sStatusLock);
 	statusWindow = window;
 	statusMessenger = BMessenger(window);
+	statusCancelled = cancelled;
 }
 
 void Rorivav::CloseStatusWindow()

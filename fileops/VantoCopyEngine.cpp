@@ -15,7 +15,7 @@
 #include "TraceName.h"
 #include "VantoDirListing.h"
 #include "VantoOutcome.h"
-#include "VantoStatusLink.h"
+#include "VantoProgress.h"
 
 namespace {
 
@@ -71,8 +71,8 @@ struct VantoCopyEngine::Frame {
 	VantoDirListing listing;
 };
 
-VantoCopyEngine::VantoCopyEngine(VantoStatusLink* status)
-	: fStatus(status), fDirectoryMode(0777 & ~current_umask()), fError(0)
+VantoCopyEngine::VantoCopyEngine(VantoProgress* status)
+	: fStatus(status), fDirectoryMode(0777 & ~current_umask()), fError(0), fCancelled(false)
 {
 }
 
@@ -84,11 +84,14 @@ void VantoCopyEngine::Copy(int sourceDir, const char* name, int targetDir, Vanto
 {
 	fError = 0;
 	fErrorName.clear();
+	fCancelled = false;
 	if (fStatus != nullptr)
 		fStatus->Reset(kLabel);
 	struct stat st;
-	if (name == nullptr || name[0] == '\0' || strchr(name, '/') != nullptr || strcmp(name, ".") == 0
-		|| strcmp(name, "..") == 0)
+	if (_Cancelled())
+		printf("CopyEntry: %s is not copied: cancelled\n", TraceName(name).c_str());
+	else if (name == nullptr || name[0] == '\0' || strchr(name, '/') != nullptr
+		|| strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
 		_Failed(name, EINVAL);
 	else if (fstatat(sourceDir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
 		printf("CopyEntry: %s is not there: %s\n", TraceName(name).c_str(), strerror(errno));
@@ -109,8 +112,16 @@ void VantoCopyEngine::Copy(int sourceDir, const char* name, int targetDir, Vanto
 		return;
 	if (fError != 0)
 		outcome->Failed(fErrorName.c_str(), fError);
-	else
+	else if (!fCancelled)
 		outcome->done++;
+	outcome->cancelled = outcome->cancelled || fCancelled;
+}
+
+bool VantoCopyEngine::_Cancelled()
+{
+	if (!fCancelled && fStatus != nullptr && fStatus->Cancelled())
+		fCancelled = true;
+	return fCancelled;
 }
 
 void VantoCopyEngine::_Failed(const char* name, int error)
@@ -163,7 +174,11 @@ void VantoCopyEngine::_CopyFile(int sourceDir, const char* name, const struct st
 		_CopyMetadata(to, now);
 	if (close(to) != 0 && error == 0)
 		error = errno;
-	if (error != 0) {
+	if (error == ECANCELED && fCancelled) {
+		printf("CopyEntry: %s: cancelled; the partial copy is removed\n", TraceName(name).c_str());
+		if (madeKnown)
+			remove_partial(targetDir, name, made);
+	} else if (error != 0) {
 		printf("CopyEntry: %s could not be copied whole (%s); the partial copy is removed\n",
 			TraceName(name).c_str(), strerror(error));
 		_Failed(name, error);
@@ -261,8 +276,11 @@ int VantoCopyEngine::_CopyData(int from, int to)
 		}
 		total += count;
 		if (fStatus != nullptr) {
-			for (ssize_t block = 0; block < count; block += kBlockSize)
+			for (ssize_t block = 0; block < count; block += kBlockSize) {
 				fStatus->Update((float)std::min((ssize_t)kBlockSize, count - block));
+				if (_Cancelled())
+					return ECANCELED;
+			}
 		}
 	}
 }
@@ -359,6 +377,13 @@ void VantoCopyEngine::_CopyTree(int sourceDir, const char* name, const struct st
 		size_t top = frames.size() - 1;
 		const char* child;
 		unsigned char type;
+		if (_Cancelled()) {
+			for (Frame& frame : frames) {
+				_Finish(&frame);
+				release(frame);
+			}
+			return;
+		}
 		if (!frames[top].listing.Next(&child, &type)) {
 			_Finish(&frames[top]);
 			if (top > 0 && frames[top - 1].source < 0) {

@@ -14,6 +14,9 @@
 // Each call tells what happened in a VantoOutcome: the entry done whole,
 // or failed (the first failing name inside a tree, and its error); links
 // and special files inside a tree are left out by design and fail nothing.
+// Once the progress window's "Cancel" is pressed the copy stops after the
+// current block: that file's partial copy is removed as after a write
+// error, nothing further is copied, and the outcome says cancelled.
 //
 // Trees are walked without recursion, each directory's listing read before
 // anything is created in it, and a directory this copy made is never
@@ -32,13 +35,13 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-class VantoStatusLink;
+class VantoProgress;
 struct VantoOutcome;
 
 class VantoCopyEngine {
 public:
 	// status may be nullptr: no progress is shown.
-	explicit VantoCopyEngine(VantoStatusLink* status);
+	explicit VantoCopyEngine(VantoProgress* status);
 	~VantoCopyEngine();
 
 	// Copies the entry name of sourceDir into targetDir (both descriptors
@@ -56,15 +59,17 @@ private:
 	bool _CopyAttributes(int from, int to);
 	int _CopyData(int from, int to);
 	void _Failed(const char* name, int error);
+	bool _Cancelled();
 	void _CopyMetadata(int to, const struct stat& st);
 	void _CopyTree(int sourceDir, const char* name, const struct stat& st, int targetDir);
 	bool _Enter(int sourceDir, const char* name, const struct stat& st, int targetDir, Frame* frame);
 	void _Finish(Frame* frame);
 
-	VantoStatusLink* fStatus;
+	VantoProgress* fStatus;
 	std::unique_ptr<char[]> fBuffer;   // one block, for file systems that refuse copy_file_range
 	std::set<std::pair<dev_t, ino_t>> fMade;   // directories this copy created
 	mode_t fDirectoryMode;   // what a new directory gets by default (umask applied)
 	int fError;              // the entry's first failure, 0 while none
+	bool fCancelled;
 	std::string fErrorName;
 };

@@ -13,7 +13,7 @@
 #include "TraceName.h"
 #include "VantoDirListing.h"
 #include "VantoOutcome.h"
-#include "VantoStatusLink.h"
+#include "VantoProgress.h"
 
 namespace {
 
@@ -39,9 +39,16 @@ struct VantoDeleteEngine::Frame {
 	VantoDirListing listing;
 };
 
-VantoDeleteEngine::VantoDeleteEngine(VantoStatusLink* status, std::function<bool()> confirm)
-	: fStatus(status), fConfirm(confirm), fError(0)
+VantoDeleteEngine::VantoDeleteEngine(VantoProgress* status, std::function<bool()> confirm)
+	: fStatus(status), fConfirm(confirm), fError(0), fCancelled(false)
 {
+}
+
+bool VantoDeleteEngine::_Cancelled()
+{
+	if (!fCancelled && fStatus != nullptr && fStatus->Cancelled())
+		fCancelled = true;
+	return fCancelled;
 }
 
 void VantoDeleteEngine::_Failed(const char* name, int error)
@@ -69,13 +76,16 @@ void VantoDeleteEngine::Delete(int dir, const char* name, int32 maximum, bool as
 {
 	fError = 0;
 	fErrorName.clear();
+	fCancelled = false;
 	if (fStatus != nullptr) {
 		fStatus->Reset(kLabel);
 		fStatus->MaxValue((float)maximum, nullptr);
 	}
 	bool kept = false;   // by the user's answer
 	struct stat st;
-	if (name != nullptr) {
+	if (name != nullptr && _Cancelled()) {
+		printf("DeleteEntry: %s stays: cancelled\n", TraceName(name).c_str());
+	} else if (name != nullptr) {
 		printf("ENTRY: %s \n\n", TraceName(name).c_str());
 		if (name[0] == '\0' || strchr(name, '/') != nullptr || strcmp(name, ".") == 0
 			|| strcmp(name, "..") == 0)
@@ -99,7 +109,8 @@ void VantoDeleteEngine::Delete(int dir, const char* name, int32 maximum, bool as
 					kept = true;
 				} else {
 					_Empty(dir, name, st, progress);
-					_Remove(dir, name, "Directory", AT_REMOVEDIR);
+					if (!_Cancelled())
+						_Remove(dir, name, "Directory", AT_REMOVEDIR);
 				}
 			}
 		} else {
@@ -109,15 +120,16 @@ void VantoDeleteEngine::Delete(int dir, const char* name, int32 maximum, bool as
 		}
 	}
 	if (fStatus != nullptr) {
-		if (!kept)
+		if (!kept && !fCancelled)
 			fStatus->Update(progress);
 		fStatus->Flush();
 	}
-	if (outcome == nullptr || name == nullptr || kept)
+	if (outcome == nullptr || name == nullptr)
 		return;
+	outcome->cancelled = outcome->cancelled || fCancelled;
 	if (fError != 0)
 		outcome->Failed(fErrorName.c_str(), fError);
-	else
+	else if (!kept && !fCancelled)
 		outcome->done++;
 }
 
@@ -208,6 +220,12 @@ void VantoDeleteEngine::_Empty(int dir, const char* name, const struct stat& st,
 		size_t top = frames.size() - 1;
 		const char* child;
 		unsigned char type;
+		if (_Cancelled()) {
+			for (Frame& frame : frames)
+				if (frame.fd >= 0)
+					close(frame.fd);
+			return;
+		}
 		if (frames[top].listing.Next(&child, &type)) {
 			int fd = frames[top].fd;
 			frames.emplace_back();

@@ -13,6 +13,8 @@
 // Each call tells what happened in a VantoOutcome: the entry gone, or
 // failed with the first removal that failed inside it and its error. A
 // directory kept because the user said "Cancel" to the question is neither.
+// Once the progress window's "Cancel" is pressed nothing more is removed
+// (what went is gone) and the outcome says cancelled.
 #pragma once
 
 #include <functional>
@@ -22,14 +24,14 @@
 
 #include <SupportDefs.h>
 
-class VantoStatusLink;
+class VantoProgress;
 struct VantoOutcome;
 
 class VantoDeleteEngine {
 public:
 	// status may be nullptr. confirm is asked before a directory that holds
 	// entries is emptied (when asking); false keeps the directory.
-	VantoDeleteEngine(VantoStatusLink* status, std::function<bool()> confirm);
+	VantoDeleteEngine(VantoProgress* status, std::function<bool()> confirm);
 
 	// Deletes the entry name of dir (nullptr: only the bar advances), showing
 	// maximum and advancing by progress as the delete command asks.
@@ -50,9 +52,11 @@ private:
 	// tracing what went or why it stayed.
 	bool _Remove(int dir, const char* name, const char* what, int flags);
 	void _Failed(const char* name, int error);
+	bool _Cancelled();
 
-	VantoStatusLink* fStatus;
+	VantoProgress* fStatus;
 	std::function<bool()> fConfirm;
 	int fError;   // the entry's first failure, 0 while none
+	bool fCancelled;
 	std::string fErrorName;
 };

@@ -11,9 +11,12 @@ VantoStatusLink::VantoStatusLink()
 {
 }
 
-VantoStatusLink::VantoStatusLink(const BMessenger& window) : VantoStatusLink()
+VantoStatusLink::VantoStatusLink(const BMessenger& window,
+	std::shared_ptr<std::atomic<bool>> cancelled)
+	: VantoStatusLink()
 {
 	fWindow = window;
+	fCancelled = std::move(cancelled);
 	fGone = !fWindow.IsValid();
 }
 

@@ -1,6 +1,7 @@
 // VantoStatusLink: how an engine reaches a progress window that may have
 // quit (its "Cancel" button, its close box). Every call after the window
-// is gone does nothing.
+// is gone does nothing; Cancelled() tells, even then, whether the window
+// went by "Cancel", which stops the operation.
 //
 // The engines report far more often than a window can draw (a block of a
 // copy takes microseconds), so the link keeps what the bar should show and
@@ -10,26 +11,29 @@
 // engine flushes before it returns and before it asks a question.
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <string>
 
 #include <Messenger.h>
 #include <SupportDefs.h>
 
+#include "VantoProgress.h"
+
 class VantoStatusWindow;
 
-class VantoStatusLink {
+class VantoStatusLink : public VantoProgress {
 public:
 	VantoStatusLink();
-	explicit VantoStatusLink(const BMessenger& window);
+	// cancelled: the window's CancelFlag() (may be null: never cancelled).
+	VantoStatusLink(const BMessenger& window, std::shared_ptr<std::atomic<bool>> cancelled);
 
-	// Value 0, maximum 100, text empty, the label given.
-	void Reset(const char* label);
-	void MaxValue(float max, const char* text);
-	void SetText(const char* text);
-	void Update(float delta);
-	void Flush();
-
-	bool IsGone() const { return fGone; }
+	void Reset(const char* label) override;
+	void MaxValue(float max, const char* text) override;
+	void SetText(const char* text) override;
+	void Update(float delta) override;
+	void Flush() override;
+	bool Cancelled() override { return fCancelled && fCancelled->load(); }
 
 	static const bigtime_t kPushInterval = 10000;
 
@@ -38,6 +42,7 @@ private:
 
 	BMessenger fWindow;
 	bool fGone;
+	std::shared_ptr<std::atomic<bool>> fCancelled;
 
 	// What the bar should show...
 	int32 fResets;

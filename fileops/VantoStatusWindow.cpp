@@ -1,12 +1,14 @@
 #include "VantoStatusWindow.h"
 
+#include <Control.h>
 #include <Message.h>
 #include <Screen.h>
 #include <StatusBar.h>
 
 VantoStatusWindow::VantoStatusWindow(BRect frame)
 	: BWindow(frame, "Vanto", B_FLOATING_WINDOW,
-		  B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE, B_CURRENT_WORKSPACE)
+		B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE, B_CURRENT_WORKSPACE),
+	  fCancelled(std::make_shared<std::atomic<bool>>(false))
 {
 	statusBar = new BStatusBar(BRect(80, 10, 370, 30), "StatusBar", nullptr, nullptr);
 	AddChild(statusBar);
@@ -28,6 +30,19 @@ void VantoStatusWindow::MessageReceived(BMessage* message)
 		default:
 			BWindow::MessageReceived(message);
 	}
+}
+
+// "Cancel" and the close box both ask the window to quit; only the button's
+// request comes from the button (its "source").
+bool VantoStatusWindow::QuitRequested()
+{
+	BMessage* message = CurrentMessage();
+	void* source = nullptr;
+	BControl* cancel = dynamic_cast<BControl*>(FindView("Cancel Button"));
+	if (message != nullptr && cancel != nullptr && message->FindPointer("source", &source) == B_OK
+		&& source == static_cast<void*>(cancel))
+		fCancelled->store(true);
+	return true;
 }
 
 void VantoStatusWindow::Update(float delta)

@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_set>
@@ -139,6 +140,8 @@ public:
 	// The progress window as the engines reach it: calls through it do
 	// nothing once the window has quit ("Cancel", its close box).
 	BMessenger statusMessenger;
+	// Set when that window's "Cancel" was pressed; outlives the window.
+	std::shared_ptr<std::atomic<bool>> statusCancelled;
 
 	// One listing's own directory and working values (Rorivav.cpp).
 	struct Listing;

@@ -92,6 +92,80 @@ TEST_F(CopyEngine, FilesAtTheBlockEdgesCopyByteExact)
 	}
 }
 
+// What the progress window is told of one file: its name and size, then
+// one step per 65,536-byte block, the last of its true size, whether the
+// kernel copies the data (source on the same disk) or the read-and-write
+// loop does (source on a tmpfs).
+TEST_F(CopyEngine, EachBlockIsOneStepOfItsTrueSize)
+{
+	TempDir tmpfs(TempDir::OnTmpfs());
+	const size_t sizes[] = {0, 1, 65536, 65537, (3 << 20) + 5};
+	for (int onTmpfs : {0, 1}) {
+		std::string source = onTmpfs ? tmpfs.Path() : from;
+		for (size_t size : sizes) {
+			SCOPED_TRACE(source + " " + std::to_string(size));
+			std::string name = "f" + std::to_string(size);
+			std::ofstream(source + "/" + name, std::ios::binary) << Random(size);
+			std::string target = fDir.MakeDir("into/" + std::to_string(onTmpfs) + name);
+			RecordingProgress progress;
+			EXPECT_EQ(Told(Copy(&progress, source, name, target)), "done");
+			ASSERT_GE(progress.steps.size(), 3u);
+			EXPECT_EQ(progress.steps[0].call, "Reset");
+			EXPECT_EQ(progress.steps[0].text, "Copy File: ");
+			EXPECT_EQ(progress.steps[1].call, "MaxValue");
+			EXPECT_EQ(progress.steps[1].value, (float)size);
+			EXPECT_EQ(progress.steps[1].text, name);
+			EXPECT_EQ(progress.steps.back().call, "Flush");
+			std::vector<float> expected(size / 65536, 65536.0f);
+			if (size % 65536 != 0)
+				expected.push_back((float)(size % 65536));
+			EXPECT_EQ(progress.Updates(), expected);
+			EXPECT_EQ(Stat(target + "/" + name).st_size, (off_t)size);
+		}
+	}
+}
+
+// "Cancel" pressed as the n-th block is reported: no block after it, the
+// partial copy removed, no further entry copied, and the outcome says so;
+// in a tree, what was copied before stays whole and nothing comes after.
+TEST_F(CopyEngine, CancelStopsAfterTheCurrentBlock)
+{
+	TempDir tmpfs(TempDir::OnTmpfs());
+	const size_t size = 8 << 20;   // 128 blocks
+	for (int onTmpfs : {0, 1}) {
+		std::string source = onTmpfs ? tmpfs.Path() : from;
+		std::ofstream(source + "/big", std::ios::binary) << Random(size);
+		std::ofstream(source + "/next", std::ios::binary) << "next";
+		for (int block : {1, 40}) {
+			SCOPED_TRACE(source + " block " + std::to_string(block));
+			std::string target = fDir.MakeDir(
+				"into/" + std::to_string(onTmpfs) + "-" + std::to_string(block));
+			RecordingProgress progress;
+			progress.hook = [&](const RecordingProgress::Step& step) {
+				if (step.call == "Update" && progress.Count("Update") == block)
+					progress.cancelled = true;
+			};
+			EXPECT_EQ(Told(Copy(&progress, source, "big", target)), "cancelled");
+			EXPECT_EQ(progress.Count("Update"), block);
+			EXPECT_EQ(Told(Copy(&progress, source, "next", target)), "cancelled");
+			EXPECT_TRUE(Tree(target).empty());
+		}
+	}
+
+	for (int i = 0; i < 10; i++)
+		fDir.Write("from/tree/f" + std::to_string(i), Random(100000, i));
+	RecordingProgress progress;
+	progress.hook = [&](const RecordingProgress::Step& step) {
+		if (step.call == "Reset" && progress.Count("Reset") == 4)   // the tree, then 3 files
+			progress.cancelled = true;
+	};
+	EXPECT_EQ(Told(Copy(&progress, from, "tree", into)), "cancelled");
+	std::vector<std::string> copied = Tree(into + "/tree");
+	EXPECT_EQ(copied.size(), 2u);
+	for (const std::string& name : copied)
+		EXPECT_EQ(Slurp(into + "/tree/" + name), Slurp(fDir.Path("from/tree/" + name))) << name;
+}
+
 // An existing name, or a copy into the directory that holds the entry,
 // changes nothing: no clobbering, no merging, and a link at the name (one
 // that leads nowhere yet) is not written through.

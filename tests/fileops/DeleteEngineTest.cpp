@@ -156,6 +156,31 @@ TEST_F(DeleteEngine, EachEntryTellsWhatHappenedToIt)
 	EXPECT_NE(trace.find("b stays: Permission denied"), std::string::npos) << trace;
 }
 
+// "Cancel" pressed while a tree is deleted: nothing more goes (what went
+// is gone), the directory stays, the outcome says cancelled, and a later
+// entry is not touched.
+TEST_F(DeleteEngine, CancelStopsTheDelete)
+{
+	for (int i = 0; i < 100; i++)
+		fDir.Write("tree/f" + std::to_string(i), "x");
+	fDir.Write("next", "x");
+	RecordingProgress progress;
+	progress.hook = [&](const RecordingProgress::Step& step) {
+		if (step.call == "SetText" && progress.Count("SetText") == 11)   // the tree, then 10 files
+			progress.cancelled = true;
+	};
+	Dir dir(fDir.Path());
+	VantoDeleteEngine engine(&progress, [] { return true; });
+	VantoOutcome tree, next;
+	engine.Delete(dir.fd, "tree", 1000, true, 0, &tree);
+	engine.Delete(dir.fd, "next", 1000, true, 1, &next);
+	EXPECT_EQ(Told(tree), "cancelled");
+	EXPECT_EQ(Told(next), "cancelled");
+	EXPECT_EQ(Tree(fDir.Path("tree")).size(), 90u);
+	EXPECT_TRUE(Exists(fDir.Path("next")));
+	EXPECT_EQ(progress.Updates(), std::vector<float>(10, 0.0f));   // each file gone, not the rest
+}
+
 // While the delete runs, a thread keeps swapping a directory of the tree
 // for a link to a directory outside it: nothing outside is touched, and
 // what is inside goes.

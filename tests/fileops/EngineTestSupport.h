@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -26,6 +27,7 @@
 #include "VantoCopyEngine.h"
 #include "VantoDeleteEngine.h"
 #include "VantoOutcome.h"
+#include "VantoProgress.h"
 
 namespace engine_test {
 
@@ -128,6 +130,62 @@ inline std::string TraceOf(const std::function<void()>& fn)
 		trace.clear();
 	close(file);
 	return trace;
+}
+
+// A progress sink that records every call, in order, and runs hook (which
+// may press "Cancel") after each: what the progress window would be told.
+class RecordingProgress : public VantoProgress {
+public:
+	struct Step {
+		std::string call;   // "Reset", "MaxValue", "SetText", "Update", "Flush"
+		float value;        // MaxValue's maximum, Update's delta
+		std::string text;   // Reset's label, MaxValue's and SetText's text
+	};
+
+	void Reset(const char* label) override { _Add("Reset", 0, label); }
+	void MaxValue(float max, const char* text) override { _Add("MaxValue", max, text); }
+	void SetText(const char* text) override { _Add("SetText", 0, text); }
+	void Update(float delta) override { _Add("Update", delta, nullptr); }
+	void Flush() override { _Add("Flush", 0, nullptr); }
+	bool Cancelled() override { return cancelled.load(); }
+
+	// The deltas of the updates, in order.
+	std::vector<float> Updates() const
+	{
+		std::vector<float> deltas;
+		for (const Step& step : steps)
+			if (step.call == "Update")
+				deltas.push_back(step.value);
+		return deltas;
+	}
+	int Count(const std::string& call) const
+	{
+		int count = 0;
+		for (const Step& step : steps)
+			count += step.call == call;
+		return count;
+	}
+
+	std::vector<Step> steps;
+	std::function<void(const Step&)> hook;
+	std::atomic<bool> cancelled{false};
+
+private:
+	void _Add(const char* call, float value, const char* text)
+	{
+		steps.push_back({call, value, text != nullptr ? text : ""});
+		if (hook)
+			hook(steps.back());
+	}
+};
+
+inline VantoOutcome Copy(VantoProgress* progress, const std::string& from, const std::string& name,
+	const std::string& into)
+{
+	Dir source(from), target(into);
+	VantoOutcome outcome;
+	VantoCopyEngine(progress).Copy(source.fd, name.c_str(), target.fd, &outcome);
+	return outcome;
 }
 
 // Attributes as the kit reads them: name to (type, value).

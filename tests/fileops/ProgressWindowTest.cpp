@@ -18,6 +18,7 @@
 
 #include "EngineTestSupport.h"
 #include "Rorivav.h"
+#include "VantoOutcome.h"
 #include "VantoStatusWindow.h"
 #include "WaitUntil.h"
 
@@ -172,9 +173,11 @@ TEST_F(ProgressWindow, TheStatusBarMessageAdvancesAndOthersDoNot)
 	EXPECT_EQ(Read().value, 10);
 }
 
-// "Cancel" or the close box closes the window; the copy goes on, and every
-// later progress call and the final close do nothing.
-TEST_F(ProgressWindow, CancelClosesTheWindowAndTheCopyGoesOn)
+// "Cancel" closes the window and stops the operation: an entry after it is
+// neither copied nor deleted, and the outcome says cancelled. The close box
+// only closes the window: the copy goes on, and every later progress call
+// and the final close do nothing.
+TEST_F(ProgressWindow, CancelStopsTheOperationAndTheCloseBoxDoesNot)
 {
 	fDir.Write("from/file", Random(300000));
 	fDir.MakeDir("into");
@@ -191,13 +194,30 @@ TEST_F(ProgressWindow, CancelClosesTheWindowAndTheCopyGoesOn)
 		std::string into = fDir.MakeDir(closeBox ? "into/box" : "into/cancel");
 		BDirectory intoDir(into.c_str());
 		entry_ref ref = RefOf(fDir.Path("from/file"));
-		fPane->CopyEntry(&ref, &intoDir, 1);
+		VantoOutcome copied, deleted;
+		fPane->CopyEntry(&ref, &intoDir, 1, &copied);
+		fPane->DeleteEntry(&ref, 1000, 1, 0, &deleted);
 		fPane->CloseStatusWindow();
-		EXPECT_EQ(Slurp(into + "/file").size(), 300000u);
+		if (closeBox) {
+			EXPECT_EQ(Told(copied), "done");
+			EXPECT_EQ(Told(deleted), "done");
+			EXPECT_EQ(Slurp(into + "/file").size(), 300000u);
+			EXPECT_FALSE(Exists(fDir.Path("from/file")));
+		} else {
+			EXPECT_EQ(Told(copied), "cancelled");
+			EXPECT_EQ(Told(deleted), "cancelled");
+			EXPECT_FALSE(Exists(into + "/file"));
+			EXPECT_TRUE(Exists(fDir.Path("from/file")));
+		}
 	}
-	entry_ref ref = RefOf(fDir.Path("from/file"));
-	fPane->DeleteEntry(&ref, 1000, 1, 0);
-	EXPECT_FALSE(Exists(fDir.Path("from/file")));
+	// A new progress window starts uncancelled.
+	fDir.Write("from/again", "again");
+	Open();
+	BDirectory intoDir(fDir.Path("into").c_str());
+	entry_ref ref = RefOf(fDir.Path("from/again"));
+	VantoOutcome again;
+	fPane->CopyEntry(&ref, &intoDir, 1, &again);
+	EXPECT_EQ(Told(again), "done");
 }
 
 // A selected directory that still holds entries is asked about once, as
