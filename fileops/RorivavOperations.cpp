@@ -35,8 +35,9 @@ bool ask_before_emptying()
 		"You are about to delete a directory containing one or more files!\n\n"
 		"Are you sure you want to do this?",
 		"Okay", "Cancel", nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
-	// Only "Okay" empties the directory; "Cancel", Enter and an alert
-	// closed any other way keep it.
+	alert->SetShortcut(1, B_ESCAPE);
+	// Only "Okay" empties the directory; "Cancel", Enter, Escape, the close
+	// box and an alert closed any other way keep it.
 	return alert->Go() == 0;
 }
 

@@ -663,10 +663,12 @@ private:
 	{
 		std::lock_guard<std::mutex> guard(fLock);
 		_DestroyDeadLocked();
+		bool raised = false;
 		for (auto& entry : fWindows) {
 			WindowRecord* r = entry.second.get();
 			if (r->changes == 0)
 				continue;
+			raised = raised || (r->changes & (kShown | kActivate)) != 0 || r->native == nullptr;
 			uint32 changes = r->changes;
 			r->changes = 0;
 			if (r->native == nullptr) {
@@ -707,6 +709,17 @@ private:
 				SDL_RaiseWindow(window);
 			if ((changes & kPixels) && r->shown)
 				_Upload(r);
+		}
+		// The windows are met in no particular order: a modal window raised
+		// before a floating one shown with it would end up under it.
+		if (raised) {
+			for (auto& entry : fWindows) {
+				WindowRecord* r = entry.second.get();
+				if (r->native != nullptr && r->shown
+					&& (r->desc.feel == B_MODAL_APP_WINDOW_FEEL
+						|| r->desc.feel == B_MODAL_ALL_WINDOW_FEEL))
+					SDL_RaiseWindow((SDL_Window*)r->native);
+			}
 		}
 	}
 

@@ -226,8 +226,8 @@ private:
 
 BAlert::BAlert(const char* title, const char* text, const char* button0, const char* button1,
 	const char* button2, button_width width, alert_type type)
-	: BWindow(BRect(0, 0, kMinWidth - 1, 99), title ? title : "", B_MODAL_WINDOW,
-		  B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE | B_NOT_CLOSABLE),
+	: BWindow(BRect(0, 0, kMinWidth - 1, 99), title ? title : "", B_MODAL_WINDOW_LOOK,
+		  B_MODAL_ALL_WINDOW_FEEL, B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE),
 	  fType(type),
 	  fText(text ? text : ""),
 	  fInvoker(nullptr),
@@ -389,12 +389,31 @@ void BAlert::MessageReceived(BMessage* message)
 	BWindow::MessageReceived(message);
 }
 
+// The close box: the answer Escape gives, and the window quits.
+bool BAlert::QuitRequested()
+{
+	int32 which = -1;
+	for (size_t i = 0; i < fKeys.size(); i++) {
+		if (fKeys[i] == B_ESCAPE)
+			which = (int32)i;
+	}
+	_Record(which);
+	return true;
+}
+
 void BAlert::_Answer(int32 which)
+{
+	if (_Record(which))
+		Quit();
+}
+
+// Tells the answer once; false when it was told already.
+bool BAlert::_Record(int32 which)
 {
 	{
 		std::lock_guard<std::mutex> guard(fAnswer->lock);
 		if (fAnswer->answered)
-			return;
+			return false;
 	}
 	if (fInvoker != nullptr) {
 		BMessage* source = fInvoker->Message();
@@ -412,7 +431,7 @@ void BAlert::_Answer(int32 which)
 		fAnswer->which = which;
 	}
 	fAnswer->done.notify_all();
-	Quit();
+	return true;
 }
 
 int32 BAlert::Go()

@@ -1,14 +1,16 @@
 // A modal alert: an icon, a text (its line breaks kept, long lines wrapped)
 // and up to three buttons, right-aligned, the rightmost being the default
-// (Enter chooses it). Centred on the screen.
+// (Enter chooses it). Centred on the screen, above every other window of
+// the application, floating ones included (modal-all feel).
 //
 // Go() shows the alert and blocks the calling thread until a button is
 // chosen, then returns its index; the alert quits and deletes itself. Go()
 // from a window's thread keeps that window's invalidated areas redrawn
 // while it waits (its queued messages wait). Go(invoker) returns at once
 // and the invoker's message, with "which" (int32) added, is sent when a
-// button is chosen. An alert closed in any other way (the application
-// quitting) answers -1.
+// button is chosen. The close box and the application quitting (a quit
+// request) answer as the button whose shortcut is B_ESCAPE, or -1 without
+// one; an alert closed in any other way answers -1.
 #pragma once
 
 #include <memory>
@@ -45,6 +47,7 @@ public:
 	~BAlert() override;
 
 	void MessageReceived(BMessage* message) override;
+	bool QuitRequested() override;
 	void DispatchMessage(BMessage* message, BHandler* handler) override;
 
 	// A key (e.g. B_ESCAPE, or a letter) that chooses button index.
@@ -61,6 +64,7 @@ public:
 
 private:
 	void _Answer(int32 which);
+	bool _Record(int32 which);
 
 	alert_type fType;
 	std::string fText;

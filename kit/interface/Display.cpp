@@ -362,13 +362,21 @@ bool Display::IsFloating(const WindowRecord& r) const
 	return r.desc.feel != B_NORMAL_WINDOW_FEEL;
 }
 
+// Modal windows over floating ones, floating over normal ones; within a
+// tier the last raised is in front.
 std::vector<Display::WindowRecord*> Display::_Stacking()
 {
+	auto tier = [this](const WindowRecord& r) {
+		if (!IsFloating(r))
+			return 2;
+		return r.desc.feel == B_MODAL_APP_WINDOW_FEEL || r.desc.feel == B_MODAL_ALL_WINDOW_FEEL ? 0
+			: 1;
+	};
 	std::vector<WindowRecord*> stack;
-	for (int pass = 0; pass < 2; pass++) {
+	for (int pass = 0; pass < 3; pass++) {
 		for (int32 id : fOrder) {
 			WindowRecord* r = _Find(id);
-			if (r != nullptr && IsFloating(*r) == (pass == 0))
+			if (r != nullptr && tier(*r) == pass)
 				stack.push_back(r);
 		}
 	}

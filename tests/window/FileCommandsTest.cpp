@@ -595,4 +595,92 @@ TEST_F(FileCommands, DeleteUsesOnlyTheActivePanesRecordWithItsProgressMaximums)
 	}
 }
 
+// The frontmost shown window, and the progress window (the floating
+// "Vanto"), or nullptr.
+kit_test::WindowInfo front_window()
+{
+	std::vector<kit_test::WindowInfo> shown = kit_test::Windows();
+	return shown.empty() ? kit_test::WindowInfo{-1, "", BRect(), false, false, nullptr} : shown[0];
+}
+
+BMessenger progress_window()
+{
+	for (const kit_test::WindowInfo& info : kit_test::Windows()) {
+		if (info.title == "Vanto" && info.floating)
+			return BMessenger(nullptr, info.window);
+	}
+	return BMessenger();
+}
+
+// DELETE of a thousand files with a full directory among them: while the
+// batch is held between two rows and while the question about the
+// directory is open, the main window answers clicks and buttons. The
+// question stays in front of the progress window, raised or not, and
+// Escape and its close box answer "Cancel": the directory stays, every
+// other row goes.
+TEST_F(FileCommands, TheWindowAnswersWhileDeleteRunsAndItsQuestionIsOpen)
+{
+	for (const char* answer : {"Escape", "close box"}) {
+		SCOPED_TRACE(answer);
+		TempDir from;
+		for (int i = 0; i < 1000; i++)
+			from.Write("f" + std::to_string(i), "x");
+		from.Write("full/inside", "kept");
+		ASSERT_TRUE(fVanto.ShowDirectory(1, from.Path()));
+		std::vector<std::string> rows = RowOrder(1);
+		int32 full = (int32)(std::find(rows.begin(), rows.end(), "full") - rows.begin());
+		int32 heldAt = full > 500 ? 250 : 750;
+		EntryHold hold(MDFD, heldAt);
+		Select(1, {rows[0]});
+		fVanto.ClickButton("All");
+		ASSERT_EQ(Count(1), 1001);
+
+		// Answers with its pane 2 selected, then with none selected.
+		auto answers = [&] {
+			BPoint row = fVanto.RowPoint(2, 0);
+			kit_test::Click(row.x, row.y);
+			EXPECT_TRUE(WaitUntil([&] { return Count(2) == 1; }));
+			EXPECT_EQ(Active(), 2);
+			fVanto.ClickButton("None");
+			EXPECT_TRUE(WaitUntil([&] { return Count(2) == 0; }));
+		};
+
+		fVanto.ClickButton("DELETE");
+		bool heldFirst = heldAt < full;
+		if (heldFirst) {
+			ASSERT_TRUE(hold.WaitHeld());
+			answers();
+			hold.Release();
+		}
+		kit_test::WindowInfo alert;
+		ASSERT_TRUE(kit_test::WaitForWindow("Delete", 20000000, &alert));
+		answers();
+		EXPECT_EQ(front_window().id, alert.id);
+		BMessenger progress = progress_window();
+		ASSERT_TRUE(progress.IsValid());
+		WithLockedWindow(progress, [](BWindow* window) { window->Activate(); });
+		ASSERT_TRUE(kit_test::WaitForIdle());
+		EXPECT_EQ(front_window().id, alert.id);
+		EXPECT_EQ(front_window().title, "Delete");
+
+		if (strcmp(answer, "Escape") == 0) {
+			BPoint text = BPoint(alert.frame.left + alert.frame.Width() / 2, alert.frame.top + 20);
+			kit_test::Click(text.x, text.y);
+			ASSERT_TRUE(kit_test::WaitForIdle());
+			kit_test::Key(B_ESCAPE);
+		} else {
+			BMessenger(nullptr, alert.window).SendMessage(B_QUIT_REQUESTED);
+		}
+		ASSERT_TRUE(kit_test::WaitForWindowGone("Delete"));
+		if (!heldFirst) {
+			ASSERT_TRUE(hold.WaitHeld());
+			answers();
+			hold.Release();
+		}
+		ASSERT_TRUE(commands_done(fVanto));
+		EXPECT_EQ(entries(from.Path()), std::vector<std::string>{"full"});
+		EXPECT_EQ(contents(from.Path("full/inside")), "kept");
+	}
+}
+
 }  // namespace
