@@ -29,6 +29,7 @@
 #include <Button.h>
 #include <ColumnListView.h>
 #include <StatusBar.h>
+#include <StringView.h>
 #include <TestDisplay.h>
 
 #include "MessageCodes.h"
@@ -680,6 +681,73 @@ TEST_F(FileCommands, TheWindowAnswersWhileDeleteRunsAndItsQuestionIsOpen)
 		ASSERT_TRUE(commands_done(fVanto));
 		EXPECT_EQ(entries(from.Path()), std::vector<std::string>{"full"});
 		EXPECT_EQ(contents(from.Path("full/inside")), "kept");
+	}
+}
+
+// "Cancel" in the progress window, pressed while the command is held
+// before its fourth row of twelve: no further entry, the panes are re-read,
+// and the notice line says how far it got. The close box only closes the
+// window: every row is done, and the line stays as it was.
+TEST_F(FileCommands, CancelStopsTheCommandAndTheLineSaysHowFarItGot)
+{
+	struct Case {
+		const char* button;
+		uint32 code;
+		bool cancel;
+	} cases[] = {{"Copy", MCDE, true}, {"DELETE", MDFD, true}, {"Copy", MCDE, false},
+		{"DELETE", MDFD, false}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::string(c.button) + (c.cancel ? " Cancel" : " close box"));
+		TempDir from, into;
+		for (int i = 0; i < 12; i++)
+			from.Write("file" + std::to_string(i), "data " + std::to_string(i));
+		ASSERT_TRUE(fVanto.ShowDirectory(1, from.Path()));
+		ASSERT_TRUE(fVanto.ShowDirectory(2, into.Path()));
+		std::vector<std::string> rows = RowOrder(1);
+		Select(1, rows);
+		std::string before;
+		fVanto.Locked([&] { before = fVanto.Window()->background->noticeLine->Text(); });
+
+		EntryHold hold(c.code, 3);
+		fVanto.ClickButton(c.button);
+		ASSERT_TRUE(hold.WaitHeld());
+		BMessenger progress = progress_window();
+		ASSERT_TRUE(progress.IsValid());
+		if (c.cancel) {
+			BPoint cancel;
+			WithLockedWindow(progress, [&](BWindow* window) {
+				BView* button = window->FindView("Cancel Button");
+				BRect bounds = button->Bounds();
+				cancel = button->ConvertToScreen(
+					BPoint(bounds.Width() / 2, bounds.Height() / 2));
+			});
+			kit_test::Click(cancel.x, cancel.y);
+		} else {
+			progress.SendMessage(B_QUIT_REQUESTED);
+		}
+		ASSERT_TRUE(WaitUntil([&] { return !progress.IsValid(); }));
+		hold.Release();
+		ASSERT_TRUE(commands_done(fVanto));
+
+		std::vector<std::string> done(rows.begin(), rows.begin() + (c.cancel ? 3 : 12));
+		std::vector<std::string> left(rows.begin() + (c.cancel ? 3 : 12), rows.end());
+		std::sort(done.begin(), done.end());
+		std::sort(left.begin(), left.end());
+		std::string line;
+		fVanto.Locked([&] { line = fVanto.Window()->background->noticeLine->Text(); });
+		if (c.code == MCDE) {
+			EXPECT_EQ(entries(into.Path()), done);
+			EXPECT_EQ(entries(from.Path()).size(), 12u);
+		} else {
+			EXPECT_EQ(entries(from.Path()), left);
+		}
+		EXPECT_EQ(line, c.cancel ? std::string(c.button) + ": cancelled after 3 of 12" : before);
+		// The panes show what is on the disk now.
+		int32 pane = c.code == MCDE ? 2 : 1;
+		const std::vector<std::string>& shown = c.code == MCDE ? done : left;
+		std::vector<std::string> rowsNow = RowOrder(pane);
+		std::sort(rowsNow.begin(), rowsNow.end());
+		EXPECT_EQ(rowsNow, shown);
 	}
 }
 
