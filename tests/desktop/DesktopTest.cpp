@@ -15,6 +15,7 @@
 #include <ColumnListView.h>
 #include <Messenger.h>
 #include <OS.h>
+#include <StringView.h>
 #include <TestDisplay.h>
 #include <TextControl.h>
 
@@ -263,6 +264,44 @@ TEST_F(Desktop, CopyThroughTheXServerLandsInTheOtherPane)
 	});
 	EXPECT_EQ(count, 0);
 	EXPECT_EQ(rows, 2);
+}
+
+// A copy that fails on one of its two files says so in the notice line
+// under the menu, read from the window once the copy is through, and shown
+// through the X server (build/screenshots/copy-failed.png).
+TEST_F(Desktop, AFailingCopySaysSoInTheNoticeLine)
+{
+	TempDir from, to;
+	from.Write("copied.bin", "ours");
+	from.Write("second.bin", "second");
+	to.Write("copied.bin", "theirs");
+	ASSERT_TRUE(ShowInPane(1, from.Path()));
+	ASSERT_TRUE(ShowInPane(2, to.Path()));
+	ASSERT_TRUE(SelectThroughX(1, 1));
+	BPoint all = Button("All");
+	ASSERT_TRUE(XScreen::Click((int)all.x, (int)all.y));
+	ASSERT_TRUE(WaitUntil([&] {
+		int32 count = 0;
+		Locked([&](VantoWindow* window) { count = window->leftCount; });
+		return count == 2;
+	}, kTimeout, kPoll));
+
+	BPoint copy = Button("Copy");
+	ASSERT_TRUE(XScreen::Click((int)copy.x, (int)copy.y));
+	const std::string expected = "Copy: 1 of 2 not copied: File exists (copied.bin)";
+	std::string line;
+	EXPECT_TRUE(WaitUntil([&] {
+		Locked([&](VantoWindow* window) { line = window->background->noticeLine->Text(); });
+		return line == expected;
+	}, kTimeout, kPoll)) << line;
+	EXPECT_TRUE(WaitUntil([] { return VantoWindow::RunningCommands() == 0; }, kTimeout, kPoll));
+	std::ifstream in(to.Path("copied.bin"), std::ios::binary);
+	std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	EXPECT_EQ(kept, "theirs");
+	EXPECT_TRUE(std::filesystem::exists(to.Path("second.bin")));
+
+	snooze(500000);   // the last frame reaches the X server
+	EXPECT_TRUE(fScreen.SavePNG(Screenshot("copy-failed.png")));
 }
 
 // The desktop's clipboard through the keys people know: a path another X
