@@ -739,7 +739,10 @@ private:
 			flags |= SDL_WINDOW_BORDERLESS;
 		if (r->desc.feel != B_NORMAL_WINDOW_FEEL)
 			flags |= SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
-		if (r->desc.feel == B_FLOATING_APP_WINDOW_FEEL || r->desc.feel == B_FLOATING_ALL_WINDOW_FEEL)
+		// Modal windows too: window managers (openbox) keep utility windows
+		// above the others of their application, so a modal window of
+		// another type would stay under a floating one.
+		if (r->desc.feel != B_NORMAL_WINDOW_FEEL)
 			flags |= SDL_WINDOW_UTILITY;
 		int w = std::max(1, Px(r->desc.frame.Width()) + 1);
 		int h = std::max(1, Px(r->desc.frame.Height()) + 1);

@@ -17,6 +17,8 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -196,9 +198,12 @@ protected:
 
 	// Starts Vanto (the build's, or a copy of it) and waits until both its
 	// windows are shown and framed.
-	void StartVanto(const std::string& program = std::string(TEST_BINARY_DIR) + "/Vanto")
+	void StartVanto(const std::string& program = std::string(TEST_BINARY_DIR) + "/Vanto",
+		const std::vector<std::string>& paths = {})
 	{
-		fVanto = std::make_unique<Child>(std::vector<std::string>{program},
+		std::vector<std::string> argv = {program};
+		argv.insert(argv.end(), paths.begin(), paths.end());
+		fVanto = std::make_unique<Child>(argv,
 			std::vector<std::string>{"KIT_DISPLAY=desktop"}, fDir.Path("vanto.out"));
 		ASSERT_TRUE(fVanto->Started());
 		int x, y;
@@ -322,6 +327,109 @@ TEST_F(UnderAWindowManager, BothWindowsCarryVantosIconAndTheClassItsDesktopEntry
 	}
 	Close(kMainTitle, kCloseBox);
 	EXPECT_EQ(fVanto->WaitForExit(kTimeout), 0);
+}
+
+
+// The X windows of the clients titled exactly title, and the manager's
+// stacking of all clients, bottom to top.
+std::vector<std::string> Lines(const std::string& command)
+{
+	std::vector<std::string> lines;
+	FILE* out = popen(command.c_str(), "r");
+	if (out == nullptr)
+		return lines;
+	char line[4096];
+	while (fgets(line, sizeof(line), out) != nullptr) {
+		std::string text = line;
+		while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+			text.pop_back();
+		lines.push_back(text);
+	}
+	pclose(out);
+	return lines;
+}
+
+std::vector<unsigned long> ClientsTitled(const char* title)
+{
+	std::vector<unsigned long> ids;
+	for (const std::string& line : Lines(std::string("xdotool search --name '^") + title + "$'"))
+		ids.push_back(std::stoul(line));
+	return ids;
+}
+
+std::vector<unsigned long> Stacking()
+{
+	std::vector<unsigned long> ids;
+	std::vector<std::string> lines = Lines("xprop -root _NET_CLIENT_LIST_STACKING");
+	if (lines.empty())
+		return ids;
+	size_t at = lines[0].find('#');
+	for (size_t i = at; at != std::string::npos && i < lines[0].size();) {
+		size_t start = lines[0].find("0x", i);
+		if (start == std::string::npos)
+			break;
+		size_t end = start;
+		ids.push_back(std::stoul(lines[0].substr(start), &end, 16));
+		i = start + end;
+	}
+	return ids;
+}
+
+// DELETE of a full directory under openbox: the question opens in front of
+// the progress window (always on top, opened first), and Escape or the
+// manager's close box on it answer "Cancel", so the directory stays. A
+// screenshot with the question open: build/screenshots/delete-question.png.
+TEST_F(UnderAWindowManager, TheDeleteQuestionIsInFrontAndEscapeOrItsCloseBoxCancel)
+{
+	for (const char* answer : {"Escape", "close box"}) {
+		SCOPED_TRACE(answer);
+		TempDir shown;
+		std::ofstream(shown.MakeDir("full") + "/inside") << "kept";
+		StartVanto(std::string(TEST_BINARY_DIR) + "/Vanto", {shown.Path()});
+		if (HasFatalFailure())
+			return;
+		Close(kAboutTitle, kCloseBox);
+		ASSERT_TRUE(WaitUntil([&] { return !Shown(kAboutTitle); }, kTimeout, kPoll));
+		int x = 0, y = 0;
+		ASSERT_TRUE(fScreen->FindWindow(kMainTitle, &x, &y));
+		// Row 1 of the left pane ("full", the only entry), then DELETE.
+		snooze(300000);
+		ASSERT_TRUE(XScreen::Click(x + 60, y + 89));
+		snooze(300000);
+		ASSERT_TRUE(XScreen::Click(x + 316, y + 703));
+		ASSERT_TRUE(WaitUntil([&] { return Shown("Delete"); }, kTimeout, kPoll))
+			<< ReadFile(fDir.Path("vanto.out"));
+		ASSERT_TRUE(WaitUntil([&] { return ClientsTitled(kMainTitle).size() == 2; }, kTimeout,
+			kPoll));
+		std::vector<unsigned long> question = ClientsTitled("Delete");
+		ASSERT_EQ(question.size(), 1u);
+		// Above both "Vanto" windows once the manager has stacked them.
+		EXPECT_TRUE(WaitUntil([&] {
+			std::vector<unsigned long> stack = Stacking();
+			auto place = [&](unsigned long id) {
+				return std::find(stack.begin(), stack.end(), id) - stack.begin();
+			};
+			for (unsigned long other : ClientsTitled(kMainTitle)) {
+				if (place(question[0]) <= place(other))
+					return false;
+			}
+			return place(question[0]) < (long)stack.size();
+		}, kTimeout, kPoll));
+		if (strcmp(answer, "Escape") == 0) {
+			EXPECT_TRUE(fScreen->SavePNG(Screenshot("delete-question.png")));
+			ASSERT_TRUE(XScreen::Xdotool("key Escape"));
+		} else {
+			Close("Delete", kCloseBox);
+		}
+		EXPECT_TRUE(WaitUntil([&] { return !Shown("Delete"); }, kTimeout, kPoll));
+		// The progress window closes when the command is through.
+		EXPECT_TRUE(WaitUntil([&] { return ClientsTitled(kMainTitle).size() == 1; }, kTimeout,
+			kPoll));
+		EXPECT_EQ(ReadFile(shown.Path("full/inside")), "kept");
+		Close(kMainTitle, kCloseBox);
+		EXPECT_EQ(fVanto->WaitForExit(kTimeout), 0);
+		fVanto.reset();
+	}
 }
 
 }  // namespace
