@@ -122,8 +122,11 @@ void VantoWindow::_ClearHighlight(int32 pane)
 // the end of a command.
 void VantoWindow::_Finished(const Batch& batch, const VantoOutcome& outcome, int32 handled)
 {
-	const char* command = batch.command == MCDE ? "Copy"
-		: batch.command == MMFE ? "Move" : "DELETE";
+	const char* command = "DELETE";
+	if (batch.command == MCDE)
+		command = "Copy";
+	else if (batch.command == MMFE)
+		command = "Move";
 	int32 total = (int32)batch.rows.size();
 	std::string line;
 	if (outcome.cancelled) {

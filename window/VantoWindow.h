@@ -3,7 +3,8 @@
 // sends its message here; MessageReceived dispatches to the handlers.
 //
 // Selection record: per pane, the row indices of that pane's last selection
-// message and how many are not yet consumed by a command. The record also
+// message and how many are not yet consumed by a command. Copy, Move and
+// DELETE take the record whole when they start and spend it at once. The record also
 // keeps the listing generation it was made in and the entry of each row, so
 // that a command never acts on a row of another listing, or on a row that
 // has moved under a remembered index: such an index is skipped.
@@ -96,8 +97,7 @@ public:
 	static std::string FailureText(const char* command, int32 failed, int32 total, int error,
 		const char* name);
 	// Shows "command: FailureText(...)" in the notice line and as a trace.
-	void ShowFailure(const char* command, int32 failed, int32 total, int error,
-		const char* name);
+	void ShowFailure(const char* command, int32 failed, int32 total, int error, const char* name);
 
 	// Dialogs and windows.
 	void MakeDir();

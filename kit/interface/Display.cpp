@@ -369,8 +369,8 @@ std::vector<Display::WindowRecord*> Display::_Stacking()
 	auto tier = [this](const WindowRecord& r) {
 		if (!IsFloating(r))
 			return 2;
-		return r.desc.feel == B_MODAL_APP_WINDOW_FEEL || r.desc.feel == B_MODAL_ALL_WINDOW_FEEL ? 0
-			: 1;
+		bool modal = r.desc.feel == B_MODAL_APP_WINDOW_FEEL || r.desc.feel == B_MODAL_ALL_WINDOW_FEEL;
+		return modal ? 0 : 1;
 	};
 	std::vector<WindowRecord*> stack;
 	for (int pass = 0; pass < 3; pass++) {

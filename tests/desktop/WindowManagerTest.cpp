@@ -329,7 +329,6 @@ TEST_F(UnderAWindowManager, BothWindowsCarryVantosIconAndTheClassItsDesktopEntry
 	EXPECT_EQ(fVanto->WaitForExit(kTimeout), 0);
 }
 
-
 // The X windows of the clients titled exactly title, and the manager's
 // stacking of all clients, bottom to top.
 std::vector<std::string> Lines(const std::string& command)

@@ -413,9 +413,13 @@ TEST_F(FileCommands, EachCommandWorksOnTheSelectionItWasGiven)
 		const char* button;
 		uint32 code;
 	} cases[] = {{"Copy", MCDE}, {"Move", MMFE}, {"DELETE", MDFD}};
+	// Every case's directories stay until the end: a directory removed while
+	// a pane still hears of it could give its node numbers to the next.
+	TempDir dirs[3][2];
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.button);
-		TempDir from, into;
+		const TempDir& from = dirs[&c - cases][0];
+		const TempDir& into = dirs[&c - cases][1];
 		for (int i = 0; i < 18; i++) {
 			char name[16];
 			snprintf(name, sizeof(name), "file%02d", i);
@@ -621,9 +625,10 @@ BMessenger progress_window()
 // other row goes.
 TEST_F(FileCommands, TheWindowAnswersWhileDeleteRunsAndItsQuestionIsOpen)
 {
+	TempDir dirs[2];   // kept to the end, as above
 	for (const char* answer : {"Escape", "close box"}) {
 		SCOPED_TRACE(answer);
-		TempDir from;
+		const TempDir& from = dirs[strcmp(answer, "Escape") == 0 ? 0 : 1];
 		for (int i = 0; i < 1000; i++)
 			from.Write("f" + std::to_string(i), "x");
 		from.Write("full/inside", "kept");
@@ -696,9 +701,11 @@ TEST_F(FileCommands, CancelStopsTheCommandAndTheLineSaysHowFarItGot)
 		bool cancel;
 	} cases[] = {{"Copy", MCDE, true}, {"DELETE", MDFD, true}, {"Copy", MCDE, false},
 		{"DELETE", MDFD, false}};
+	TempDir dirs[4][2];   // kept to the end, as above
 	for (const Case& c : cases) {
 		SCOPED_TRACE(std::string(c.button) + (c.cancel ? " Cancel" : " close box"));
-		TempDir from, into;
+		const TempDir& from = dirs[&c - cases][0];
+		const TempDir& into = dirs[&c - cases][1];
 		for (int i = 0; i < 12; i++)
 			from.Write("file" + std::to_string(i), "data " + std::to_string(i));
 		ASSERT_TRUE(fVanto.ShowDirectory(1, from.Path()));
@@ -718,8 +725,7 @@ TEST_F(FileCommands, CancelStopsTheCommandAndTheLineSaysHowFarItGot)
 			WithLockedWindow(progress, [&](BWindow* window) {
 				BView* button = window->FindView("Cancel Button");
 				BRect bounds = button->Bounds();
-				cancel = button->ConvertToScreen(
-					BPoint(bounds.Width() / 2, bounds.Height() / 2));
+				cancel = button->ConvertToScreen(BPoint(bounds.Width() / 2, bounds.Height() / 2));
 			});
 			kit_test::Click(cancel.x, cancel.y);
 		} else {
