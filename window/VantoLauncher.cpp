@@ -82,30 +82,31 @@ void VantoLauncher::_Run()
 		}
 
 		guard.lock();
+		if (!fWaiting.empty()) {
+			Group& group = fWaiting.front();
+			if (status != B_OK && group.failed++ == 0) {
+				group.firstError = errno_from_status(status);
+				group.firstName = ref.name != nullptr ? ref.name : "";
+			}
+			if (group.next == group.refs.size()) {
+				BMessage failure(MCFL);
+				failure.AddString("command", "Launch");
+				failure.AddInt32("error", group.firstError);
+				failure.AddString("name", group.firstName.c_str());
+				failure.AddInt32("failed", group.failed);
+				failure.AddInt32("total", (int32)group.refs.size());
+				bool tell = group.failed > 0;
+				BMessenger report = fReport;
+				fWaiting.pop_front();
+				// Told while still busy: once idle, the window has it.
+				if (tell) {
+					guard.unlock();
+					report.SendMessage(&failure);
+					guard.lock();
+				}
+			}
+		}
 		fBusy = false;
 		fTried++;
-		if (fWaiting.empty())
-			continue;   // dropped meanwhile
-		Group& group = fWaiting.front();
-		if (status != B_OK && group.failed++ == 0) {
-			group.firstError = errno_from_status(status);
-			group.firstName = ref.name != nullptr ? ref.name : "";
-		}
-		if (group.next < group.refs.size())
-			continue;
-		BMessage failure(MCFL);
-		failure.AddString("command", "Launch");
-		failure.AddInt32("error", group.firstError);
-		failure.AddString("name", group.firstName.c_str());
-		failure.AddInt32("failed", group.failed);
-		failure.AddInt32("total", (int32)group.refs.size());
-		bool tell = group.failed > 0;
-		BMessenger report = fReport;
-		fWaiting.pop_front();
-		if (tell) {
-			guard.unlock();
-			report.SendMessage(&failure);
-			guard.lock();
-		}
 	}
 }
