@@ -52,7 +52,7 @@ void before_entry(uint32 command, int32 i)
 		hook(command, i);
 }
 
-}  // namespace
+}   // namespace
 
 // What one command works through: the source pane's remembered rows as they
 // were when it started.
@@ -72,10 +72,7 @@ struct VantoWindow::Batch {
 	~Batch() { sRunningCommands--; }
 };
 
-int32 VantoWindow::RunningCommands()
-{
-	return sRunningCommands.load();
-}
+int32 VantoWindow::RunningCommands() { return sRunningCommands.load(); }
 
 void VantoWindow::SetEntryHook(EntryHook hook)
 {
@@ -285,10 +282,7 @@ void VantoWindow::_MoveBatch(const Batch& batch)
 
 // #pragma mark - delete
 
-void VantoWindow::DeleteEntry()
-{
-	NewDelete();
-}
+void VantoWindow::DeleteEntry() { NewDelete(); }
 
 void VantoWindow::NewDelete()
 {

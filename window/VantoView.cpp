@@ -68,13 +68,13 @@ static float column_width(const BRect& screen)
 }
 
 VantoView::VantoView(BRect frame, const char* name)
-	:
-	BView(frame, name, B_FOLLOW_ALL_SIDES, B_FULL_UPDATE_ON_RESIZE | B_WILL_DRAW | B_PULSE_NEEDED),
-	noticeLine(nullptr),
-	volumeArea(nullptr),
-	volumeCount(0),
-	noticeIndex(0),
-	fHeldSince(-1)
+	: BView(frame, name, B_FOLLOW_ALL_SIDES,
+		B_FULL_UPDATE_ON_RESIZE | B_WILL_DRAW | B_PULSE_NEEDED),
+	  noticeLine(nullptr),
+	  volumeArea(nullptr),
+	  volumeCount(0),
+	  noticeIndex(0),
+	  fHeldSince(-1)
 {
 	BRect screen = screen_frame();
 	float w = column_width(screen);
@@ -165,10 +165,7 @@ void VantoView::Draw(BRect updateRect)
 		B_SOLID_HIGH);
 }
 
-void VantoView::Pulse()
-{
-	NextNotice(system_time());
-}
+void VantoView::Pulse() { NextNotice(system_time()); }
 
 void VantoView::ShowNotice(const char* text)
 {

@@ -45,18 +45,17 @@ static BRect screen_frame()
 }
 
 VantoWindow::VantoWindow(BRect frame, const char* leftStart, const char* rightStart)
-	:
-	BWindow(frame, "Vanto", B_TITLED_WINDOW, B_NOT_RESIZABLE, B_CURRENT_WORKSPACE),
-	activePane(1),
-	volumes(nullptr),
-	invokedRow(-1),
-	prefsWindow(nullptr),
-	aboutFrame(0, 0, -1, -1),
-	menuBar(nullptr),
-	projectMenu(nullptr),
-	filePanel(nullptr),
-	background(nullptr),
-	fLauncher(new VantoLauncher)
+	: BWindow(frame, "Vanto", B_TITLED_WINDOW, B_NOT_RESIZABLE, B_CURRENT_WORKSPACE),
+	  activePane(1),
+	  volumes(nullptr),
+	  invokedRow(-1),
+	  prefsWindow(nullptr),
+	  aboutFrame(0, 0, -1, -1),
+	  menuBar(nullptr),
+	  projectMenu(nullptr),
+	  filePanel(nullptr),
+	  background(nullptr),
+	  fLauncher(new VantoLauncher)
 {
 	fLauncher->SetReport(BMessenger(this));
 	background = new VantoView(Frame().OffsetToCopy(0, 0), "VantoView");
@@ -239,9 +238,7 @@ void VantoWindow::MessageReceived(BMessage* message)
 		case kLaunchAnswered:
 			_LaunchAnswered(message);
 			break;
-		case MCFL:
-			_CommandFailed(message);
-			break;
+		case MCFL: _CommandFailed(message); break;
 		default:
 			BWindow::MessageReceived(message);
 			printf("Vanto WindowDefault REFS RECEVIED !!!!!\n");

@@ -227,7 +227,7 @@ private:
 BAlert::BAlert(const char* title, const char* text, const char* button0, const char* button1,
 	const char* button2, button_width width, alert_type type)
 	: BWindow(BRect(0, 0, kMinWidth - 1, 99), title ? title : "", B_MODAL_WINDOW_LOOK,
-		  B_MODAL_ALL_WINDOW_FEEL, B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE),
+		B_MODAL_ALL_WINDOW_FEEL, B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE),
 	  fType(type),
 	  fText(text ? text : ""),
 	  fInvoker(nullptr),

@@ -369,7 +369,8 @@ std::vector<Display::WindowRecord*> Display::_Stacking()
 	auto tier = [this](const WindowRecord& r) {
 		if (!IsFloating(r))
 			return 2;
-		bool modal = r.desc.feel == B_MODAL_APP_WINDOW_FEEL || r.desc.feel == B_MODAL_ALL_WINDOW_FEEL;
+		bool modal = r.desc.feel == B_MODAL_APP_WINDOW_FEEL
+			|| r.desc.feel == B_MODAL_ALL_WINDOW_FEEL;
 		return modal ? 0 : 1;
 	};
 	std::vector<WindowRecord*> stack;
