@@ -372,8 +372,9 @@ TEST_P(RandomInput, NoCrashAndTheWindowStillAnswers)
 	// Still answering: questions closed, a listing hands over, a click
 	// selects, and the window takes its lock at once.
 	// Every other window is asked to quit: the about window takes no Escape
-	// and may have been dragged over the rows.
-	for (int i = 0; i < 20; i++) {
+	// and may have been dragged over the rows. The commands still running
+	// (a delete may ask again) are let finish: their end re-reads a pane.
+	for (int i = 0; i < 200; i++) {
 		std::string other;
 		for (const kit_test::WindowInfo& info : kit_test::Windows()) {
 			if (info.title != "Vanto") {
@@ -381,10 +382,23 @@ TEST_P(RandomInput, NoCrashAndTheWindowStillAnswers)
 				break;
 			}
 		}
-		if (other.empty())
+		if (other.empty() && VantoWindow::RunningCommands() == 0)
 			break;
-		CloseWindow(other.c_str());
+		if (!other.empty()) {
+			CloseWindow(other.c_str());
+			continue;
+		}
+		WaitUntil([] {
+			if (VantoWindow::RunningCommands() == 0)
+				return true;
+			for (const kit_test::WindowInfo& info : kit_test::Windows()) {
+				if (info.title != "Vanto")
+					return true;
+			}
+			return false;
+		});
 	}
+	ASSERT_EQ(VantoWindow::RunningCommands(), 0);
 	ASSERT_TRUE(TryLocked([] {}));
 	ASSERT_TRUE(fVanto->ShowDirectory(1, fTree.Path()));
 	ASSERT_GE(Rows(1), 1);
