@@ -33,17 +33,14 @@ enum : uint32 {
 	MRTC = 'MRTC',   // right path field committed
 
 	// Between Vanto's other objects.
-	// To the main window: a command failed on some of its entries; the notice
-	// line says so. Fields: "command" (string, as its button reads:
-	// "Rename", "MakeDir"), "error" (int32 errno, or a string: the reason),
-	// "name" (string, the first entry that failed), "failed" and "total"
-	// (int32, entries; both 1 when absent).
-	MCFL = 'MCFL',
 	MUDD = 'MUDD',   // to the application: both panes re-read their directories
 	Okey = 'Okey',   // a dialog's "Okay" button
-	// To the main window: a dialog's rename or make-directory failed; fields
-	// "command" ("Rename", "MakeDir"), "name" (the typed text), "error"
-	// (errno) and "status" (the kit's status code).
+	// To the main window: a command failed, for its notice line. Fields:
+	// "command" (string: "Rename", "MakeDir", "Launch"), "error" (int32
+	// errno, or a string giving the reason in words), "name" (string: the
+	// typed text or the first entry that failed); optional "failed" and
+	// "total" (int32 entries, 1 when absent) and "status" (the kit's status
+	// code, not read).
 	MDOF = 'MDOF',
 	// Blank buttons; also the initial message of every launch. Inside classes
 	// derived from BHandler write ::Name (BHandler::Name() hides it).

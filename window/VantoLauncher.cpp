@@ -89,7 +89,7 @@ void VantoLauncher::_Run()
 				group.firstName = ref.name != nullptr ? ref.name : "";
 			}
 			if (group.next == group.refs.size()) {
-				BMessage failure(MCFL);
+				BMessage failure(MDOF);
 				failure.AddString("command", "Launch");
 				failure.AddInt32("error", group.firstError);
 				failure.AddString("name", group.firstName.c_str());

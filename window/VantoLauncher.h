@@ -2,7 +2,7 @@
 // another, so that the window that asks never waits for a program to start
 // (each launch forks and waits for the exec). Entries are launched in the
 // order they were handed over. What the roster refuses shows as a trace
-// line, and once each handed-over group is through, as one MCFL message to
+// line, and once each handed-over group is through, as one MDOF message to
 // the report target ("Launch", how many of the group failed, the first
 // reason and name).
 #pragma once

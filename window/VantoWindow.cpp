@@ -238,7 +238,7 @@ void VantoWindow::MessageReceived(BMessage* message)
 		case kLaunchAnswered:
 			_LaunchAnswered(message);
 			break;
-		case MCFL: _CommandFailed(message); break;
+		case MDOF: _CommandFailed(message); break;
 		default:
 			BWindow::MessageReceived(message);
 			printf("Vanto WindowDefault REFS RECEVIED !!!!!\n");

@@ -2,7 +2,7 @@
 // under the menu, in the headless application: which command, how many of
 // how many, the reason and the first name. Real faults: a full tmpfs, a
 // read-only one, another volume, a name that exists, a path that is not
-// there, a directory handed to the roster.
+// there, a directory handed to the roster, a rename onto a name that exists.
 #include <gtest/gtest.h>
 
 #include <errno.h>
@@ -25,11 +25,14 @@
 #include "MessageCodes.h"
 #include "TempDir.h"
 #include "VantoHarness.h"
+#include "VantoInputWindow.h"
 #include "VantoLauncher.h"
 
 using namespace vanto_test;
 
 namespace {
+
+const char kRenameTitle[] = "Enter new name for File or Directory";
 
 std::string contents(const std::string& path)
 {
@@ -217,6 +220,20 @@ TEST_F(FailureNotice, EachCommandThatFailsSaysWhyAndOnWhat)
 				ASSERT_TRUE(kit_test::WaitForIdle());
 			},
 			"Launch: not started: Is a directory (folder)"},
+		{"a rename onto a name that exists",
+			[&] {
+				Select(1, {"two"});
+				fVanto.ClickButton("Rename");
+				kit_test::WindowInfo dialog;
+				ASSERT_TRUE(kit_test::WaitForWindow(kRenameTitle, 10000000, &dialog));
+				ASSERT_TRUE(dialog.window->Lock());
+				FileWindow->inputWindow->textControl->SetText("three");
+				dialog.window->Unlock();
+				kit_test::Click(dialog.frame.left + 290, dialog.frame.top + 55);
+				ASSERT_TRUE(kit_test::WaitForWindowGone(kRenameTitle));
+				ASSERT_TRUE(WaitUntil([&] { return Notice().rfind("Rename", 0) == 0; }));
+			},
+			"Rename: not renamed: File exists (three)"},
 	};
 	for (Case& c : cases) {
 		SCOPED_TRACE(c.what);
@@ -257,7 +274,7 @@ TEST_F(FailureNotice, TheWindowShowsTheFailuresItIsSent)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.line);
-		BMessage failure(MCFL);
+		BMessage failure(MDOF);
 		failure.AddString("command", c.command);
 		if (c.reason != nullptr)
 			failure.AddString("error", c.reason);
