@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include <limits.h>
@@ -65,12 +66,20 @@ status_t lock_built(BLooper* window, bigtime_t timeout)
 // lock until the question is answered, which quitting the alert does, so
 // the walk comes back to busy windows until each is locked or gone. A
 // window that another thread is still building counts as busy: it is
-// locked, asked and quit once built.
+// locked, asked and quit once built. Windows registered while the walk
+// waits join it (that question may have been asked after the walk began).
 template<typename F>
 bool each_window_locked(BLooper* self, F f)
 {
-	std::vector<BLooper*> waiting = live_windows();
-	waiting.erase(std::remove(waiting.begin(), waiting.end(), self), waiting.end());
+	std::unordered_set<BLooper*> seen{self};
+	std::vector<BLooper*> waiting;
+	auto joinNew = [&] {
+		for (BLooper* window : live_windows()) {
+			if (seen.insert(window).second)
+				waiting.push_back(window);
+		}
+	};
+	joinNew();
 	bigtime_t timeout = 0;
 	while (!waiting.empty()) {
 		std::vector<BLooper*> busy;
@@ -85,6 +94,7 @@ bool each_window_locked(BLooper* self, F f)
 			// Any other answer: gone or quitting, it goes by itself.
 		}
 		waiting.swap(busy);
+		joinNew();
 		timeout = 10000;
 	}
 	return true;

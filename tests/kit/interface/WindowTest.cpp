@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "Alert.h"
 #include "Application.h"
 #include "InterfaceTestSupport.h"
 #include "Message.h"
@@ -648,6 +649,56 @@ INSTANTIATE_TEST_SUITE_P(Races, WindowLeftUnshown,
 	::testing::Values(UnshownCase{"ByALoopersMessage", Builder::kLoopersMessage},
 		UnshownCase{"ByAThreadThatEnded", Builder::kThreadThatEnded}),
 	[](const ::testing::TestParamInfo<UnshownCase>& info) { return std::string(info.param.name); });
+
+// Asks a question (an alert, waited for on the window's thread) when told,
+// once go is open.
+class AskingWindow : public BWindow {
+public:
+	AskingWindow(BRect frame, Latch* entered, Latch* go, std::atomic<int32>* answer)
+		: BWindow(frame, "Asking", B_TITLED_WINDOW, 0), fEntered(entered), fGo(go), fAnswer(answer)
+	{
+	}
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what != 'ASK') {
+			BWindow::MessageReceived(message);
+			return;
+		}
+		fEntered->Open();
+		fGo->Wait();
+		BAlert* alert = new BAlert("Question", "Go on?", "Yes", "No");
+		*fAnswer = alert->Go();
+	}
+
+private:
+	Latch* fEntered;
+	Latch* fGo;
+	std::atomic<int32>* fAnswer;
+};
+
+// A busy window asks its question after the quit has begun (and has found
+// it busy): the quit closes the question too, so that the window can go,
+// instead of waiting on it for ever.
+TEST(Races, AQuestionAskedAfterTheQuitBeganIsClosedByIt)
+{
+	ASSERT_EQ(be_app, nullptr);
+	BApplication* app = new BApplication("application/x-vnd.kit-test");
+	Latch entered, asked;
+	std::atomic<int32> answer{-2};
+	LatchWindow* first = new LatchWindow(BRect(300, 50, 399, 149), &asked);
+	first->Show();
+	AskingWindow* asking = new AskingWindow(BRect(50, 50, 249, 199), &entered, &asked, &answer);
+	asking->Show();
+	ASSERT_EQ(BMessenger(asking).SendMessage('ASK'), B_OK);
+	entered.Wait();
+	app->PostMessage(B_QUIT_REQUESTED);
+	app->Run();
+
+	EXPECT_EQ(answer.load(), -1);
+	EXPECT_FALSE(BLooper::IsValid(asking));
+	EXPECT_TRUE(kit_test::Windows().empty());
+	delete app;
+}
 
 // ---- the view tree ----
 
