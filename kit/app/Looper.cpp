@@ -5,7 +5,9 @@
 #include <deque>
 #include <mutex>
 #include <new>
+#include <pthread.h>
 #include <utility>
+#include <vector>
 
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/asan_interface.h>
@@ -35,7 +37,7 @@ std::chrono::steady_clock::time_point deadline_after(bigtime_t timeout)
 
 } // namespace
 
-status_t LooperCore::Lock(bigtime_t timeout)
+status_t LooperCore::Lock(bigtime_t timeout, bool waitBuilt)
 {
 	thread_id self = find_thread(nullptr);
 	std::unique_lock<std::mutex> guard(lockMutex);
@@ -46,7 +48,8 @@ status_t LooperCore::Lock(bigtime_t timeout)
 	auto refused = [&] { return dead || (quitting && thread.load() != self); };
 	if (refused())
 		return B_BAD_VALUE;
-	auto freeOrRefused = [&] { return owner == -1 || refused(); };
+	auto free = [&] { return owner == -1 && (!waitBuilt || builder == -1 || builder == self); };
+	auto freeOrRefused = [&] { return free() || refused(); };
 	if (!freeOrRefused()) {
 		if (timeout <= 0)
 			return B_WOULD_BLOCK;
@@ -94,6 +97,78 @@ bool LooperCore::HeldByCaller()
 	thread_id self = find_thread(nullptr);
 	std::lock_guard<std::mutex> guard(lockMutex);
 	return owner == self;
+}
+
+void LooperCore::EndBuilding()
+{
+	{
+		std::lock_guard<std::mutex> guard(lockMutex);
+		if (builder == -1)
+			return;
+		builder = -1;
+	}
+	lockFree.notify_all();
+}
+
+namespace {
+
+// The loopers a thread builds. Kept through a plain pointer, so that the
+// threads that never build (most of them) register nothing to run when they
+// end; a thread that has built has its list ended by the key's destructor.
+typedef std::vector<std::weak_ptr<LooperCore>> BuildingLoopers;
+
+thread_local BuildingLoopers* sBuilding = nullptr;
+
+void end_building(BuildingLoopers* building)
+{
+	BuildingLoopers ending;
+	ending.swap(*building);
+	for (std::weak_ptr<LooperCore>& weak : ending) {
+		if (std::shared_ptr<LooperCore> core = weak.lock())
+			core->EndBuilding();
+	}
+}
+
+void end_building_at_thread_end(void* data)
+{
+	BuildingLoopers* building = static_cast<BuildingLoopers*>(data);
+	end_building(building);
+	sBuilding = nullptr;
+	delete building;
+}
+
+pthread_key_t building_key()
+{
+	static pthread_key_t key = [] {
+		pthread_key_t made;
+		pthread_key_create(&made, end_building_at_thread_end);
+		return made;
+	}();
+	return key;
+}
+
+}   // namespace
+
+void kit_private::BeginBuilding(const std::shared_ptr<LooperCore>& core)
+{
+	thread_id self = find_thread(nullptr);
+	{
+		std::lock_guard<std::mutex> guard(core->lockMutex);
+		if (core->thread.load() >= 0 || core->dead)
+			return;
+		core->builder = self;
+	}
+	if (sBuilding == nullptr) {
+		sBuilding = new BuildingLoopers;
+		pthread_setspecific(building_key(), sBuilding);
+	}
+	sBuilding->push_back(core);
+}
+
+void kit_private::EndBuildingOnThisThread()
+{
+	if (sBuilding != nullptr && !sBuilding->empty())
+		end_building(sBuilding);
 }
 
 status_t LooperCore::Post(BMessage* message, int32 handlerToken, bool ignoreCapacity,
@@ -507,6 +582,9 @@ thread_id BLooper::Run()
 		return thread;
 	fThread = thread;
 	LooperRegistry::Get().SetLooperThread(fCore, thread);
+	// Running, it is built: the application's quit may have it now (and
+	// does not touch this object before its thread ends).
+	fCore->EndBuilding();
 	resume_thread(thread);
 	return thread;
 }
@@ -562,6 +640,8 @@ void BLooper::_RunLoop()
 			std::lock_guard<std::mutex> guard(core->queueMutex);
 			quit = core->quitRequested;
 		}
+		// A window this message made and did not show is complete now.
+		kit_private::EndBuildingOnThisThread();
 		core->Unlock();
 		if (quit)
 			break;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include <limits.h>
@@ -50,21 +51,40 @@ std::vector<BLooper*> live_windows()
 	return live;
 }
 
+// Locks a window once no other thread is still building it.
+status_t lock_built(BLooper* window, bigtime_t timeout)
+{
+	std::shared_ptr<LooperCore> core = LooperRegistry::Get().CoreFor(window);
+	if (!core)
+		return B_BAD_VALUE;
+	return core->Lock(timeout, true);
+}
+
 // Runs f on each window but self with the window locked (f unlocks it or
 // quits it; false stops the walk). No single window is waited on for long:
 // one busy in a modal question (an alert's Go() on its own thread) holds its
 // lock until the question is answered, which quitting the alert does, so
-// the walk comes back to busy windows until each is locked or gone.
+// the walk comes back to busy windows until each is locked or gone. A
+// window that another thread is still building counts as busy: it is
+// locked, asked and quit once built. Windows registered while the walk
+// waits join it (that question may have been asked after the walk began).
 template<typename F>
 bool each_window_locked(BLooper* self, F f)
 {
-	std::vector<BLooper*> waiting = live_windows();
-	waiting.erase(std::remove(waiting.begin(), waiting.end(), self), waiting.end());
+	std::unordered_set<BLooper*> seen{self};
+	std::vector<BLooper*> waiting;
+	auto joinNew = [&] {
+		for (BLooper* window : live_windows()) {
+			if (seen.insert(window).second)
+				waiting.push_back(window);
+		}
+	};
+	joinNew();
 	bigtime_t timeout = 0;
 	while (!waiting.empty()) {
 		std::vector<BLooper*> busy;
 		for (BLooper* window : waiting) {
-			status_t status = window->LockWithTimeout(timeout);
+			status_t status = lock_built(window, timeout);
 			if (status == B_OK) {
 				if (!f(window))
 					return false;
@@ -74,6 +94,7 @@ bool each_window_locked(BLooper* self, F f)
 			// Any other answer: gone or quitting, it goes by itself.
 		}
 		waiting.swap(busy);
+		joinNew();
 		timeout = 10000;
 	}
 	return true;
@@ -260,6 +281,10 @@ void BApplication::RegisterWindow(BLooper* window)
 {
 	if (window == nullptr)
 		return;
+	// Marked before the quit can see it: until it runs (or the caller's
+	// message ends) the window is its builder's.
+	if (std::shared_ptr<LooperCore> core = LooperRegistry::Get().CoreFor(window))
+		kit_private::BeginBuilding(core);
 	WindowList& list = window_list();
 	std::lock_guard<std::mutex> guard(list.lock);
 	if (std::find(list.windows.begin(), list.windows.end(), window) == list.windows.end())

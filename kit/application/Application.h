@@ -34,7 +34,8 @@ public:
 	void Quit() override;
 	// Default: for each registered window still open (and not already
 	// quitting): lock it, ask its QuitRequested(), and Quit() it when it
-	// agrees; false at the first that refuses.
+	// agrees; false at the first that refuses. A window that another thread
+	// is still building is waited for (see RegisterWindow).
 	bool QuitRequested() override;
 	void MessageReceived(BMessage* message) override;
 	virtual void ReadyToRun();
@@ -48,7 +49,11 @@ public:
 	status_t InitCheck() const { return fInit; }
 
 	// Loopers that quit when the application does (windows register here,
-	// and unregister before they go).
+	// and unregister before they go). A looper registered before it runs
+	// is being built by the registering thread until it runs, that thread's
+	// current message ends, or that thread ends; the application's quit and
+	// destructor wait for it meanwhile, so that it never goes away under
+	// the code making it.
 	int32 CountWindows() const;
 	BLooper* WindowAt(int32 index) const;
 	static void RegisterWindow(BLooper* window);

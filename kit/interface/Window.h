@@ -9,7 +9,9 @@
 // its close box or anywhere) hides, deletes its views (each gets
 // DetachedFromWindow first) and deletes itself. Lock() on a window that has
 // quit returns false, also for a thread already waiting for the lock.
-// Windows register with the application so that its quit reaches them.
+// Windows register with the application so that its quit reaches them; a
+// window still being built (until its first Show, or the end of the message
+// its builder handles) is left to its builder, and the quit closes it after.
 //
 // Input: the display posts B_MOUSE_DOWN, B_MOUSE_UP, B_MOUSE_MOVED,
 // B_MOUSE_WHEEL_CHANGED, B_KEY_DOWN and B_KEY_UP. Mouse messages go to the

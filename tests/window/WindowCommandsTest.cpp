@@ -1,6 +1,7 @@
 // The main window's commands that open other windows: the version alert
-// (its "Quit" and Escape only close it), `MZFF` (nothing), and the
-// open-file panel with its answer, good and bad.
+// (its "Quit" and Escape only close it), `MZFF` (nothing), the open-file
+// panel with its answer, good and bad, and the windows they build while
+// the application quits.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -116,6 +117,46 @@ INSTANTIATE_TEST_SUITE_P(Dismissals, VersionAlert, ::testing::Values(kEscape, kC
 	[](const ::testing::TestParamInfo<Dismissal>& info) {
 		return std::string(info.param == kEscape ? "Escape" : "ClickQuit");
 	});
+
+// The version alert and the make-directory dialog asked for while the
+// application quits: the window built on the main window's thread is closed
+// by the quit, once built, also when it came after the quit had begun (the
+// alert then holds the main window in its question until the quit closes
+// it), and the application ends with every window closed.
+struct QuitRace {
+	const char* name;
+	std::vector<uint32> toWindow;   // posted to the main window, in order
+	bool quitFirst;                 // the quit is posted before them
+};
+
+class CommandsWhileQuitting : public ::testing::TestWithParam<QuitRace> {};
+
+TEST_P(CommandsWhileQuitting, TheApplicationEndsWithEveryWindowClosed)
+{
+	const QuitRace& race = GetParam();
+	{
+		VantoHarness vanto;
+		ASSERT_TRUE(vanto.Started());
+		BMessenger main = WindowMessenger("Vanto");
+		BMessenger app(be_app);
+		if (race.quitFirst)
+			app.SendMessage(B_QUIT_REQUESTED);
+		for (uint32 what : race.toWindow)
+			main.SendMessage(what);
+		if (!race.quitFirst)
+			app.SendMessage(B_QUIT_REQUESTED);
+		ASSERT_TRUE(WaitUntil([&] { return vanto.App() == nullptr; }));
+	}
+	EXPECT_TRUE(kit_test::Windows().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Races, CommandsWhileQuitting,
+	::testing::Values(QuitRace{"AlertThenQuit", {MVOP}, false},
+		QuitRace{"QuitThenAlert", {MVOP}, true},
+		QuitRace{"MakeDirThenQuit", {MMDC, MMDC}, false},
+		QuitRace{"QuitThenMakeDir", {MMDC, MMDC}, true},
+		QuitRace{"QuitThenMakeDirAndAlert", {MMDC, MVOP}, true}),
+	[](const ::testing::TestParamInfo<QuitRace>& info) { return std::string(info.param.name); });
 
 // Everything a command could change that a user would see.
 struct Snapshot {

@@ -53,12 +53,19 @@ struct LooperCore {
 	// Set when the looper starts to quit: from then on only its own thread
 	// and a thread that holds the lock already may take it.
 	bool quitting = false;
+	// The thread still building the looper: the one that registered it as a
+	// window before it ran, until it runs, that thread's current message
+	// ends or that thread ends (-1: none). The application's quit waits for
+	// it, so that no window goes away under the code still making it.
+	thread_id builder = -1;
 
-	status_t Lock(bigtime_t timeout);
+	// With waitBuilt, also waits while another thread builds the looper.
+	status_t Lock(bigtime_t timeout, bool waitBuilt = false);
 	void Unlock();
 	// Gives up every nesting level the calling thread holds; returns how many.
 	int32 UnlockAll();
 	bool HeldByCaller();
+	void EndBuilding();
 
 	// The queue.
 	std::mutex queueMutex;
@@ -80,6 +87,12 @@ struct LooperCore {
 	void MarkFinished();
 	void WaitFinished();
 };
+
+// The calling thread builds the looper from now on, if it has not run yet.
+void BeginBuilding(const std::shared_ptr<LooperCore>& core);
+// Every looper the calling thread builds is built: at the end of each message
+// a looper handles, and when a thread ends.
+void EndBuildingOnThisThread();
 
 struct HandlerEntry {
 	BHandler* handler;

@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "Alert.h"
 #include "Application.h"
 #include "InterfaceTestSupport.h"
 #include "Message.h"
@@ -455,6 +459,244 @@ TEST_F(WindowTest, TheApplicationsQuitReachesItsWindows)
 	be_app->Unlock();
 	EXPECT_TRUE(kit_test::WaitForWindowGone("Registered"));
 	fWindow = nullptr;
+	delete app;
+}
+
+// ---- windows being built while the application quits ----
+
+// One thread opens it, others wait for it.
+class Latch {
+public:
+	void Open()
+	{
+		{
+			std::lock_guard<std::mutex> guard(fLock);
+			fOpen = true;
+		}
+		fOpened.notify_all();
+	}
+	void Wait()
+	{
+		std::unique_lock<std::mutex> guard(fLock);
+		fOpened.wait(guard, [this] { return fOpen; });
+	}
+
+private:
+	std::mutex fLock;
+	std::condition_variable fOpened;
+	bool fOpen = false;
+};
+
+class PausingWindow : public BWindow {
+public:
+	PausingWindow(BRect frame, const std::function<void()>& pause)
+		: BWindow(frame, "Being built", B_TITLED_WINDOW, 0)
+	{
+		if (pause)
+			pause();
+	}
+};
+
+class PausingView : public BView {
+public:
+	PausingView(BRect frame, const std::function<void()>& pause, std::atomic<bool>* attached)
+		: BView(frame, "made late", B_FOLLOW_ALL_SIDES, B_WILL_DRAW), fAttached(attached)
+	{
+		if (pause)
+			pause();
+	}
+	void AttachedToWindow() override { *fAttached = true; }
+
+private:
+	std::atomic<bool>* fAttached;
+};
+
+// Opens the latch when the application's quit asks it, which the quit does
+// only after it has looked at the windows registered before it.
+class LatchWindow : public BWindow {
+public:
+	LatchWindow(BRect frame, Latch* latch)
+		: BWindow(frame, "Asked second", B_TITLED_WINDOW, 0), fLatch(latch)
+	{
+	}
+	bool QuitRequested() override
+	{
+		fLatch->Open();
+		return true;
+	}
+
+private:
+	Latch* fLatch;
+};
+
+enum class BuildPause { kInWindowConstructor, kBetweenViews };
+
+struct BuildRace {
+	const char* name;
+	BuildPause pause;
+};
+
+class WindowBuiltWhileQuitting : public ::testing::TestWithParam<BuildRace> {};
+
+// Another thread builds a window, stopping while the window is registered
+// but not complete; the application's quit meets it there and passes on to
+// the next window, whose QuitRequested lets the builder go on. The window
+// must still be there for its builder, and the quit closes it once shown.
+TEST_P(WindowBuiltWhileQuitting, TheBuilderFinishesAndTheQuitClosesTheWindow)
+{
+	ASSERT_EQ(be_app, nullptr);
+	BApplication* app = new BApplication("application/x-vnd.kit-test");
+	Latch registered, asked;
+	auto pause = [&] {
+		registered.Open();
+		asked.Wait();
+	};
+	const BuildPause where = GetParam().pause;
+	std::atomic<bool> attached{false};
+	bool aliveAfterPause = false;
+	BWindow* built = nullptr;
+	std::thread builder([&] {
+		BRect frame(50, 50, 249, 199);
+		built = new PausingWindow(frame,
+			where == BuildPause::kInWindowConstructor ? std::function<void()>(pause) : nullptr);
+		BView* view = new PausingView(BRect(0, 0, 199, 149),
+			where == BuildPause::kBetweenViews ? std::function<void()>(pause) : nullptr,
+			&attached);
+		// Gone here, the window would be use after free below.
+		aliveAfterPause = BLooper::IsValid(built);
+		if (!aliveAfterPause) {
+			delete view;
+			return;
+		}
+		built->AddChild(view);
+		built->Show();
+	});
+	registered.Wait();
+	LatchWindow* second = new LatchWindow(BRect(300, 50, 399, 149), &asked);
+	second->Show();
+	app->PostMessage(B_QUIT_REQUESTED);
+	app->Run();
+	builder.join();
+
+	EXPECT_TRUE(aliveAfterPause) << "the quit deleted a window its builder was still making";
+	EXPECT_TRUE(attached.load());
+	EXPECT_FALSE(BLooper::IsValid(built));
+	EXPECT_FALSE(BLooper::IsValid(second));
+	EXPECT_TRUE(kit_test::Windows().empty());
+	delete app;
+}
+
+INSTANTIATE_TEST_SUITE_P(Races, WindowBuiltWhileQuitting,
+	::testing::Values(BuildRace{"InItsConstructor", BuildPause::kInWindowConstructor},
+		BuildRace{"BetweenItsViews", BuildPause::kBetweenViews}),
+	[](const ::testing::TestParamInfo<BuildRace>& info) { return std::string(info.param.name); });
+
+// Builds a window on its own thread, in a message, and leaves it unshown.
+class BuildingLooper : public BLooper {
+public:
+	BuildingLooper() : BLooper("builder") {}
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what != 'BILD') {
+			BLooper::MessageReceived(message);
+			return;
+		}
+		built = new BWindow(BRect(50, 50, 149, 149), "Left unshown", B_TITLED_WINDOW, 0);
+		done.Open();
+	}
+	BWindow* built = nullptr;
+	Latch done;
+};
+
+enum class Builder { kLoopersMessage, kThreadThatEnded };
+
+struct UnshownCase {
+	const char* name;
+	Builder builder;
+};
+
+class WindowLeftUnshown : public ::testing::TestWithParam<UnshownCase> {};
+
+// A window built and never shown is complete once its builder's message is
+// over, or its builder has ended: the quit closes it and does not wait on.
+TEST_P(WindowLeftUnshown, TheQuitClosesItOnceItsBuilderIsDone)
+{
+	ASSERT_EQ(be_app, nullptr);
+	BApplication* app = new BApplication("application/x-vnd.kit-test");
+	BWindow* built = nullptr;
+	BuildingLooper* looper = nullptr;
+	if (GetParam().builder == Builder::kLoopersMessage) {
+		looper = new BuildingLooper;
+		looper->Run();
+		ASSERT_EQ(looper->PostMessage('BILD'), B_OK);
+		looper->done.Wait();
+		built = looper->built;
+	} else {
+		std::thread builder([&] {
+			built = new BWindow(BRect(50, 50, 149, 149), "Left unshown", B_TITLED_WINDOW, 0);
+		});
+		builder.join();
+	}
+	app->PostMessage(B_QUIT_REQUESTED);
+	app->Run();
+	EXPECT_FALSE(BLooper::IsValid(built));
+	if (looper != nullptr && looper->Lock())
+		looper->Quit();
+	delete app;
+}
+
+INSTANTIATE_TEST_SUITE_P(Races, WindowLeftUnshown,
+	::testing::Values(UnshownCase{"ByALoopersMessage", Builder::kLoopersMessage},
+		UnshownCase{"ByAThreadThatEnded", Builder::kThreadThatEnded}),
+	[](const ::testing::TestParamInfo<UnshownCase>& info) { return std::string(info.param.name); });
+
+// Asks a question (an alert, waited for on the window's thread) when told,
+// once go is open.
+class AskingWindow : public BWindow {
+public:
+	AskingWindow(BRect frame, Latch* entered, Latch* go, std::atomic<int32>* answer)
+		: BWindow(frame, "Asking", B_TITLED_WINDOW, 0), fEntered(entered), fGo(go), fAnswer(answer)
+	{
+	}
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what != 'ASK') {
+			BWindow::MessageReceived(message);
+			return;
+		}
+		fEntered->Open();
+		fGo->Wait();
+		BAlert* alert = new BAlert("Question", "Go on?", "Yes", "No");
+		*fAnswer = alert->Go();
+	}
+
+private:
+	Latch* fEntered;
+	Latch* fGo;
+	std::atomic<int32>* fAnswer;
+};
+
+// A busy window asks its question after the quit has begun (and has found
+// it busy): the quit closes the question too, so that the window can go,
+// instead of waiting on it for ever.
+TEST(Races, AQuestionAskedAfterTheQuitBeganIsClosedByIt)
+{
+	ASSERT_EQ(be_app, nullptr);
+	BApplication* app = new BApplication("application/x-vnd.kit-test");
+	Latch entered, asked;
+	std::atomic<int32> answer{-2};
+	LatchWindow* first = new LatchWindow(BRect(300, 50, 399, 149), &asked);
+	first->Show();
+	AskingWindow* asking = new AskingWindow(BRect(50, 50, 249, 199), &entered, &asked, &answer);
+	asking->Show();
+	ASSERT_EQ(BMessenger(asking).SendMessage('ASK'), B_OK);
+	entered.Wait();
+	app->PostMessage(B_QUIT_REQUESTED);
+	app->Run();
+
+	EXPECT_EQ(answer.load(), -1);
+	EXPECT_FALSE(BLooper::IsValid(asking));
+	EXPECT_TRUE(kit_test::Windows().empty());
 	delete app;
 }
 
