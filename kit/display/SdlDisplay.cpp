@@ -5,6 +5,9 @@
 // connection to the newest window, which the X server may see only after
 // this thread destroyed that window (BadWindow, and Xlib ends the process).
 // Frames are copied from the records into each window's SDL surface.
+// Another program may destroy one of the windows at any time: the errors
+// that follow on the X connection are logged, and the window counts as
+// closed.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
@@ -14,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -104,6 +108,42 @@ bool SpecialKey(SDL_Keycode sym, char* byte, int32* key)
 int32 Px(float v)
 {
 	return (int32)floorf(v + 0.5f);
+}
+
+// Xlib ends the process on any error unless a handler takes it. On a
+// desktop, requests about a window another program has just destroyed fail
+// (BadWindow, BadDrawable) and are to be expected: on the display's own
+// connection they are logged and forgotten. Anything else, and other
+// connections' errors, go to the handler that was there before (SDL's,
+// then Xlib's).
+std::atomic<::Display*> sXConnection{nullptr};
+std::atomic<XErrorHandler> sPreviousXErrorHandler{nullptr};
+
+int OnXError(::Display* connection, XErrorEvent* error)
+{
+	if (connection == sXConnection.load()
+		&& (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+		char text[80];
+		XGetErrorText(connection, error->error_code, text, sizeof(text));
+		fprintf(stderr, "display: X error ignored, a window is gone: %s (request %d.%d, 0x%lx)\n",
+			text, error->request_code, error->minor_code, error->resourceid);
+		return 0;
+	}
+	XErrorHandler previous = sPreviousXErrorHandler.load();
+	return previous != nullptr ? previous(connection, error) : 0;
+}
+
+// Once SDL's connection is known (its first window). SDL puts its own
+// handler back when its video stops, so a display started again installs
+// this one again.
+void HandleXErrors(::Display* connection)
+{
+	if (sXConnection.load() == connection)
+		return;
+	XErrorHandler previous = XSetErrorHandler(&OnXError);
+	if (previous != &OnXError)
+		sPreviousXErrorHandler.store(previous);
+	sXConnection.store(connection);
 }
 
 // Who this program's windows are to the desktop, from the executable's own
@@ -336,6 +376,9 @@ private:
 		}
 		// After the start: whoever waits for it does not wait for the file.
 		fIdentity = ReadAppIdentity();
+		// The X events SDL does not turn into its own, among them a window
+		// destroyed by another program.
+		SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 
 		for (;;) {
 			SDL_Event event;
@@ -484,9 +527,76 @@ private:
 		}
 	}
 
+	// The desktop window of r was destroyed by another program: SDL lets
+	// its own go, and the window is closed as though through its close box
+	// (it is hidden until shown again). A window that cannot be closed gets
+	// a new desktop window.
+	void _NativeGoneLocked(WindowRecord* r, const XDestroyWindowEvent& destroyed,
+		std::vector<std::pair<BMessenger, BMessage*>>* out)
+	{
+		fprintf(stderr, "display: window \"%s\" destroyed by another program\n",
+			r->desc.title.c_str());
+		// SDL hides a window before destroying it and waits for its
+		// UnmapNotify, without a time limit, when it cannot tell the window
+		// is unmapped (the question fails for a window that is gone): it
+		// finds one waiting. Else SDL drops it as about no window of its own.
+		XEvent unmapped;
+		memset(&unmapped, 0, sizeof(unmapped));
+		unmapped.xunmap.type = UnmapNotify;
+		unmapped.xunmap.display = destroyed.display;
+		unmapped.xunmap.event = destroyed.window;
+		unmapped.xunmap.window = destroyed.window;
+		XPutBackEvent(destroyed.display, &unmapped);
+		SDL_DestroyWindow((SDL_Window*)r->native);
+		r->native = nullptr;
+		r->nativeID = 0;
+		if (r->desc.flags & B_NOT_CLOSABLE) {
+			r->changes |= kShown | kTitle | kFrame | kFlags | kPixels;
+			return;
+		}
+		r->shown = false;
+		if (fGrabID == r->id)
+			fGrabID = 0;
+		if (r->active) {
+			r->active = false;
+			BMessage* message = new BMessage(B_WINDOW_ACTIVATED);
+			message->AddBool("active", false);
+			message->AddInt64("when", system_time());
+			out->push_back({r->messenger, message});
+		}
+		out->push_back({r->messenger, new BMessage(B_QUIT_REQUESTED)});
+	}
+
+	WindowRecord* _ByXWindow(::Window xWindow)
+	{
+		for (auto& entry : fWindows) {
+			WindowRecord* r = entry.second.get();
+			if (r->native == nullptr)
+				continue;
+			SDL_SysWMinfo info;
+			SDL_VERSION(&info.version);
+			if (SDL_GetWindowWMInfo((SDL_Window*)r->native, &info)
+				&& info.subsystem == SDL_SYSWM_X11 && info.info.x11.window == xWindow)
+				return r;
+		}
+		return nullptr;
+	}
+
 	void _HandleLocked(const SDL_Event& event, std::vector<std::pair<BMessenger, BMessage*>>* out)
 	{
 		switch (event.type) {
+			case SDL_SYSWMEVENT: {
+				const SDL_SysWMmsg* message = event.syswm.msg;
+				if (message == nullptr || message->subsystem != SDL_SYSWM_X11
+					|| message->msg.x11.event.type != DestroyNotify)
+					return;
+				const XDestroyWindowEvent& destroyed = message->msg.x11.event.xdestroywindow;
+				if (destroyed.window != destroyed.event)
+					return;   // a child's
+				if (WindowRecord* r = _ByXWindow(destroyed.window))
+					_NativeGoneLocked(r, destroyed, out);
+				break;
+			}
 			case SDL_WINDOWEVENT: {
 				WindowRecord* r = _ByNative(event.window.windowID);
 				if (r == nullptr)
@@ -759,8 +869,10 @@ private:
 		SDL_SysWMinfo info;
 		SDL_VERSION(&info.version);
 		if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
-			if (fXFd < 0)
+			if (fXFd < 0) {
 				fXFd = ConnectionNumber(info.info.x11.display);
+				HandleXErrors(info.info.x11.display);
+			}
 			// Before the window is first shown, when window managers read it.
 			// SDL would name the class after the executable alone.
 			if (!fIdentity.className.empty()) {

@@ -5,6 +5,8 @@
 // about window alone goes, the main window takes the application with it
 // and the process ends with status 0. Both windows carry Vanto's icon and
 // the class its desktop entry names, so a taskbar shows and groups them.
+// A window another program destroys is closed as its close box would, and
+// Vanto goes on.
 // Screenshot: build/screenshots/window-manager.png.
 #include <gtest/gtest.h>
 
@@ -285,6 +287,46 @@ TEST_F(UnderAWindowManager, ClosingAWindowThroughTheManagerDoesWhatAQuitRequestD
 		std::string out = ReadFile(fDir.Path("vanto.out"));
 		EXPECT_NE(out.find("Quit Routine...."), std::string::npos) << out;
 		EXPECT_NE(out.find("DESTRUCTOR ROUTINE KLAR"), std::string::npos) << out;
+		fVanto.reset();
+	}
+}
+
+// xdotool windowclose destroys the X window outright, as a crashed or
+// hostile program's clean-up may: Xlib ended Vanto on the errors its next
+// requests about the window got. Now the about window simply goes and Vanto
+// answers Alt+Q; the main window takes the application with it.
+TEST_F(UnderAWindowManager, AWindowAnotherProgramDestroysIsClosedAndVantoGoesOn)
+{
+	for (const char* title : {kAboutTitle, kMainTitle}) {
+		SCOPED_TRACE(title);
+		StartVanto();
+		if (HasFatalFailure())
+			return;
+		ASSERT_TRUE(XScreen::Xdotool(std::string("search --onlyvisible --name '^") + title
+			+ "$' windowclose"));
+		if (std::string(title) == kAboutTitle) {
+			EXPECT_TRUE(WaitUntil([&] { return !Shown(kAboutTitle); }, kTimeout, kPoll));
+			ASSERT_TRUE(Shown(kMainTitle));
+			ASSERT_TRUE(fVanto->Running()) << ReadFile(fDir.Path("vanto.out"));
+			// Alt+Q again every 2 s while the main window shows: a key sent
+			// before the window took the focus is lost. xdotool may fail on
+			// the key's release, the window gone.
+			bigtime_t sent = 0;
+			EXPECT_TRUE(WaitUntil([&] {
+				if (!Shown(kMainTitle))
+					return true;
+				if (system_time() - sent > 2000000) {
+					XScreen::Xdotool("search --onlyvisible --name '^Vanto$' windowactivate --sync"
+									 " key --clearmodifiers alt+q 2>/dev/null");
+					sent = system_time();
+				}
+				return false;
+			}, kTimeout, kPoll));
+		}
+		EXPECT_EQ(fVanto->WaitForExit(kTimeout), 0) << ReadFile(fDir.Path("vanto.out"));
+		std::string out = ReadFile(fDir.Path("vanto.out"));
+		EXPECT_NE(out.find("DESTRUCTOR ROUTINE KLAR"), std::string::npos) << out;
+		EXPECT_EQ(out.find("X Error of failed request"), std::string::npos) << out;
 		fVanto.reset();
 	}
 }
