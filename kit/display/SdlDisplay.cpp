@@ -805,6 +805,7 @@ private:
 			}
 			if (changes & kFlags) {
 				SDL_SetWindowResizable(window, _Resizable(r) ? SDL_TRUE : SDL_FALSE);
+				_TellAllowedFunctions(r);
 			}
 			if (changes & kShown) {
 				if (r->shown) {
@@ -838,6 +839,50 @@ private:
 		uint32 f = r->desc.flags;
 		return !(f & B_NOT_RESIZABLE) && (f & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE))
 			!= (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE);
+	}
+
+	// What the window manager may do with the window, from its flags:
+	// Motif's hints, which managers still read (openbox leaves what is not
+	// allowed out of _NET_WM_ALLOWED_ACTIONS, and a drag on the title bar
+	// of a window not to be moved does nothing). Decorations as SDL sets
+	// them: all, or none when borderless.
+	void _TellAllowedFunctions(WindowRecord* r)
+	{
+		SDL_SysWMinfo info;
+		SDL_VERSION(&info.version);
+		if (!SDL_GetWindowWMInfo((SDL_Window*)r->native, &info) || info.subsystem != SDL_SYSWM_X11)
+			return;
+		enum : unsigned long {
+			kHasFunctions = 1 << 0,
+			kHasDecorations = 1 << 1,
+			kDecorateAll = 1 << 0,
+			kResize = 1 << 1,
+			kMove = 1 << 2,
+			kMinimize = 1 << 3,
+			kMaximize = 1 << 4,
+			kClose = 1 << 5,
+		};
+		uint32 flags = r->desc.flags;
+		unsigned long functions = 0;
+		if (_Resizable(r)) {
+			functions |= kResize;
+			if (!(flags & B_NOT_ZOOMABLE))
+				functions |= kMaximize;
+		}
+		if (!(flags & B_NOT_MOVABLE))
+			functions |= kMove;
+		if (!(flags & B_NOT_MINIMIZABLE))
+			functions |= kMinimize;
+		if (!(flags & B_NOT_CLOSABLE))
+			functions |= kClose;
+		bool borderless = SDL_GetWindowFlags((SDL_Window*)r->native) & SDL_WINDOW_BORDERLESS;
+		// flags, functions, decorations, input mode, status
+		unsigned long hints[5] = {kHasFunctions | kHasDecorations, functions,
+			borderless ? 0ul : (unsigned long)kDecorateAll, 0, 0};
+		::Display* x = info.info.x11.display;
+		Atom atom = XInternAtom(x, "_MOTIF_WM_HINTS", False);
+		XChangeProperty(x, info.info.x11.window, atom, atom, 32, PropModeReplace,
+			(const unsigned char*)hints, 5);
 	}
 
 	void _CreateNative(WindowRecord* r)
@@ -882,6 +927,7 @@ private:
 				XSetClassHint(info.info.x11.display, info.info.x11.window, &hint);
 			}
 		}
+		_TellAllowedFunctions(r);
 		r->upload.Set(clipping_rect{0, 0, r->width - 1, r->height - 1});
 	}
 
