@@ -14,6 +14,7 @@
 #include <limits.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -108,6 +109,28 @@ bool SpecialKey(SDL_Keycode sym, char* byte, int32* key)
 int32 Px(float v)
 {
 	return (int32)floorf(v + 0.5f);
+}
+
+// SDL's video asks libdbus for the session bus as it starts, and where
+// none runs (no address given, none at $XDG_RUNTIME_DIR/bus) libdbus
+// starts one: it forks dbus-launch from the display's thread, in a process
+// whose other threads may hold locks the child then waits on for ever (it
+// did under the address sanitizer). No bus is started for this program:
+// where none runs, the address says so. Set before main, while the
+// process has one thread and no one else reads the environment.
+__attribute__((constructor)) void NoSessionBusAutolaunch()
+{
+	const char* address = getenv("DBUS_SESSION_BUS_ADDRESS");
+	if (address != nullptr && address[0] != '\0')
+		return;
+	const char* runtime = getenv("XDG_RUNTIME_DIR");
+	if (runtime != nullptr && runtime[0] != '\0') {
+		std::string bus = std::string(runtime) + "/bus";
+		struct stat st;
+		if (stat(bus.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+			return;   // libdbus finds it there
+	}
+	setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
 // Xlib ends the process on any error unless a handler takes it. On a
