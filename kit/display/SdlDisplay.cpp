@@ -33,78 +33,11 @@
 #include "KitThreads.h"
 #include "Message.h"
 #include "OS.h"
-#include "UTF8.h"
+#include "SdlInput.h"
 
 namespace kit_private {
 
 namespace {
-
-uint32 MapModifiers(Uint16 mod)
-{
-	uint32 result = 0;
-	if (mod & KMOD_LSHIFT)
-		result |= B_SHIFT_KEY | B_LEFT_SHIFT_KEY;
-	if (mod & KMOD_RSHIFT)
-		result |= B_SHIFT_KEY | B_RIGHT_SHIFT_KEY;
-	// Alt is the platform's command key; the Windows/Super key its option key.
-	if (mod & KMOD_LALT)
-		result |= B_COMMAND_KEY | B_LEFT_COMMAND_KEY;
-	if (mod & KMOD_RALT)
-		result |= B_COMMAND_KEY | B_RIGHT_COMMAND_KEY;
-	if (mod & KMOD_LCTRL)
-		result |= B_CONTROL_KEY | B_LEFT_CONTROL_KEY;
-	if (mod & KMOD_RCTRL)
-		result |= B_CONTROL_KEY | B_RIGHT_CONTROL_KEY;
-	if (mod & KMOD_LGUI)
-		result |= B_OPTION_KEY | B_LEFT_OPTION_KEY;
-	if (mod & KMOD_RGUI)
-		result |= B_OPTION_KEY | B_RIGHT_OPTION_KEY;
-	if (mod & KMOD_CAPS)
-		result |= B_CAPS_LOCK;
-	if (mod & KMOD_NUM)
-		result |= B_NUM_LOCK;
-	return result;
-}
-
-uint32 MapButton(Uint8 button)
-{
-	switch (button) {
-		case SDL_BUTTON_LEFT: return B_PRIMARY_MOUSE_BUTTON;
-		case SDL_BUTTON_RIGHT: return B_SECONDARY_MOUSE_BUTTON;
-		case SDL_BUTTON_MIDDLE: return B_TERTIARY_MOUSE_BUTTON;
-		default: return 0;
-	}
-}
-
-// Keys without a character of their own: the byte they send, and for
-// function keys the "key" code.
-bool SpecialKey(SDL_Keycode sym, char* byte, int32* key)
-{
-	switch (sym) {
-		case SDLK_RETURN:
-		case SDLK_KP_ENTER: *byte = B_RETURN; return true;
-		case SDLK_BACKSPACE: *byte = B_BACKSPACE; return true;
-		case SDLK_TAB: *byte = B_TAB; return true;
-		case SDLK_ESCAPE: *byte = B_ESCAPE; return true;
-		case SDLK_LEFT: *byte = B_LEFT_ARROW; return true;
-		case SDLK_RIGHT: *byte = B_RIGHT_ARROW; return true;
-		case SDLK_UP: *byte = B_UP_ARROW; return true;
-		case SDLK_DOWN: *byte = B_DOWN_ARROW; return true;
-		case SDLK_INSERT: *byte = B_INSERT; return true;
-		case SDLK_DELETE: *byte = B_DELETE; return true;
-		case SDLK_HOME: *byte = B_HOME; return true;
-		case SDLK_END: *byte = B_END; return true;
-		case SDLK_PAGEUP: *byte = B_PAGE_UP; return true;
-		case SDLK_PAGEDOWN: *byte = B_PAGE_DOWN; return true;
-		default: break;
-	}
-	if (sym >= SDLK_F1 && sym <= SDLK_F12) {
-		*byte = B_FUNCTION_KEY;
-		*key = B_F1_KEY + (sym - SDLK_F1);
-		return true;
-	}
-	return false;
-}
 
 int32 Px(float v)
 {
@@ -493,11 +426,11 @@ private:
 		return nullptr;
 	}
 
-	BPoint _ScreenPoint(WindowRecord* r, int x, int y)
+	BPoint _ScreenPoint(WindowRecord* r, BPoint where)
 	{
 		int wx = 0, wy = 0;
 		SDL_GetWindowPosition((SDL_Window*)r->native, &wx, &wy);
-		return BPoint(wx + x, wy + y);
+		return BPoint(wx + where.x, wy + where.y);
 	}
 
 	void _Handle(const SDL_Event& event)
@@ -554,8 +487,7 @@ private:
 	// its own go, and the window is closed as though through its close box
 	// (it is hidden until shown again). A window that cannot be closed gets
 	// a new desktop window.
-	void _NativeGoneLocked(WindowRecord* r, const XDestroyWindowEvent& destroyed,
-		std::vector<std::pair<BMessenger, BMessage*>>* out)
+	void _NativeGoneLocked(WindowRecord* r, std::vector<std::pair<BMessenger, BMessage*>>* out)
 	{
 		fprintf(stderr, "display: window \"%s\" destroyed by another program\n",
 			r->desc.title.c_str());
@@ -563,13 +495,17 @@ private:
 		// UnmapNotify, without a time limit, when it cannot tell the window
 		// is unmapped (the question fails for a window that is gone): it
 		// finds one waiting. Else SDL drops it as about no window of its own.
-		XEvent unmapped;
-		memset(&unmapped, 0, sizeof(unmapped));
-		unmapped.xunmap.type = UnmapNotify;
-		unmapped.xunmap.display = destroyed.display;
-		unmapped.xunmap.event = destroyed.window;
-		unmapped.xunmap.window = destroyed.window;
-		XPutBackEvent(destroyed.display, &unmapped);
+		SDL_SysWMinfo info;
+		SDL_VERSION(&info.version);
+		if (SDL_GetWindowWMInfo((SDL_Window*)r->native, &info) && info.subsystem == SDL_SYSWM_X11) {
+			XEvent unmapped;
+			memset(&unmapped, 0, sizeof(unmapped));
+			unmapped.xunmap.type = UnmapNotify;
+			unmapped.xunmap.display = info.info.x11.display;
+			unmapped.xunmap.event = info.info.x11.window;
+			unmapped.xunmap.window = info.info.x11.window;
+			XPutBackEvent(info.info.x11.display, &unmapped);
+		}
 		SDL_DestroyWindow((SDL_Window*)r->native);
 		r->native = nullptr;
 		r->nativeID = 0;
@@ -607,187 +543,104 @@ private:
 
 	void _HandleLocked(const SDL_Event& event, std::vector<std::pair<BMessenger, BMessage*>>* out)
 	{
-		switch (event.type) {
-			case SDL_SYSWMEVENT: {
-				const SDL_SysWMmsg* message = event.syswm.msg;
-				if (message == nullptr || message->subsystem != SDL_SYSWM_X11
-					|| message->msg.x11.event.type != DestroyNotify)
-					return;
-				const XDestroyWindowEvent& destroyed = message->msg.x11.event.xdestroywindow;
-				if (destroyed.window != destroyed.event)
-					return;   // a child's
-				if (WindowRecord* r = _ByXWindow(destroyed.window))
-					_NativeGoneLocked(r, destroyed, out);
+		std::vector<SdlInput> inputs = TranslateSdlEvent(event, SDL_GetModState(), &fInput);
+		fModifiers.store(fInput.modifiers);
+		for (const SdlInput& input : inputs) {
+			WindowRecord* r = input.kind == SdlInput::kDestroyed ? _ByXWindow(input.xWindow)
+				: _ByNative(input.windowID);
+			if (r != nullptr)
+				_ApplyLocked(r, input, out);
+		}
+	}
+
+	void _ApplyLocked(WindowRecord* r, const SdlInput& input,
+		std::vector<std::pair<BMessenger, BMessage*>>* out)
+	{
+		switch (input.kind) {
+			case SdlInput::kCloseRequested:
+				if (!(r->desc.flags & B_NOT_CLOSABLE))
+					out->push_back({r->messenger, new BMessage(B_QUIT_REQUESTED)});
+				break;
+			case SdlInput::kMoved:
+				if (input.point != r->desc.frame.LeftTop()) {
+					r->desc.frame.OffsetTo(input.point);
+					BMessage* message = new BMessage(B_WINDOW_MOVED);
+					message->AddInt64("when", system_time());
+					message->AddPoint("where", input.point);
+					out->push_back({r->messenger, message});
+				}
+				break;
+			case SdlInput::kResized: {
+				float width = input.width - 1, height = input.height - 1;
+				if (width != r->desc.frame.Width() || height != r->desc.frame.Height()) {
+					r->desc.frame.right = r->desc.frame.left + width;
+					r->desc.frame.bottom = r->desc.frame.top + height;
+					BMessage* message = new BMessage(B_WINDOW_RESIZED);
+					message->AddInt64("when", system_time());
+					message->AddFloat("width", width);
+					message->AddFloat("height", height);
+					out->push_back({r->messenger, message});
+				}
+				r->upload.Set(clipping_rect{0, 0, r->width - 1, r->height - 1});
+				r->changes |= kPixels;
 				break;
 			}
-			case SDL_WINDOWEVENT: {
-				WindowRecord* r = _ByNative(event.window.windowID);
-				if (r == nullptr)
-					return;
-				switch (event.window.event) {
-					case SDL_WINDOWEVENT_CLOSE:
-						if (!(r->desc.flags & B_NOT_CLOSABLE))
-							out->push_back({r->messenger, new BMessage(B_QUIT_REQUESTED)});
-						break;
-					case SDL_WINDOWEVENT_MOVED: {
-						BPoint where(event.window.data1, event.window.data2);
-						if (where != r->desc.frame.LeftTop()) {
-							r->desc.frame.OffsetTo(where);
-							BMessage* message = new BMessage(B_WINDOW_MOVED);
-							message->AddInt64("when", system_time());
-							message->AddPoint("where", where);
-							out->push_back({r->messenger, message});
-						}
-						break;
-					}
-					case SDL_WINDOWEVENT_SIZE_CHANGED: {
-						float width = event.window.data1 - 1, height = event.window.data2 - 1;
-						if (width != r->desc.frame.Width() || height != r->desc.frame.Height()) {
-							r->desc.frame.right = r->desc.frame.left + width;
-							r->desc.frame.bottom = r->desc.frame.top + height;
-							BMessage* message = new BMessage(B_WINDOW_RESIZED);
-							message->AddInt64("when", system_time());
-							message->AddFloat("width", width);
-							message->AddFloat("height", height);
-							out->push_back({r->messenger, message});
-						}
-						r->upload.Set(clipping_rect{0, 0, r->width - 1, r->height - 1});
-						r->changes |= kPixels;
-						break;
-					}
-					case SDL_WINDOWEVENT_EXPOSED:
-					case SDL_WINDOWEVENT_SHOWN:
-					case SDL_WINDOWEVENT_RESTORED:
-						r->upload.Set(clipping_rect{0, 0, r->width - 1, r->height - 1});
-						r->changes |= kPixels;
-						break;
-					case SDL_WINDOWEVENT_FOCUS_GAINED:
-					case SDL_WINDOWEVENT_FOCUS_LOST: {
-						bool active = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
-						if (r->active != active) {
-							r->active = active;
-							if (active)
-								_Raise(r);
-							BMessage* message = new BMessage(B_WINDOW_ACTIVATED);
-							message->AddBool("active", active);
-							message->AddInt64("when", system_time());
-							out->push_back({r->messenger, message});
-						}
-						break;
-					}
-					case SDL_WINDOWEVENT_LEAVE:
-						_FlushMove(r, out);
-						out->push_back({r->messenger, _MouseMessage(r, B_MOUSE_MOVED, fPointer, fButtons,
-							fModifiers.load(), 0, 0, 0, true)});
-						break;
-					default:
-						break;
+			case SdlInput::kRedraw:
+				r->upload.Set(clipping_rect{0, 0, r->width - 1, r->height - 1});
+				r->changes |= kPixels;
+				break;
+			case SdlInput::kActivated:
+			case SdlInput::kDeactivated: {
+				bool active = input.kind == SdlInput::kActivated;
+				if (r->active != active) {
+					r->active = active;
+					if (active)
+						_Raise(r);
+					BMessage* message = new BMessage(B_WINDOW_ACTIVATED);
+					message->AddBool("active", active);
+					message->AddInt64("when", system_time());
+					out->push_back({r->messenger, message});
 				}
 				break;
 			}
-			case SDL_MOUSEMOTION: {
-				WindowRecord* r = _ByNative(event.motion.windowID);
-				if (r == nullptr)
-					return;
-				fPointer = _ScreenPoint(r, event.motion.x, event.motion.y);
-				fModifiers.store(MapModifiers(SDL_GetModState()));
-				_PostMove(r, fPointer, fModifiers.load(), out);
-				break;
-			}
-			case SDL_MOUSEBUTTONDOWN:
-			case SDL_MOUSEBUTTONUP: {
-				WindowRecord* r = _ByNative(event.button.windowID);
-				uint32 button = MapButton(event.button.button);
-				if (r == nullptr || button == 0)
-					return;
+			case SdlInput::kLeft:
 				_FlushMove(r, out);
-				fPointer = _ScreenPoint(r, event.button.x, event.button.y);
-				fModifiers.store(MapModifiers(SDL_GetModState()));
-				bool down = event.type == SDL_MOUSEBUTTONDOWN;
+				out->push_back({r->messenger, _MouseMessage(r, B_MOUSE_MOVED, fPointer, fButtons,
+					fModifiers.load(), 0, 0, 0, true)});
+				break;
+			case SdlInput::kMouseMoved:
+				fPointer = _ScreenPoint(r, input.point);
+				_PostMove(r, fPointer, input.modifiers, out);
+				break;
+			case SdlInput::kMouseDown:
+			case SdlInput::kMouseUp: {
+				_FlushMove(r, out);
+				fPointer = _ScreenPoint(r, input.point);
+				bool down = input.kind == SdlInput::kMouseDown;
 				int32 clicks = 0;
 				if (down) {
-					fButtons |= button;
-					clicks = _CountClicks(button, fPointer);
+					fButtons |= input.button;
+					clicks = _CountClicks(input.button, fPointer);
 				} else {
-					fButtons &= ~button;
+					fButtons &= ~input.button;
 				}
 				out->push_back({r->messenger, _MouseMessage(r, down ? B_MOUSE_DOWN : B_MOUSE_UP,
-					fPointer, fButtons, fModifiers.load(), clicks, 0, 0, false)});
+					fPointer, fButtons, input.modifiers, clicks, 0, 0, false)});
 				break;
 			}
-			case SDL_MOUSEWHEEL: {
-				WindowRecord* r = _ByNative(event.wheel.windowID);
-				if (r == nullptr)
-					return;
-				float dy = -(float)event.wheel.y, dx = (float)event.wheel.x;
-				if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
-					dy = -dy;
-					dx = -dx;
-				}
+			case SdlInput::kWheel:
 				_FlushMove(r, out);
-				out->push_back({r->messenger, _MouseMessage(r, B_MOUSE_WHEEL_CHANGED, fPointer, fButtons,
-					fModifiers.load(), 0, dx, dy, false)});
+				out->push_back({r->messenger, _MouseMessage(r, B_MOUSE_WHEEL_CHANGED, fPointer,
+					fButtons, input.modifiers, 0, input.wheelX, input.wheelY, false)});
 				break;
-			}
-			case SDL_KEYDOWN:
-			case SDL_KEYUP: {
-				WindowRecord* r = _ByNative(event.key.windowID);
-				fModifiers.store(MapModifiers(event.key.keysym.mod));
-				if (r == nullptr)
-					return;
-				bool down = event.type == SDL_KEYDOWN;
-				uint32 mods = fModifiers.load();
-				SDL_Keycode sym = event.key.keysym.sym;
-				int32 key = event.key.keysym.scancode;
-				char byte = 0;
-				char bytes[8];
-				if (SpecialKey(sym, &byte, &key)) {
-					bytes[0] = byte;
-					bytes[1] = 0;
-					if (down)
-						fSuppressText = true;
-					out->push_back({r->messenger,
-						_KeyMessage(down ? B_KEY_DOWN : B_KEY_UP, bytes, key, byte, mods)});
-					break;
-				}
-				if (sym <= 0 || sym >= 0x110000)
-					break;   // a modifier or a key with no character
-				utf8_encode((uint32)sym, bytes);
-				if (!down) {
-					out->push_back({r->messenger, _KeyMessage(B_KEY_UP, bytes, key, sym, mods)});
-					break;
-				}
-				if (mods & (B_COMMAND_KEY | B_CONTROL_KEY)) {
-					// Shortcuts: no text comes (or it is not wanted); send the
-					// key's own character now.
-					fSuppressText = true;
-					out->push_back({r->messenger, _KeyMessage(B_KEY_DOWN, bytes, key, sym, mods)});
-				} else {
-					// The character (with shift, dead keys, layouts) arrives as
-					// text input right after.
-					fSuppressText = false;
-					fTextKey = key;
-					fTextRaw = sym;
-				}
+			case SdlInput::kKeyDown:
+			case SdlInput::kKeyUp:
+				out->push_back({r->messenger,
+					_KeyMessage(input.kind == SdlInput::kKeyDown ? B_KEY_DOWN : B_KEY_UP,
+						input.bytes.c_str(), input.key, input.rawChar, input.modifiers)});
 				break;
-			}
-			case SDL_TEXTINPUT: {
-				WindowRecord* r = _ByNative(event.text.windowID);
-				if (r == nullptr || fSuppressText)
-					return;
-				uint32 mods = fModifiers.load();
-				// Several characters (an input method) become one message each.
-				const char* text = event.text.text;
-				while (*text != 0) {
-					int len = (int)utf8_char_length(text);
-					std::string one(text, len);
-					out->push_back({r->messenger,
-						_KeyMessage(B_KEY_DOWN, one.c_str(), fTextKey, fTextRaw, mods)});
-					text += len;
-				}
-				break;
-			}
-			default:
+			case SdlInput::kDestroyed:
+				_NativeGoneLocked(r, out);
 				break;
 		}
 	}
@@ -1005,9 +858,7 @@ private:
 	std::atomic<bool> fWakePending{false};
 	std::mutex fWakeLock;
 	bool fStopping = false;   // fWakeLock
-	bool fSuppressText = false;
-	int32 fTextKey = 0;
-	int32 fTextRaw = 0;
+	SdlInputState fInput;
 
 	struct ClipboardRequest {
 		std::mutex lock;
