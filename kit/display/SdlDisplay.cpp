@@ -674,14 +674,17 @@ private:
 				SDL_GetWindowSize(window, &w, &h);
 				int nx = Px(r->desc.frame.left), ny = Px(r->desc.frame.top);
 				int nw = Px(r->desc.frame.Width()) + 1, nh = Px(r->desc.frame.Height()) + 1;
-				if (nw != w || nh != h)
+				if (nw != w || nh != h) {
 					SDL_SetWindowSize(window, std::max(1, nw), std::max(1, nh));
+					_TellGravity(r);
+				}
 				if (nx != x || ny != y)
 					SDL_SetWindowPosition(window, nx, ny);
 			}
 			if (changes & kFlags) {
 				SDL_SetWindowResizable(window, _Resizable(r) ? SDL_TRUE : SDL_FALSE);
 				_TellAllowedFunctions(r);
+				_TellGravity(r);
 			}
 			if (changes & kShown) {
 				if (r->shown) {
@@ -761,6 +764,31 @@ private:
 			(const unsigned char*)hints, 5);
 	}
 
+	// The frame is the window's content area: the manager is to put its
+	// decorations around the content where the content was asked to be
+	// (static gravity), not move the content inward by their size. SDL
+	// writes these hints when it makes the window and again when its size or
+	// resizability changes; the gravity is added each time after it.
+	void _TellGravity(WindowRecord* r)
+	{
+		SDL_SysWMinfo info;
+		SDL_VERSION(&info.version);
+		if (!SDL_GetWindowWMInfo((SDL_Window*)r->native, &info) || info.subsystem != SDL_SYSWM_X11)
+			return;
+		XSizeHints* hints = XAllocSizeHints();
+		if (hints == nullptr)
+			return;
+		long supplied = 0;
+		if (!XGetWMNormalHints(info.info.x11.display, info.info.x11.window, hints, &supplied))
+			hints->flags = 0;
+		hints->flags |= PWinGravity | PPosition | USPosition;
+		hints->win_gravity = StaticGravity;
+		hints->x = Px(r->desc.frame.left);
+		hints->y = Px(r->desc.frame.top);
+		XSetWMNormalHints(info.info.x11.display, info.info.x11.window, hints);
+		XFree(hints);
+	}
+
 	void _CreateNative(WindowRecord* r)
 	{
 		Uint32 flags = SDL_WINDOW_HIDDEN;
@@ -804,6 +832,7 @@ private:
 			}
 		}
 		_TellAllowedFunctions(r);
+		_TellGravity(r);
 		r->upload.Set(clipping_rect{0, 0, r->width - 1, r->height - 1});
 	}
 

@@ -404,6 +404,46 @@ TEST_F(UnderAWindowManager, TheAboutWindowTellsTheManagerItIsNotToBeMoved)
 	EXPECT_EQ(fVanto->WaitForExit(kTimeout), 0);
 }
 
+// A window's frame is its content area: the manager puts its decorations
+// around the content where the content was asked to be (the main window's
+// from 5,24 to 1018,762 on a 1024x768 screen, the about window's from
+// 311,283 to 701,473), not below and right of it, and every frame lies on
+// the screen. Screenshot: build/screenshots/window-manager-frames.png.
+TEST_F(UnderAWindowManager, TheContentStandsWhereItsFrameSaysWithTheDecorationsAround)
+{
+	StartVanto();
+	if (HasFatalFailure())
+		return;
+	struct Case {
+		const char* title;
+		int x, y, width, height;
+	};
+	const Case cases[] = {
+		{kMainTitle, 5, 24, 1014, 739},
+		{kAboutTitle, 311, 283, 391, 191},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.title);
+		int x = 0, y = 0, w = 0, h = 0;
+		ASSERT_TRUE(fScreen->FindWindow(c.title, &x, &y, &w, &h));
+		EXPECT_EQ(x, c.x);
+		EXPECT_EQ(y, c.y);
+		EXPECT_EQ(w, c.width);
+		EXPECT_EQ(h, c.height);
+		int fx = 0, fy = 0, fw = 0, fh = 0;
+		ASSERT_TRUE(fScreen->WindowFrame(c.title, &fx, &fy, &fw, &fh));
+		EXPECT_LT(fy, y) << "no title bar above the content";
+		EXPECT_GE(fx, 0);
+		EXPECT_GE(fy, 0);
+		EXPECT_LE(fx + fw, 1024);
+		EXPECT_LE(fy + fh, 768);
+	}
+	snooze(500000);   // the last frames reach the X server
+	EXPECT_TRUE(fScreen->SavePNG(Screenshot("window-manager-frames.png")));
+	Close(kMainTitle, kCloseBox);
+	EXPECT_EQ(fVanto->WaitForExit(kTimeout), 0);
+}
+
 // A taskbar shows Vanto's icon for its windows and groups them by the
 // class its desktop entry names. The program runs as a copy under another
 // file name: the class is the application's, not the file's (SDL alone

@@ -206,6 +206,17 @@ public:
 		}
 	}
 
+	// Where the frame a window manager put around the shown window titled
+	// title lies on the screen, decorations and all; false while it has no
+	// frame.
+	bool WindowFrame(const char* title, int* x, int* y, int* width, int* height)
+	{
+		::Window client = fDisplay != nullptr && title != nullptr
+			? _FindId(DefaultRootWindow(fDisplay), title) : None;
+		::Window frame = client != None ? _Frame(client) : None;
+		return frame != None && frame != client && _Geometry(frame, x, y, width, height);
+	}
+
 	// The middle of the close box a window manager put on the frame of the
 	// shown window titled title, for managers that make each title bar
 	// button a window of its own (openbox does): the rightmost square
@@ -220,19 +231,8 @@ public:
 		int cx, cy, cw, ch;
 		if (!_Geometry(client, &cx, &cy, &cw, &ch))
 			return false;
-		// The frame: the client's ancestor just below the root.
-		::Window frame = client, root, parent, *children = nullptr;
-		unsigned int count = 0;
-		for (;;) {
-			if (!XQueryTree(fDisplay, frame, &root, &parent, &children, &count))
-				return false;
-			if (children != nullptr)
-				XFree(children);
-			if (parent == root || parent == None)
-				break;
-			frame = parent;
-		}
-		if (frame == client)
+		::Window frame = _Frame(client);
+		if (frame == None || frame == client)
 			return false;   // not reparented: no frame
 		::Window bar = _Child(frame, [&](int bx, int by, int bw, int bh) {
 			return by + bh <= cy && bw >= cw / 2 && bx < cx + cw && bx + bw > cx;
@@ -349,6 +349,23 @@ private:
 		if (display == h.ours || h.previous == nullptr)
 			return 0;
 		return h.previous(display, error);
+	}
+
+	// The client's ancestor just below the root: the manager's frame, or the
+	// client itself when it has none.
+	::Window _Frame(::Window client)
+	{
+		::Window frame = client, root, parent, *children = nullptr;
+		unsigned int count = 0;
+		for (;;) {
+			if (!XQueryTree(fDisplay, frame, &root, &parent, &children, &count))
+				return None;
+			if (children != nullptr)
+				XFree(children);
+			if (parent == root || parent == None)
+				return frame;
+			frame = parent;
+		}
 	}
 
 	bool _Property(::Window window, Atom property, std::vector<unsigned long>* values)
