@@ -395,11 +395,32 @@ private:
 		}
 	}
 
+	// SDL hides a window before destroying it and waits for its
+	// UnmapNotify, without a time limit, when it cannot tell the window is
+	// unmapped: the question fails for a window another program has just
+	// destroyed, and the display's thread hung. It finds one waiting; one
+	// it does not take is dropped later as about no window of SDL's.
+	static void _DestroySdlWindow(SDL_Window* window)
+	{
+		SDL_SysWMinfo info;
+		SDL_VERSION(&info.version);
+		if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+			XEvent unmapped;
+			memset(&unmapped, 0, sizeof(unmapped));
+			unmapped.xunmap.type = UnmapNotify;
+			unmapped.xunmap.display = info.info.x11.display;
+			unmapped.xunmap.event = info.info.x11.window;
+			unmapped.xunmap.window = info.info.x11.window;
+			XPutBackEvent(info.info.x11.display, &unmapped);
+		}
+		SDL_DestroyWindow(window);
+	}
+
 	// The desktop windows of records already gone (fLock held).
 	void _DestroyDeadLocked()
 	{
 		for (auto& dead : fDeadNatives)
-			SDL_DestroyWindow((SDL_Window*)dead.first);
+			_DestroySdlWindow((SDL_Window*)dead.first);
 		fDeadNatives.clear();
 	}
 
@@ -411,7 +432,7 @@ private:
 		for (auto& entry : fWindows) {
 			WindowRecord* r = entry.second.get();
 			if (r->native != nullptr)
-				SDL_DestroyWindow((SDL_Window*)r->native);
+				_DestroySdlWindow((SDL_Window*)r->native);
 			r->native = nullptr;
 			r->nativeID = 0;
 		}
@@ -491,22 +512,7 @@ private:
 	{
 		fprintf(stderr, "display: window \"%s\" destroyed by another program\n",
 			r->desc.title.c_str());
-		// SDL hides a window before destroying it and waits for its
-		// UnmapNotify, without a time limit, when it cannot tell the window
-		// is unmapped (the question fails for a window that is gone): it
-		// finds one waiting. Else SDL drops it as about no window of its own.
-		SDL_SysWMinfo info;
-		SDL_VERSION(&info.version);
-		if (SDL_GetWindowWMInfo((SDL_Window*)r->native, &info) && info.subsystem == SDL_SYSWM_X11) {
-			XEvent unmapped;
-			memset(&unmapped, 0, sizeof(unmapped));
-			unmapped.xunmap.type = UnmapNotify;
-			unmapped.xunmap.display = info.info.x11.display;
-			unmapped.xunmap.event = info.info.x11.window;
-			unmapped.xunmap.window = info.info.x11.window;
-			XPutBackEvent(info.info.x11.display, &unmapped);
-		}
-		SDL_DestroyWindow((SDL_Window*)r->native);
+		_DestroySdlWindow((SDL_Window*)r->native);
 		r->native = nullptr;
 		r->nativeID = 0;
 		if (r->desc.flags & B_NOT_CLOSABLE) {
