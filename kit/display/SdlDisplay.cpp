@@ -5,15 +5,20 @@
 // connection to the newest window, which the X server may see only after
 // this thread destroyed that window (BadWindow, and Xlib ends the process).
 // Frames are copied from the records into each window's SDL surface.
+// Another program may destroy one of the windows at any time: the errors
+// that follow on the X connection are logged, and the window counts as
+// closed.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
 #include <limits.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -28,82 +33,73 @@
 #include "KitThreads.h"
 #include "Message.h"
 #include "OS.h"
-#include "UTF8.h"
+#include "SdlInput.h"
 
 namespace kit_private {
 
 namespace {
 
-uint32 MapModifiers(Uint16 mod)
-{
-	uint32 result = 0;
-	if (mod & KMOD_LSHIFT)
-		result |= B_SHIFT_KEY | B_LEFT_SHIFT_KEY;
-	if (mod & KMOD_RSHIFT)
-		result |= B_SHIFT_KEY | B_RIGHT_SHIFT_KEY;
-	// Alt is the platform's command key; the Windows/Super key its option key.
-	if (mod & KMOD_LALT)
-		result |= B_COMMAND_KEY | B_LEFT_COMMAND_KEY;
-	if (mod & KMOD_RALT)
-		result |= B_COMMAND_KEY | B_RIGHT_COMMAND_KEY;
-	if (mod & KMOD_LCTRL)
-		result |= B_CONTROL_KEY | B_LEFT_CONTROL_KEY;
-	if (mod & KMOD_RCTRL)
-		result |= B_CONTROL_KEY | B_RIGHT_CONTROL_KEY;
-	if (mod & KMOD_LGUI)
-		result |= B_OPTION_KEY | B_LEFT_OPTION_KEY;
-	if (mod & KMOD_RGUI)
-		result |= B_OPTION_KEY | B_RIGHT_OPTION_KEY;
-	if (mod & KMOD_CAPS)
-		result |= B_CAPS_LOCK;
-	if (mod & KMOD_NUM)
-		result |= B_NUM_LOCK;
-	return result;
-}
-
-uint32 MapButton(Uint8 button)
-{
-	switch (button) {
-		case SDL_BUTTON_LEFT: return B_PRIMARY_MOUSE_BUTTON;
-		case SDL_BUTTON_RIGHT: return B_SECONDARY_MOUSE_BUTTON;
-		case SDL_BUTTON_MIDDLE: return B_TERTIARY_MOUSE_BUTTON;
-		default: return 0;
-	}
-}
-
-// Keys without a character of their own: the byte they send, and for
-// function keys the "key" code.
-bool SpecialKey(SDL_Keycode sym, char* byte, int32* key)
-{
-	switch (sym) {
-		case SDLK_RETURN:
-		case SDLK_KP_ENTER: *byte = B_RETURN; return true;
-		case SDLK_BACKSPACE: *byte = B_BACKSPACE; return true;
-		case SDLK_TAB: *byte = B_TAB; return true;
-		case SDLK_ESCAPE: *byte = B_ESCAPE; return true;
-		case SDLK_LEFT: *byte = B_LEFT_ARROW; return true;
-		case SDLK_RIGHT: *byte = B_RIGHT_ARROW; return true;
-		case SDLK_UP: *byte = B_UP_ARROW; return true;
-		case SDLK_DOWN: *byte = B_DOWN_ARROW; return true;
-		case SDLK_INSERT: *byte = B_INSERT; return true;
-		case SDLK_DELETE: *byte = B_DELETE; return true;
-		case SDLK_HOME: *byte = B_HOME; return true;
-		case SDLK_END: *byte = B_END; return true;
-		case SDLK_PAGEUP: *byte = B_PAGE_UP; return true;
-		case SDLK_PAGEDOWN: *byte = B_PAGE_DOWN; return true;
-		default: break;
-	}
-	if (sym >= SDLK_F1 && sym <= SDLK_F12) {
-		*byte = B_FUNCTION_KEY;
-		*key = B_F1_KEY + (sym - SDLK_F1);
-		return true;
-	}
-	return false;
-}
-
 int32 Px(float v)
 {
 	return (int32)floorf(v + 0.5f);
+}
+
+// SDL's video asks libdbus for the session bus as it starts, and where
+// none runs (no address given, none at $XDG_RUNTIME_DIR/bus) libdbus
+// starts one: it forks dbus-launch from the display's thread, in a process
+// whose other threads may hold locks the child then waits on for ever (it
+// did under the address sanitizer). No bus is started for this program:
+// where none runs, the address says so. Set before main, while the
+// process has one thread and no one else reads the environment.
+__attribute__((constructor)) void NoSessionBusAutolaunch()
+{
+	const char* address = getenv("DBUS_SESSION_BUS_ADDRESS");
+	if (address != nullptr && address[0] != '\0')
+		return;
+	const char* runtime = getenv("XDG_RUNTIME_DIR");
+	if (runtime != nullptr && runtime[0] != '\0') {
+		std::string bus = std::string(runtime) + "/bus";
+		struct stat st;
+		if (stat(bus.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+			return;   // libdbus finds it there
+	}
+	setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
+// Xlib ends the process on any error unless a handler takes it. On a
+// desktop, requests about a window another program has just destroyed fail
+// (BadWindow, BadDrawable) and are to be expected: on the display's own
+// connection they are logged and forgotten. Anything else, and other
+// connections' errors, go to the handler that was there before (SDL's,
+// then Xlib's).
+std::atomic<::Display*> sXConnection{nullptr};
+std::atomic<XErrorHandler> sPreviousXErrorHandler{nullptr};
+
+int OnXError(::Display* connection, XErrorEvent* error)
+{
+	if (connection == sXConnection.load()
+		&& (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+		char text[80];
+		XGetErrorText(connection, error->error_code, text, sizeof(text));
+		fprintf(stderr, "display: X error ignored, a window is gone: %s (request %d.%d, 0x%lx)\n",
+			text, error->request_code, error->minor_code, error->resourceid);
+		return 0;
+	}
+	XErrorHandler previous = sPreviousXErrorHandler.load();
+	return previous != nullptr ? previous(connection, error) : 0;
+}
+
+// Once SDL's connection is known (its first window). SDL puts its own
+// handler back when its video stops, so a display started again installs
+// this one again.
+void HandleXErrors(::Display* connection)
+{
+	if (sXConnection.load() == connection)
+		return;
+	XErrorHandler previous = XSetErrorHandler(&OnXError);
+	if (previous != &OnXError)
+		sPreviousXErrorHandler.store(previous);
+	sXConnection.store(connection);
 }
 
 // Who this program's windows are to the desktop, from the executable's own
@@ -336,6 +332,9 @@ private:
 		}
 		// After the start: whoever waits for it does not wait for the file.
 		fIdentity = ReadAppIdentity();
+		// The X events SDL does not turn into its own, among them a window
+		// destroyed by another program.
+		SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 
 		for (;;) {
 			SDL_Event event;
@@ -396,11 +395,32 @@ private:
 		}
 	}
 
+	// SDL hides a window before destroying it and waits for its
+	// UnmapNotify, without a time limit, when it cannot tell the window is
+	// unmapped: the question fails for a window another program has just
+	// destroyed, and the display's thread hung. It finds one waiting; one
+	// it does not take is dropped later as about no window of SDL's.
+	static void _DestroySdlWindow(SDL_Window* window)
+	{
+		SDL_SysWMinfo info;
+		SDL_VERSION(&info.version);
+		if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+			XEvent unmapped;
+			memset(&unmapped, 0, sizeof(unmapped));
+			unmapped.xunmap.type = UnmapNotify;
+			unmapped.xunmap.display = info.info.x11.display;
+			unmapped.xunmap.event = info.info.x11.window;
+			unmapped.xunmap.window = info.info.x11.window;
+			XPutBackEvent(info.info.x11.display, &unmapped);
+		}
+		SDL_DestroyWindow(window);
+	}
+
 	// The desktop windows of records already gone (fLock held).
 	void _DestroyDeadLocked()
 	{
 		for (auto& dead : fDeadNatives)
-			SDL_DestroyWindow((SDL_Window*)dead.first);
+			_DestroySdlWindow((SDL_Window*)dead.first);
 		fDeadNatives.clear();
 	}
 
@@ -412,7 +432,7 @@ private:
 		for (auto& entry : fWindows) {
 			WindowRecord* r = entry.second.get();
 			if (r->native != nullptr)
-				SDL_DestroyWindow((SDL_Window*)r->native);
+				_DestroySdlWindow((SDL_Window*)r->native);
 			r->native = nullptr;
 			r->nativeID = 0;
 		}
@@ -427,11 +447,11 @@ private:
 		return nullptr;
 	}
 
-	BPoint _ScreenPoint(WindowRecord* r, int x, int y)
+	BPoint _ScreenPoint(WindowRecord* r, BPoint where)
 	{
 		int wx = 0, wy = 0;
 		SDL_GetWindowPosition((SDL_Window*)r->native, &wx, &wy);
-		return BPoint(wx + x, wy + y);
+		return BPoint(wx + where.x, wy + where.y);
 	}
 
 	void _Handle(const SDL_Event& event)
@@ -484,177 +504,149 @@ private:
 		}
 	}
 
+	// The desktop window of r was destroyed by another program: SDL lets
+	// its own go, and the window is closed as though through its close box
+	// (it is hidden until shown again). A window that cannot be closed gets
+	// a new desktop window.
+	void _NativeGoneLocked(WindowRecord* r, std::vector<std::pair<BMessenger, BMessage*>>* out)
+	{
+		fprintf(stderr, "display: window \"%s\" destroyed by another program\n",
+			r->desc.title.c_str());
+		_DestroySdlWindow((SDL_Window*)r->native);
+		r->native = nullptr;
+		r->nativeID = 0;
+		if (r->desc.flags & B_NOT_CLOSABLE) {
+			r->changes |= kShown | kTitle | kFrame | kFlags | kPixels;
+			return;
+		}
+		r->shown = false;
+		if (fGrabID == r->id)
+			fGrabID = 0;
+		if (r->active) {
+			r->active = false;
+			BMessage* message = new BMessage(B_WINDOW_ACTIVATED);
+			message->AddBool("active", false);
+			message->AddInt64("when", system_time());
+			out->push_back({r->messenger, message});
+		}
+		out->push_back({r->messenger, new BMessage(B_QUIT_REQUESTED)});
+	}
+
+	WindowRecord* _ByXWindow(::Window xWindow)
+	{
+		for (auto& entry : fWindows) {
+			WindowRecord* r = entry.second.get();
+			if (r->native == nullptr)
+				continue;
+			SDL_SysWMinfo info;
+			SDL_VERSION(&info.version);
+			if (SDL_GetWindowWMInfo((SDL_Window*)r->native, &info)
+				&& info.subsystem == SDL_SYSWM_X11 && info.info.x11.window == xWindow)
+				return r;
+		}
+		return nullptr;
+	}
+
 	void _HandleLocked(const SDL_Event& event, std::vector<std::pair<BMessenger, BMessage*>>* out)
 	{
-		switch (event.type) {
-			case SDL_WINDOWEVENT: {
-				WindowRecord* r = _ByNative(event.window.windowID);
-				if (r == nullptr)
-					return;
-				switch (event.window.event) {
-					case SDL_WINDOWEVENT_CLOSE:
-						if (!(r->desc.flags & B_NOT_CLOSABLE))
-							out->push_back({r->messenger, new BMessage(B_QUIT_REQUESTED)});
-						break;
-					case SDL_WINDOWEVENT_MOVED: {
-						BPoint where(event.window.data1, event.window.data2);
-						if (where != r->desc.frame.LeftTop()) {
-							r->desc.frame.OffsetTo(where);
-							BMessage* message = new BMessage(B_WINDOW_MOVED);
-							message->AddInt64("when", system_time());
-							message->AddPoint("where", where);
-							out->push_back({r->messenger, message});
-						}
-						break;
-					}
-					case SDL_WINDOWEVENT_SIZE_CHANGED: {
-						float width = event.window.data1 - 1, height = event.window.data2 - 1;
-						if (width != r->desc.frame.Width() || height != r->desc.frame.Height()) {
-							r->desc.frame.right = r->desc.frame.left + width;
-							r->desc.frame.bottom = r->desc.frame.top + height;
-							BMessage* message = new BMessage(B_WINDOW_RESIZED);
-							message->AddInt64("when", system_time());
-							message->AddFloat("width", width);
-							message->AddFloat("height", height);
-							out->push_back({r->messenger, message});
-						}
-						r->upload.Set(clipping_rect{0, 0, r->width - 1, r->height - 1});
-						r->changes |= kPixels;
-						break;
-					}
-					case SDL_WINDOWEVENT_EXPOSED:
-					case SDL_WINDOWEVENT_SHOWN:
-					case SDL_WINDOWEVENT_RESTORED:
-						r->upload.Set(clipping_rect{0, 0, r->width - 1, r->height - 1});
-						r->changes |= kPixels;
-						break;
-					case SDL_WINDOWEVENT_FOCUS_GAINED:
-					case SDL_WINDOWEVENT_FOCUS_LOST: {
-						bool active = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
-						if (r->active != active) {
-							r->active = active;
-							if (active)
-								_Raise(r);
-							BMessage* message = new BMessage(B_WINDOW_ACTIVATED);
-							message->AddBool("active", active);
-							message->AddInt64("when", system_time());
-							out->push_back({r->messenger, message});
-						}
-						break;
-					}
-					case SDL_WINDOWEVENT_LEAVE:
-						_FlushMove(r, out);
-						out->push_back({r->messenger, _MouseMessage(r, B_MOUSE_MOVED, fPointer, fButtons,
-							fModifiers.load(), 0, 0, 0, true)});
-						break;
-					default:
-						break;
+		std::vector<SdlInput> inputs = TranslateSdlEvent(event, SDL_GetModState(), &fInput);
+		fModifiers.store(fInput.modifiers);
+		for (const SdlInput& input : inputs) {
+			WindowRecord* r = input.kind == SdlInput::kDestroyed ? _ByXWindow(input.xWindow)
+				: _ByNative(input.windowID);
+			if (r != nullptr)
+				_ApplyLocked(r, input, out);
+		}
+	}
+
+	void _ApplyLocked(WindowRecord* r, const SdlInput& input,
+		std::vector<std::pair<BMessenger, BMessage*>>* out)
+	{
+		switch (input.kind) {
+			case SdlInput::kCloseRequested:
+				if (!(r->desc.flags & B_NOT_CLOSABLE))
+					out->push_back({r->messenger, new BMessage(B_QUIT_REQUESTED)});
+				break;
+			case SdlInput::kMoved:
+				if (input.point != r->desc.frame.LeftTop()) {
+					r->desc.frame.OffsetTo(input.point);
+					BMessage* message = new BMessage(B_WINDOW_MOVED);
+					message->AddInt64("when", system_time());
+					message->AddPoint("where", input.point);
+					out->push_back({r->messenger, message});
+				}
+				break;
+			case SdlInput::kResized: {
+				float width = input.width - 1, height = input.height - 1;
+				if (width != r->desc.frame.Width() || height != r->desc.frame.Height()) {
+					r->desc.frame.right = r->desc.frame.left + width;
+					r->desc.frame.bottom = r->desc.frame.top + height;
+					BMessage* message = new BMessage(B_WINDOW_RESIZED);
+					message->AddInt64("when", system_time());
+					message->AddFloat("width", width);
+					message->AddFloat("height", height);
+					out->push_back({r->messenger, message});
+				}
+				r->upload.Set(clipping_rect{0, 0, r->width - 1, r->height - 1});
+				r->changes |= kPixels;
+				break;
+			}
+			case SdlInput::kRedraw:
+				r->upload.Set(clipping_rect{0, 0, r->width - 1, r->height - 1});
+				r->changes |= kPixels;
+				break;
+			case SdlInput::kActivated:
+			case SdlInput::kDeactivated: {
+				bool active = input.kind == SdlInput::kActivated;
+				if (r->active != active) {
+					r->active = active;
+					if (active)
+						_Raise(r);
+					BMessage* message = new BMessage(B_WINDOW_ACTIVATED);
+					message->AddBool("active", active);
+					message->AddInt64("when", system_time());
+					out->push_back({r->messenger, message});
 				}
 				break;
 			}
-			case SDL_MOUSEMOTION: {
-				WindowRecord* r = _ByNative(event.motion.windowID);
-				if (r == nullptr)
-					return;
-				fPointer = _ScreenPoint(r, event.motion.x, event.motion.y);
-				fModifiers.store(MapModifiers(SDL_GetModState()));
-				_PostMove(r, fPointer, fModifiers.load(), out);
-				break;
-			}
-			case SDL_MOUSEBUTTONDOWN:
-			case SDL_MOUSEBUTTONUP: {
-				WindowRecord* r = _ByNative(event.button.windowID);
-				uint32 button = MapButton(event.button.button);
-				if (r == nullptr || button == 0)
-					return;
+			case SdlInput::kLeft:
 				_FlushMove(r, out);
-				fPointer = _ScreenPoint(r, event.button.x, event.button.y);
-				fModifiers.store(MapModifiers(SDL_GetModState()));
-				bool down = event.type == SDL_MOUSEBUTTONDOWN;
+				out->push_back({r->messenger, _MouseMessage(r, B_MOUSE_MOVED, fPointer, fButtons,
+					fModifiers.load(), 0, 0, 0, true)});
+				break;
+			case SdlInput::kMouseMoved:
+				fPointer = _ScreenPoint(r, input.point);
+				_PostMove(r, fPointer, input.modifiers, out);
+				break;
+			case SdlInput::kMouseDown:
+			case SdlInput::kMouseUp: {
+				_FlushMove(r, out);
+				fPointer = _ScreenPoint(r, input.point);
+				bool down = input.kind == SdlInput::kMouseDown;
 				int32 clicks = 0;
 				if (down) {
-					fButtons |= button;
-					clicks = _CountClicks(button, fPointer);
+					fButtons |= input.button;
+					clicks = _CountClicks(input.button, fPointer);
 				} else {
-					fButtons &= ~button;
+					fButtons &= ~input.button;
 				}
 				out->push_back({r->messenger, _MouseMessage(r, down ? B_MOUSE_DOWN : B_MOUSE_UP,
-					fPointer, fButtons, fModifiers.load(), clicks, 0, 0, false)});
+					fPointer, fButtons, input.modifiers, clicks, 0, 0, false)});
 				break;
 			}
-			case SDL_MOUSEWHEEL: {
-				WindowRecord* r = _ByNative(event.wheel.windowID);
-				if (r == nullptr)
-					return;
-				float dy = -(float)event.wheel.y, dx = (float)event.wheel.x;
-				if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
-					dy = -dy;
-					dx = -dx;
-				}
+			case SdlInput::kWheel:
 				_FlushMove(r, out);
-				out->push_back({r->messenger, _MouseMessage(r, B_MOUSE_WHEEL_CHANGED, fPointer, fButtons,
-					fModifiers.load(), 0, dx, dy, false)});
+				out->push_back({r->messenger, _MouseMessage(r, B_MOUSE_WHEEL_CHANGED, fPointer,
+					fButtons, input.modifiers, 0, input.wheelX, input.wheelY, false)});
 				break;
-			}
-			case SDL_KEYDOWN:
-			case SDL_KEYUP: {
-				WindowRecord* r = _ByNative(event.key.windowID);
-				fModifiers.store(MapModifiers(event.key.keysym.mod));
-				if (r == nullptr)
-					return;
-				bool down = event.type == SDL_KEYDOWN;
-				uint32 mods = fModifiers.load();
-				SDL_Keycode sym = event.key.keysym.sym;
-				int32 key = event.key.keysym.scancode;
-				char byte = 0;
-				char bytes[8];
-				if (SpecialKey(sym, &byte, &key)) {
-					bytes[0] = byte;
-					bytes[1] = 0;
-					if (down)
-						fSuppressText = true;
-					out->push_back({r->messenger,
-						_KeyMessage(down ? B_KEY_DOWN : B_KEY_UP, bytes, key, byte, mods)});
-					break;
-				}
-				if (sym <= 0 || sym >= 0x110000)
-					break;   // a modifier or a key with no character
-				utf8_encode((uint32)sym, bytes);
-				if (!down) {
-					out->push_back({r->messenger, _KeyMessage(B_KEY_UP, bytes, key, sym, mods)});
-					break;
-				}
-				if (mods & (B_COMMAND_KEY | B_CONTROL_KEY)) {
-					// Shortcuts: no text comes (or it is not wanted); send the
-					// key's own character now.
-					fSuppressText = true;
-					out->push_back({r->messenger, _KeyMessage(B_KEY_DOWN, bytes, key, sym, mods)});
-				} else {
-					// The character (with shift, dead keys, layouts) arrives as
-					// text input right after.
-					fSuppressText = false;
-					fTextKey = key;
-					fTextRaw = sym;
-				}
+			case SdlInput::kKeyDown:
+			case SdlInput::kKeyUp:
+				out->push_back({r->messenger,
+					_KeyMessage(input.kind == SdlInput::kKeyDown ? B_KEY_DOWN : B_KEY_UP,
+						input.bytes.c_str(), input.key, input.rawChar, input.modifiers)});
 				break;
-			}
-			case SDL_TEXTINPUT: {
-				WindowRecord* r = _ByNative(event.text.windowID);
-				if (r == nullptr || fSuppressText)
-					return;
-				uint32 mods = fModifiers.load();
-				// Several characters (an input method) become one message each.
-				const char* text = event.text.text;
-				while (*text != 0) {
-					int len = (int)utf8_char_length(text);
-					std::string one(text, len);
-					out->push_back({r->messenger,
-						_KeyMessage(B_KEY_DOWN, one.c_str(), fTextKey, fTextRaw, mods)});
-					text += len;
-				}
-				break;
-			}
-			default:
+			case SdlInput::kDestroyed:
+				_NativeGoneLocked(r, out);
 				break;
 		}
 	}
@@ -688,13 +680,17 @@ private:
 				SDL_GetWindowSize(window, &w, &h);
 				int nx = Px(r->desc.frame.left), ny = Px(r->desc.frame.top);
 				int nw = Px(r->desc.frame.Width()) + 1, nh = Px(r->desc.frame.Height()) + 1;
-				if (nw != w || nh != h)
+				if (nw != w || nh != h) {
 					SDL_SetWindowSize(window, std::max(1, nw), std::max(1, nh));
+					_TellGravity(r);
+				}
 				if (nx != x || ny != y)
 					SDL_SetWindowPosition(window, nx, ny);
 			}
 			if (changes & kFlags) {
 				SDL_SetWindowResizable(window, _Resizable(r) ? SDL_TRUE : SDL_FALSE);
+				_TellAllowedFunctions(r);
+				_TellGravity(r);
 			}
 			if (changes & kShown) {
 				if (r->shown) {
@@ -730,6 +726,75 @@ private:
 			!= (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE);
 	}
 
+	// What the window manager may do with the window, from its flags:
+	// Motif's hints, which managers still read (openbox leaves what is not
+	// allowed out of _NET_WM_ALLOWED_ACTIONS, and a drag on the title bar
+	// of a window not to be moved does nothing). Decorations as SDL sets
+	// them: all, or none when borderless.
+	void _TellAllowedFunctions(WindowRecord* r)
+	{
+		SDL_SysWMinfo info;
+		SDL_VERSION(&info.version);
+		if (!SDL_GetWindowWMInfo((SDL_Window*)r->native, &info) || info.subsystem != SDL_SYSWM_X11)
+			return;
+		enum : unsigned long {
+			kHasFunctions = 1 << 0,
+			kHasDecorations = 1 << 1,
+			kDecorateAll = 1 << 0,
+			kResize = 1 << 1,
+			kMove = 1 << 2,
+			kMinimize = 1 << 3,
+			kMaximize = 1 << 4,
+			kClose = 1 << 5,
+		};
+		uint32 flags = r->desc.flags;
+		unsigned long functions = 0;
+		if (_Resizable(r)) {
+			functions |= kResize;
+			if (!(flags & B_NOT_ZOOMABLE))
+				functions |= kMaximize;
+		}
+		if (!(flags & B_NOT_MOVABLE))
+			functions |= kMove;
+		if (!(flags & B_NOT_MINIMIZABLE))
+			functions |= kMinimize;
+		if (!(flags & B_NOT_CLOSABLE))
+			functions |= kClose;
+		bool borderless = SDL_GetWindowFlags((SDL_Window*)r->native) & SDL_WINDOW_BORDERLESS;
+		// flags, functions, decorations, input mode, status
+		unsigned long hints[5] = {kHasFunctions | kHasDecorations, functions,
+			borderless ? 0ul : (unsigned long)kDecorateAll, 0, 0};
+		::Display* x = info.info.x11.display;
+		Atom atom = XInternAtom(x, "_MOTIF_WM_HINTS", False);
+		XChangeProperty(x, info.info.x11.window, atom, atom, 32, PropModeReplace,
+			(const unsigned char*)hints, 5);
+	}
+
+	// The frame is the window's content area: the manager is to put its
+	// decorations around the content where the content was asked to be
+	// (static gravity), not move the content inward by their size. SDL
+	// writes these hints when it makes the window and again when its size or
+	// resizability changes; the gravity is added each time after it.
+	void _TellGravity(WindowRecord* r)
+	{
+		SDL_SysWMinfo info;
+		SDL_VERSION(&info.version);
+		if (!SDL_GetWindowWMInfo((SDL_Window*)r->native, &info) || info.subsystem != SDL_SYSWM_X11)
+			return;
+		XSizeHints* hints = XAllocSizeHints();
+		if (hints == nullptr)
+			return;
+		long supplied = 0;
+		if (!XGetWMNormalHints(info.info.x11.display, info.info.x11.window, hints, &supplied))
+			hints->flags = 0;
+		hints->flags |= PWinGravity | PPosition | USPosition;
+		hints->win_gravity = StaticGravity;
+		hints->x = Px(r->desc.frame.left);
+		hints->y = Px(r->desc.frame.top);
+		XSetWMNormalHints(info.info.x11.display, info.info.x11.window, hints);
+		XFree(hints);
+	}
+
 	void _CreateNative(WindowRecord* r)
 	{
 		Uint32 flags = SDL_WINDOW_HIDDEN;
@@ -759,8 +824,10 @@ private:
 		SDL_SysWMinfo info;
 		SDL_VERSION(&info.version);
 		if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
-			if (fXFd < 0)
+			if (fXFd < 0) {
 				fXFd = ConnectionNumber(info.info.x11.display);
+				HandleXErrors(info.info.x11.display);
+			}
 			// Before the window is first shown, when window managers read it.
 			// SDL would name the class after the executable alone.
 			if (!fIdentity.className.empty()) {
@@ -770,6 +837,8 @@ private:
 				XSetClassHint(info.info.x11.display, info.info.x11.window, &hint);
 			}
 		}
+		_TellAllowedFunctions(r);
+		_TellGravity(r);
 		r->upload.Set(clipping_rect{0, 0, r->width - 1, r->height - 1});
 	}
 
@@ -824,9 +893,7 @@ private:
 	std::atomic<bool> fWakePending{false};
 	std::mutex fWakeLock;
 	bool fStopping = false;   // fWakeLock
-	bool fSuppressText = false;
-	int32 fTextKey = 0;
-	int32 fTextRaw = 0;
+	SdlInputState fInput;
 
 	struct ClipboardRequest {
 		std::mutex lock;

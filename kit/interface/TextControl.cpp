@@ -89,6 +89,13 @@ BRect BTextControl::_TextRect() const
 {
 	BRect text = _FieldRect();
 	text.InsetBy(3, 1);
+	// A field that reaches past the window's left edge keeps its frame but
+	// starts its text as far inside the part that shows.
+	if (BWindow* window = Window()) {
+		float shown = window->Frame().left - ConvertToScreen(BPoint(0, 0)).x;
+		if (text.left < shown + 3)
+			text.left = shown + 3;
+	}
 	if (text.right < text.left)
 		text.right = text.left;
 	return text;

@@ -11,7 +11,8 @@
 // of erasures is one edit); SetText starts the history anew. The clipboard
 // is the display's: the desktop's own (X CLIPBOARD) on the desktop, one of
 // the process's on the headless display. Text wider than the field scrolls
-// so that the caret stays shown.
+// so that the caret stays shown. A field whose frame reaches past the
+// window's left edge starts its text inside the part that shows.
 //
 // Commit: the field sends its message (with "when", "source", "be:value")
 // when Enter is pressed in it, and when it loses the focus with its text

@@ -5,6 +5,9 @@
 // about window alone goes, the main window takes the application with it
 // and the process ends with status 0. Both windows carry Vanto's icon and
 // the class its desktop entry names, so a taskbar shows and groups them.
+// A window another program destroys is closed as its close box would, and
+// Vanto goes on. The about window, which is not to be moved, tells the
+// manager so, and a drag on its title bar leaves it where it is.
 // Screenshot: build/screenshots/window-manager.png.
 #include <gtest/gtest.h>
 
@@ -287,6 +290,158 @@ TEST_F(UnderAWindowManager, ClosingAWindowThroughTheManagerDoesWhatAQuitRequestD
 		EXPECT_NE(out.find("DESTRUCTOR ROUTINE KLAR"), std::string::npos) << out;
 		fVanto.reset();
 	}
+}
+
+// xdotool windowclose destroys the X window outright, as a crashed or
+// hostile program's clean-up may: Xlib ended Vanto on the errors its next
+// requests about the window got. Now the about window simply goes and Vanto
+// answers Alt+Q; the main window takes the application with it.
+TEST_F(UnderAWindowManager, AWindowAnotherProgramDestroysIsClosedAndVantoGoesOn)
+{
+	for (const char* title : {kAboutTitle, kMainTitle}) {
+		SCOPED_TRACE(title);
+		StartVanto();
+		if (HasFatalFailure())
+			return;
+		ASSERT_TRUE(XScreen::Xdotool(std::string("search --onlyvisible --name '^") + title
+			+ "$' windowclose"));
+		if (std::string(title) == kAboutTitle) {
+			EXPECT_TRUE(WaitUntil([&] { return !Shown(kAboutTitle); }, kTimeout, kPoll));
+			ASSERT_TRUE(Shown(kMainTitle));
+			ASSERT_TRUE(fVanto->Running()) << ReadFile(fDir.Path("vanto.out"));
+			// Alt+Q again every 2 s while the main window shows: a key sent
+			// before the window took the focus is lost. xdotool may fail on
+			// the key's release, the window gone.
+			bigtime_t sent = 0;
+			EXPECT_TRUE(WaitUntil([&] {
+				if (!Shown(kMainTitle))
+					return true;
+				if (system_time() - sent > 2000000) {
+					XScreen::Xdotool("search --onlyvisible --name '^Vanto$' windowactivate --sync"
+									 " key --clearmodifiers alt+q 2>/dev/null");
+					sent = system_time();
+				}
+				return false;
+			}, kTimeout, kPoll));
+		}
+		EXPECT_EQ(fVanto->WaitForExit(kTimeout), 0) << ReadFile(fDir.Path("vanto.out"));
+		std::string out = ReadFile(fDir.Path("vanto.out"));
+		EXPECT_NE(out.find("DESTRUCTOR ROUTINE KLAR"), std::string::npos) << out;
+		EXPECT_EQ(out.find("X Error of failed request"), std::string::npos) << out;
+		fVanto.reset();
+	}
+}
+
+// The about window asks not to be moved (B_NOT_MOVABLE), nor resized,
+// minimized or zoomed; the main window only not to be resized. The manager
+// learns it from Motif's hints (functions: resize 2, move 4, minimize 8,
+// maximize 16, close 32) and says what it allows (_NET_WM_ALLOWED_ACTIONS);
+// a drag on the about window's title bar leaves it in place, one on the
+// main window's moves that. The manager handles the drags in order: once
+// the main window has moved, the about window's drag has been handled.
+// Screenshot after the drags: build/screenshots/not-movable.png.
+TEST_F(UnderAWindowManager, TheAboutWindowTellsTheManagerItIsNotToBeMoved)
+{
+	StartVanto();
+	if (HasFatalFailure())
+		return;
+	struct Case {
+		const char* title;
+		unsigned long functions;
+		bool movable;
+	};
+	const Case cases[] = {
+		{kAboutTitle, 32, false},
+		{kMainTitle, 4 | 8 | 32, true},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.title);
+		std::vector<unsigned long> hints;
+		ASSERT_TRUE(fScreen->WindowProperty(c.title, "_MOTIF_WM_HINTS", &hints));
+		ASSERT_EQ(hints.size(), 5u);
+		EXPECT_TRUE(hints[0] & 1) << "no functions given";
+		EXPECT_EQ(hints[1], c.functions);
+		EXPECT_EQ(hints[2], 1u) << "all decorations, as before";
+		std::vector<std::string> actions;
+		EXPECT_TRUE(WaitUntil([&] {
+			actions = fScreen->WindowAtoms(c.title, "_NET_WM_ALLOWED_ACTIONS");
+			return std::count(actions.begin(), actions.end(), "_NET_WM_ACTION_CLOSE") == 1;
+		}, kTimeout, kPoll));
+		EXPECT_EQ(std::count(actions.begin(), actions.end(), "_NET_WM_ACTION_MOVE"),
+			c.movable ? 1 : 0);
+		EXPECT_EQ(std::count(actions.begin(), actions.end(), "_NET_WM_ACTION_RESIZE"), 0);
+	}
+
+	int aboutX, aboutY, aboutW, aboutH, mainX, mainY, mainW, mainH;
+	ASSERT_TRUE(fScreen->FindWindow(kAboutTitle, &aboutX, &aboutY, &aboutW, &aboutH));
+	ASSERT_TRUE(fScreen->FindWindow(kMainTitle, &mainX, &mainY, &mainW, &mainH));
+	// On each title bar, away from its buttons, then on in steps beyond the
+	// manager's drag threshold. The manager merges the pointer's moves it
+	// finds queued together: the drag starts on the first move, and the
+	// rest come once the manager has handled it.
+	auto drag = [&](int x, int y) {
+		return XScreen::Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y)
+				   + " mousedown 1 mousemove " + std::to_string(x + 20) + " "
+				   + std::to_string(y + 15))
+			&& fScreen->SyncWithManager()
+			&& XScreen::Xdotool("mousemove " + std::to_string(x + 50) + " " + std::to_string(y + 40)
+				+ " mousemove " + std::to_string(x + 80) + " " + std::to_string(y + 60))
+			&& fScreen->SyncWithManager() && XScreen::Xdotool("mouseup 1")
+			&& fScreen->SyncWithManager();
+	};
+	int x, y;
+	ASSERT_TRUE(drag(aboutX + aboutW / 2, aboutY - 8));
+	ASSERT_TRUE(fScreen->FindWindow(kAboutTitle, &x, &y));
+	EXPECT_EQ(x, aboutX);
+	EXPECT_EQ(y, aboutY);
+	ASSERT_TRUE(drag(mainX + mainW / 3, mainY - 8));
+	ASSERT_TRUE(fScreen->FindWindow(kMainTitle, &x, &y));
+	EXPECT_EQ(x, mainX + 80);
+	EXPECT_EQ(y, mainY + 60);
+	snooze(500000);   // the last frames reach the X server
+	EXPECT_TRUE(fScreen->SavePNG(Screenshot("not-movable.png")));
+	Close(kMainTitle, kDeleteWindow);   // its close box is off the screen now
+	EXPECT_EQ(fVanto->WaitForExit(kTimeout), 0);
+}
+
+// A window's frame is its content area: the manager puts its decorations
+// around the content where the content was asked to be (the main window's
+// from 5,24 to 1018,762 on a 1024x768 screen, the about window's from
+// 311,283 to 701,473), not below and right of it, and every frame lies on
+// the screen. Screenshot: build/screenshots/window-manager-frames.png.
+TEST_F(UnderAWindowManager, TheContentStandsWhereItsFrameSaysWithTheDecorationsAround)
+{
+	StartVanto();
+	if (HasFatalFailure())
+		return;
+	struct Case {
+		const char* title;
+		int x, y, width, height;
+	};
+	const Case cases[] = {
+		{kMainTitle, 5, 24, 1014, 739},
+		{kAboutTitle, 311, 283, 391, 191},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.title);
+		int x = 0, y = 0, w = 0, h = 0;
+		ASSERT_TRUE(fScreen->FindWindow(c.title, &x, &y, &w, &h));
+		EXPECT_EQ(x, c.x);
+		EXPECT_EQ(y, c.y);
+		EXPECT_EQ(w, c.width);
+		EXPECT_EQ(h, c.height);
+		int fx = 0, fy = 0, fw = 0, fh = 0;
+		ASSERT_TRUE(fScreen->WindowFrame(c.title, &fx, &fy, &fw, &fh));
+		EXPECT_LT(fy, y) << "no title bar above the content";
+		EXPECT_GE(fx, 0);
+		EXPECT_GE(fy, 0);
+		EXPECT_LE(fx + fw, 1024);
+		EXPECT_LE(fy + fh, 768);
+	}
+	snooze(500000);   // the last frames reach the X server
+	EXPECT_TRUE(fScreen->SavePNG(Screenshot("window-manager-frames.png")));
+	Close(kMainTitle, kCloseBox);
+	EXPECT_EQ(fVanto->WaitForExit(kTimeout), 0);
 }
 
 // A taskbar shows Vanto's icon for its windows and groups them by the

@@ -16,6 +16,7 @@
 #include <cairo.h>
 
 #include "GraphicsDefs.h"
+#include "OS.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -144,6 +145,78 @@ public:
 		return ok;
 	}
 
+	// A property of the shown window titled title, 32 bits a value (atoms,
+	// cardinals, Motif's hints); false while the window or the property is
+	// missing.
+	bool WindowProperty(const char* title, const char* name, std::vector<unsigned long>* values)
+	{
+		::Window window = fDisplay != nullptr && title != nullptr
+			? _FindId(DefaultRootWindow(fDisplay), title) : None;
+		Atom property = fDisplay != nullptr ? XInternAtom(fDisplay, name, True) : None;
+		return window != None && property != None && _Property(window, property, values);
+	}
+
+	// The names of the atoms a window's property lists (_NET_WM_ALLOWED_ACTIONS).
+	std::vector<std::string> WindowAtoms(const char* title, const char* name)
+	{
+		std::vector<unsigned long> atoms;
+		std::vector<std::string> names;
+		if (!WindowProperty(title, name, &atoms))
+			return names;
+		for (unsigned long atom : atoms) {
+			char* text = XGetAtomName(fDisplay, (Atom)atom);
+			names.push_back(text != nullptr ? text : "");
+			if (text != nullptr)
+				XFree(text);
+		}
+		return names;
+	}
+
+	// Waits until the window manager has handled every event the server
+	// gave it before now (pointer input made through xdotool among them):
+	// it is asked for the frame extents of a window of ours, never shown,
+	// and handles the question after those events. False without an
+	// answer within timeout.
+	bool SyncWithManager(bigtime_t timeout = 20000000)
+	{
+		if (fDisplay == nullptr)
+			return false;
+		::Window root = DefaultRootWindow(fDisplay);
+		if (fProbe == None)
+			fProbe = XCreateSimpleWindow(fDisplay, root, 0, 0, 10, 10, 0, 0, 0);
+		Atom extents = XInternAtom(fDisplay, "_NET_FRAME_EXTENTS", False);
+		XDeleteProperty(fDisplay, fProbe, extents);
+		XEvent request;
+		memset(&request, 0, sizeof(request));
+		request.xclient.type = ClientMessage;
+		request.xclient.window = fProbe;
+		request.xclient.message_type = XInternAtom(fDisplay, "_NET_REQUEST_FRAME_EXTENTS", False);
+		request.xclient.format = 32;
+		XSendEvent(fDisplay, root, False, SubstructureRedirectMask | SubstructureNotifyMask,
+			&request);
+		XSync(fDisplay, False);
+		bigtime_t end = system_time() + timeout;
+		for (;;) {
+			std::vector<unsigned long> values;
+			if (_Property(fProbe, extents, &values) && values.size() == 4)
+				return true;
+			if (system_time() > end)
+				return false;
+			snooze(2000);
+		}
+	}
+
+	// Where the frame a window manager put around the shown window titled
+	// title lies on the screen, decorations and all; false while it has no
+	// frame.
+	bool WindowFrame(const char* title, int* x, int* y, int* width, int* height)
+	{
+		::Window client = fDisplay != nullptr && title != nullptr
+			? _FindId(DefaultRootWindow(fDisplay), title) : None;
+		::Window frame = client != None ? _Frame(client) : None;
+		return frame != None && frame != client && _Geometry(frame, x, y, width, height);
+	}
+
 	// The middle of the close box a window manager put on the frame of the
 	// shown window titled title, for managers that make each title bar
 	// button a window of its own (openbox does): the rightmost square
@@ -158,19 +231,8 @@ public:
 		int cx, cy, cw, ch;
 		if (!_Geometry(client, &cx, &cy, &cw, &ch))
 			return false;
-		// The frame: the client's ancestor just below the root.
-		::Window frame = client, root, parent, *children = nullptr;
-		unsigned int count = 0;
-		for (;;) {
-			if (!XQueryTree(fDisplay, frame, &root, &parent, &children, &count))
-				return false;
-			if (children != nullptr)
-				XFree(children);
-			if (parent == root || parent == None)
-				break;
-			frame = parent;
-		}
-		if (frame == client)
+		::Window frame = _Frame(client);
+		if (frame == None || frame == client)
 			return false;   // not reparented: no frame
 		::Window bar = _Child(frame, [&](int bx, int by, int bw, int bh) {
 			return by + bh <= cy && bw >= cw / 2 && bx < cx + cw && bx + bw > cx;
@@ -289,6 +351,42 @@ private:
 		return h.previous(display, error);
 	}
 
+	// The client's ancestor just below the root: the manager's frame, or the
+	// client itself when it has none.
+	::Window _Frame(::Window client)
+	{
+		::Window frame = client, root, parent, *children = nullptr;
+		unsigned int count = 0;
+		for (;;) {
+			if (!XQueryTree(fDisplay, frame, &root, &parent, &children, &count))
+				return None;
+			if (children != nullptr)
+				XFree(children);
+			if (parent == root || parent == None)
+				return frame;
+			frame = parent;
+		}
+	}
+
+	bool _Property(::Window window, Atom property, std::vector<unsigned long>* values)
+	{
+		Atom type;
+		int format;
+		unsigned long count = 0, after;
+		unsigned char* data = nullptr;
+		if (XGetWindowProperty(fDisplay, window, property, 0, 1024, False, AnyPropertyType, &type,
+				&format, &count, &after, &data) != Success || data == nullptr)
+			return false;
+		// Format 32 comes as longs, one value in each.
+		bool ok = format == 32;
+		if (ok) {
+			const unsigned long* longs = reinterpret_cast<const unsigned long*>(data);
+			values->assign(longs, longs + count);
+		}
+		XFree(data);
+		return ok;
+	}
+
 	// Where a window lies on the screen; false unless it is shown.
 	bool _Geometry(::Window window, int* x, int* y, int* width, int* height)
 	{
@@ -351,4 +449,5 @@ private:
 	}
 
 	Display* fDisplay;
+	::Window fProbe = None;   // SyncWithManager's question is about it
 };

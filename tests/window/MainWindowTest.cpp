@@ -98,6 +98,57 @@ TEST(MainWindowLayout, On800x600)
 		BRect(0, 0, 789, 570)});
 }
 
+// The left path field begins 4 pixels left of the window: its text starts
+// inside the part that shows, whole. The right field, wholly inside, shows
+// the same text: its first character's pixels are the ones the left field
+// must show too (the columns from the first with ink on, in the field's
+// rows; dark is ink).
+TEST(MainWindow, TheLeftPathFieldShowsItsFirstCharacterWhole)
+{
+	VantoHarness vanto;
+	ASSERT_TRUE(vanto.Started());
+	BRect left, right;
+	vanto.Locked([&] {
+		VantoWindow* window = vanto.Window();
+		window->leftPathField->SetText("/usr/share");
+		window->rightPathField->SetText("/usr/share");
+		left = window->leftPathField->Frame();
+		right = window->rightPathField->Frame();
+	});
+	ASSERT_LT(left.left, 0);
+	ASSERT_TRUE(kit_test::WaitForIdle());
+	// The ink of the first glyph: 6 columns from the first dark one.
+	auto glyph = [&](BRect field, float from) {
+		BRect area(from, field.top, from + 23, field.bottom);
+		std::vector<uint32> pixels = kit_test::WindowPixels(vanto.Window(), area);
+		int32 width = 24, height = (int32)area.Height() + 1;
+		auto dark = [&](int32 x, int32 y) {
+			uint32 p = pixels[(size_t)y * width + x];
+			return ((p >> 16 & 0xff) + (p >> 8 & 0xff) + (p & 0xff)) < 3 * 128;
+		};
+		std::string ink;
+		int32 first = -1;
+		for (int32 x = 0; x < width && first < 0; x++) {
+			for (int32 y = 0; y < height; y++) {
+				if (dark(x, y))
+					first = x;
+			}
+		}
+		for (int32 y = 0; first >= 0 && y < height; y++) {
+			for (int32 x = first; x < first + 6 && x < width; x++)
+				ink += dark(x, y) ? '#' : '.';
+			ink += '\n';
+		}
+		return std::make_pair(first, ink);
+	};
+	// The right field's well has a dark border: its text starts 3 pixels in.
+	auto [rightFirst, rightInk] = glyph(right, right.left + 3);
+	auto [leftFirst, leftInk] = glyph(left, 0);
+	ASSERT_GE(rightFirst, 0) << "the right field shows no text";
+	EXPECT_GT(leftFirst, 0) << "the first character touches the window's edge";
+	EXPECT_EQ(leftInk, rightInk);
+}
+
 TEST(MainWindow, StartsWithBothPanesOnTheRootAndTheLeftOneActive)
 {
 	VantoHarness vanto;
