@@ -1,4 +1,6 @@
-// BMessage: fields kept as byte strings, one per value.
+// BMessage: fields kept by value, each field's values back to back in one
+// buffer (kit_private::ValueList), so a message of a few short fields is one
+// allocation.
 //
 // Every value is held in the form it has in a flattened message, so copies,
 // flattening and nested messages are all plain byte copies. Value forms:
