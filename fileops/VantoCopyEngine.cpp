@@ -47,13 +47,119 @@ bool same_node(const struct stat& a, const struct stat& b)
 	return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Removes what this copy made under name, unless something else holds the name now.
-void remove_partial(int dir, const char* name, const struct stat& made)
+// Size, data and status times: a source that differs in any of them after
+// its copy was written changed meanwhile.
+bool changed(const struct stat& before, const struct stat& after)
 {
-	struct stat now;
-	if (fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && same_node(now, made))
-		unlinkat(dir, name, 0);
+	return before.st_size != after.st_size || before.st_mtim.tv_sec != after.st_mtim.tv_sec
+		|| before.st_mtim.tv_nsec != after.st_mtim.tv_nsec
+		|| before.st_ctim.tv_sec != after.st_ctim.tv_sec
+		|| before.st_ctim.tv_nsec != after.st_ctim.tv_nsec;
 }
+
+// A file's copy as it is written: unnamed in the destination (O_TMPFILE)
+// and linked to its name once whole, never replacing anything, so that a
+// copy killed at any moment leaves nothing or the whole file under the
+// name. Where the file system takes no unnamed file, a hidden name of fixed
+// length (".vanto-" and six random letters, so that it fits beside any
+// 255-byte name), created exclusively and renamed into place with no
+// replacing; only that hidden name can be left behind.
+class UnnamedFile {
+public:
+	~UnnamedFile() { Close(); }
+
+	int Create(int dir)
+	{
+		fDir = dir;
+		fFd = openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+		if (fFd >= 0)
+			fstat(fFd, &fMade);
+		if (fFd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+			return fFd;
+		static const char kLetters[] =
+			"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+		for (int attempt = 0; attempt < 100; attempt++) {
+			struct timespec clock;
+			clock_gettime(CLOCK_MONOTONIC, &clock);
+			uint64 bits = (uint64)clock.tv_nsec * 0x9e3779b97f4a7c15ull ^ (uint64)gettid() << 32
+				^ (uint64)attempt * 0xbf58476d1ce4e5b9ull;
+			strcpy(fHidden, ".vanto-");
+			for (int i = 0; i < 6; i++, bits /= 62)
+				fHidden[7 + i] = kLetters[bits % 62];
+			fHidden[13] = '\0';
+			fFd = openat(dir, fHidden, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+			if (fFd >= 0) {
+				fstat(fFd, &fMade);
+				return fFd;
+			}
+			if (errno != EEXIST)
+				break;
+		}
+		fHidden[0] = '\0';
+		return -1;
+	}
+
+	// Gives the whole copy its name; 0 or the errno that refused it.
+	int Name(const char* name)
+	{
+		if (fHidden[0] == '\0') {
+			char path[64];
+			snprintf(path, sizeof(path), "/proc/self/fd/%d", fFd);
+			if (linkat(AT_FDCWD, path, fDir, name, AT_SYMLINK_FOLLOW) == 0)
+				return 0;
+			int error = errno;
+			if (error == ENOENT && linkat(fFd, "", fDir, name, AT_EMPTY_PATH) == 0)
+				return 0;   // no /proc: the way that needs CAP_DAC_READ_SEARCH
+			return error;
+		}
+		if (renameat2(fDir, fHidden, fDir, name, RENAME_NOREPLACE) == 0) {
+			fHidden[0] = '\0';
+			return 0;
+		}
+		if (errno != EINVAL && errno != ENOSYS)
+			return errno;
+		// No exchange flags here: a second name never replaces either.
+		if (linkat(fDir, fHidden, fDir, name, 0) != 0)
+			return errno;
+		_RemoveHidden();
+		return 0;
+	}
+
+	// Closes the copy (an unnamed one is gone then); 0 or close's errno.
+	int Close()
+	{
+		if (fFd < 0)
+			return 0;
+		int error = close(fFd) != 0 ? errno : 0;
+		fFd = -1;
+		_RemoveHidden();
+		return error;
+	}
+
+	// Takes the name back from a copy that failed once named, if the name
+	// still holds this copy.
+	void Unname(const char* name)
+	{
+		struct stat now;
+		if (fstatat(fDir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && same_node(now, fMade))
+			unlinkat(fDir, name, 0);
+	}
+
+private:
+	void _RemoveHidden()
+	{
+		struct stat now;
+		if (fHidden[0] != '\0' && fstatat(fDir, fHidden, &now, AT_SYMLINK_NOFOLLOW) == 0
+			&& same_node(now, fMade))
+			unlinkat(fDir, fHidden, 0);
+		fHidden[0] = '\0';
+	}
+
+	int fDir = -1;
+	int fFd = -1;
+	char fHidden[16] = "";
+	struct stat fMade = {};
+};
 
 bool is_user_attribute(const char* name)
 {
@@ -156,34 +262,48 @@ void VantoCopyEngine::_CopyFile(int sourceDir, const char* name, const struct st
 		close(from);
 		return;
 	}
-	int to = openat(targetDir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+	// The copy is named only once whole; a name taken already fails at
+	// once rather than after the data (and the final link would refuse it).
+	struct stat there;
+	if (fstatat(targetDir, name, &there, AT_SYMLINK_NOFOLLOW) == 0) {
+		printf("CopyEntry: %s cannot be created: %s\n", TraceName(name).c_str(), strerror(EEXIST));
+		_Failed(name, EEXIST);
+		close(from);
+		return;
+	}
+	UnnamedFile made;
+	int to = made.Create(targetDir);
 	if (to < 0) {
 		printf("CopyEntry: %s cannot be created: %s\n", TraceName(name).c_str(), strerror(errno));
 		_Failed(name, errno);
 		close(from);
 		return;
 	}
-	struct stat made;
-	bool madeKnown = fstat(to, &made) == 0;
 	if (fStatus != nullptr)
 		fStatus->MaxValue((float)now.st_size, name);
 
 	bool listed = _CopyAttributes(from, to);
-	int error = _CopyData(from, to);
+	int error = _CopyData(from, to, now);
+	struct stat after;
+	if (error == 0 && (fstat(from, &after) != 0 || changed(now, after))) {
+		printf("CopyEntry: %s changed while it was copied\n", TraceName(name).c_str());
+		error = ESTALE;
+	}
 	if (error == 0 && listed)
 		_CopyMetadata(to, now);
-	if (close(to) != 0 && error == 0)
-		error = errno;
+	if (error == 0)
+		error = made.Name(name);
+	int closed = made.Close();
+	if (error == 0 && closed != 0) {
+		error = closed;
+		made.Unname(name);
+	}
 	if (error == ECANCELED && fCancelled) {
 		printf("CopyEntry: %s: cancelled; the partial copy is removed\n", TraceName(name).c_str());
-		if (madeKnown)
-			remove_partial(targetDir, name, made);
 	} else if (error != 0) {
 		printf("CopyEntry: %s could not be copied whole (%s); the partial copy is removed\n",
 			TraceName(name).c_str(), strerror(error));
 		_Failed(name, error);
-		if (madeKnown)
-			remove_partial(targetDir, name, made);
 	}
 	close(from);
 }
@@ -231,40 +351,97 @@ bool VantoCopyEngine::_CopyAttributes(int from, int to)
 // it by itself), kKernelBlocks blocks a call: one call per block costs more
 // in calls than the copy itself on a fast disk. The bar still advances once
 // per block moved. A file system that refuses it gets the read-and-write
-// loop from where the copy got to. The result is 0, or the errno that ended it.
-int VantoCopyEngine::_CopyData(int from, int to)
+// loop from where the copy got to. A file with fewer blocks than its size
+// asks for has holes: only its data is copied (found as cp finds it, with
+// SEEK_DATA and SEEK_HOLE), and the holes stay holes, though the bar
+// counts their bytes too. The result is 0, or the errno that ended it.
+int VantoCopyEngine::_CopyData(int from, int to, const struct stat& st)
 {
 	bool inKernel = true;
-	off_t total = 0;
+	if (st.st_size > 0 && (off_t)st.st_blocks * 512 < st.st_size) {
+		off_t at = 0;
+		for (;;) {
+			off_t data = lseek(from, at, SEEK_DATA);
+			if (data < 0 && errno == ENXIO)
+				data = st.st_size;   // a hole to the end
+			else if (data < 0)
+				break;   // no holes told: copied whole below
+			off_t hole = data < st.st_size ? lseek(from, data, SEEK_HOLE) : st.st_size;
+			if (hole < 0)
+				return errno;
+			if (data > at && !_Report(data - at))
+				return ECANCELED;
+			if (hole > data) {
+				int error = _CopyRange(from, to, data, hole, &inKernel);
+				if (error != 0)
+					return error;
+			}
+			at = hole;
+			if (at >= st.st_size) {
+				// The size, holes at the end included; more written meanwhile
+				// shows as a change of the source.
+				return ftruncate(to, st.st_size) == 0 ? 0 : errno;
+			}
+		}
+	}
+	return _CopyRange(from, to, 0, -1, &inKernel);
+}
+
+// Advances the bar by count bytes, a step per block; false once cancelled.
+bool VantoCopyEngine::_Report(off_t count)
+{
+	if (fStatus == nullptr)
+		return true;
+	for (off_t block = 0; block < count; block += kBlockSize) {
+		fStatus->Update((float)std::min((off_t)kBlockSize, count - block));
+		if (_Cancelled())
+			return false;
+	}
+	return true;
+}
+
+// Copies the bytes from start to end (-1: to the end of the file) at the
+// same offsets.
+int VantoCopyEngine::_CopyRange(int from, int to, off_t start, off_t end, bool* inKernel)
+{
+	off_t at = start;
 	for (;;) {
+		size_t want = kBlockSize * kKernelBlocks;
+		if (end >= 0) {
+			if (at >= end)
+				return 0;
+			want = (size_t)std::min((off_t)want, end - at);
+		}
 		ssize_t count;
-		if (inKernel) {
-			count = copy_file_range(from, nullptr, to, nullptr, kBlockSize * kKernelBlocks, 0);
+		if (*inKernel) {
+			off_t in = at, out = at;
+			count = copy_file_range(from, &in, to, &out, want, 0);
 			if (count < 0 && errno == EINTR)
 				continue;
-			if ((count < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS
-					|| errno == EOPNOTSUPP || errno == EBADF || errno == EPERM))
-				|| (count == 0 && total == 0)) {
+			if ((count < 0
+					&& (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP
+						|| errno == EBADF || errno == EPERM))
+				|| (count == 0 && at == 0)) {
 				// Refused, or a file (such as one of /proc) that only reading shows the end of.
-				inKernel = false;
+				*inKernel = false;
 				continue;
 			}
 			if (count < 0)
 				return errno;
 			if (count == 0)
-				return 0;
+				return end < 0 ? 0 : ESTALE;   // shorter than it was: it changed
 		} else {
 			if (!fBuffer)
 				fBuffer.reset(new char[kBlockSize]);
-			count = read(from, fBuffer.get(), kBlockSize);
+			count = pread(from, fBuffer.get(), std::min(want, kBlockSize), at);
 			if (count < 0 && errno == EINTR)
 				continue;
 			if (count < 0)
 				return errno;
 			if (count == 0)
-				return 0;
+				return end < 0 ? 0 : ESTALE;
 			for (ssize_t done = 0; done < count;) {
-				ssize_t written = write(to, fBuffer.get() + done, count - done);
+				ssize_t written = pwrite(to, fBuffer.get() + done, count - done, at + done);
 				if (written < 0 && errno == EINTR)
 					continue;
 				if (written < 0)
@@ -274,14 +451,9 @@ int VantoCopyEngine::_CopyData(int from, int to)
 				done += written;
 			}
 		}
-		total += count;
-		if (fStatus != nullptr) {
-			for (ssize_t block = 0; block < count; block += kBlockSize) {
-				fStatus->Update((float)std::min((ssize_t)kBlockSize, count - block));
-				if (_Cancelled())
-					return ECANCELED;
-			}
-		}
+		at += count;
+		if (!_Report(count))
+			return ECANCELED;
 	}
 }
 

@@ -2,14 +2,16 @@
 // tree, into a destination directory, working relative to directory
 // descriptors as the best command-line tools do.
 //
-// A file's copy is created exclusively, without following a link at its
-// name, readable and writable by its owner only until it is complete: data
-// and attributes first, then owner and group, then the times, and the
-// permission bits last (without set-user-ID and set-group-ID when the owner
-// or group could not be given). A copy that fails on the way (a read error,
-// a write that fails or falls short) is removed again, once its name is
-// checked to still hold the file this copy made; no truncated file is left
-// looking complete. Symbolic links, devices, FIFOs and sockets are left out.
+// A file's copy is made unnamed in the destination (or under a hidden name
+// where the file system takes no unnamed file), readable and writable by
+// its owner only: data and attributes first, then owner and group, then the
+// times, and the permission bits last (without set-user-ID and set-group-ID
+// when the owner or group could not be given). Only then does it get its
+// name, never replacing an entry: a copy killed at any moment leaves
+// nothing or the whole file under the name. A copy that fails on the way (a
+// read error, a write that fails or falls short, a source whose size, data
+// or status time changed while it was copied) never gets the name. Holes
+// stay holes. Symbolic links, devices, FIFOs and sockets are left out.
 //
 // Each call tells what happened in a VantoOutcome: the entry done whole,
 // or failed (the first failing name inside a tree, and its error); links
@@ -57,7 +59,9 @@ private:
 	void _Entry(int sourceDir, const char* name, const struct stat& st, int targetDir);
 	void _CopyFile(int sourceDir, const char* name, const struct stat& st, int targetDir);
 	bool _CopyAttributes(int from, int to);
-	int _CopyData(int from, int to);
+	int _CopyData(int from, int to, const struct stat& st);
+	int _CopyRange(int from, int to, off_t start, off_t end, bool* inKernel);
+	bool _Report(off_t count);
 	void _Failed(const char* name, int error);
 	bool _Cancelled();
 	void _CopyMetadata(int to, const struct stat& st);

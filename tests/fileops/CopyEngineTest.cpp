@@ -444,6 +444,166 @@ TEST_F(CopyEngine, UnreadableEntriesFailTheirTree)
 		(std::vector<std::string>{"fine", "fine/file", "locked", "top", "top/open"}));
 }
 
+// A 2 GiB file holding 1 MiB of data copies with its holes: about 1 MiB
+// allocated, the data where it was, the size whole, and the bar counts all
+// 2 GiB. A 1 GiB one fits a 4 MiB tmpfs.
+TEST_F(CopyFaults, SparseFilesKeepTheirHoles)
+{
+	struct Case {
+		const char* what;
+		off_t size;
+		const char* volume;
+	} cases[] = {
+		{"on the disk", (off_t)2 << 30, nullptr},
+		{"into a small tmpfs", (off_t)1 << 30, "size=4m"},
+	};
+	std::string data = Random(512 << 10);
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		std::string path = fDir.Path("from/sparse");
+		{
+			int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+			ASSERT_EQ(pwrite(fd, data.data(), data.size(), c.size / 2), (ssize_t)data.size());
+			ASSERT_EQ(pwrite(fd, data.data(), data.size(), c.size - (off_t)data.size() - 4096),
+				(ssize_t)data.size());
+			ASSERT_EQ(ftruncate(fd, c.size), 0);   // a hole at the end too
+			close(fd);
+		}
+		if (c.volume != nullptr && !MountSmallVolume(c.volume))
+			GTEST_SKIP() << "cannot mount a small tmpfs";
+		RecordingProgress progress;
+		EXPECT_EQ(Told(Copy(&progress, from, "sparse", into)), "done");
+		std::string copy = into + "/sparse";
+		struct stat st = Stat(copy);
+		EXPECT_EQ(st.st_size, c.size);
+		EXPECT_LT((off_t)st.st_blocks * 512, (off_t)4 << 20);
+		int fd = open(copy.c_str(), O_RDONLY);
+		std::string back(data.size(), '\0');
+		EXPECT_EQ(pread(fd, back.data(), back.size(), c.size / 2), (ssize_t)back.size());
+		EXPECT_EQ(back, data);
+		EXPECT_EQ(pread(fd, back.data(), back.size(), c.size - (off_t)data.size() - 4096),
+			(ssize_t)back.size());
+		EXPECT_EQ(back, data);
+		EXPECT_EQ(lseek(fd, 0, SEEK_DATA), c.size / 2);   // the first hole is a hole
+		close(fd);
+		double counted = 0;
+		for (float step : progress.Updates()) {
+			ASSERT_LE(step, 65536.0f);
+			counted += step;
+		}
+		EXPECT_EQ(counted, (double)c.size);
+		unlink(copy.c_str());
+		Unmount();
+	}
+}
+
+// A source truncated, rewritten or grown by another thread while the n-th
+// block is copied: the copy does not keep its name, the entry fails, and
+// the next entry is copied.
+TEST_F(CopyEngine, ASourceChangedDuringItsCopyIsNotKept)
+{
+	const size_t size = 8 << 20;
+	struct Case {
+		const char* what;
+		std::function<void(const std::string&)> change;
+	} cases[] = {
+		{"truncated", [](const std::string& path) { truncate(path.c_str(), 1 << 20); }},
+		{"rewritten",
+			[](const std::string& path) {
+				int fd = open(path.c_str(), O_WRONLY);
+				EXPECT_EQ(pwrite(fd, "changed", 7, 0), 7);
+				close(fd);
+			}},
+		{"grown",
+			[](const std::string& path) {
+				int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+				EXPECT_EQ(write(fd, "more", 4), 4);
+				close(fd);
+			}},
+	};
+	fDir.Write("from/next", "next");
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		std::string path = fDir.Write("from/big", Random(size));
+		struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+		ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+		std::string target = fDir.MakeDir(std::string("into/") + c.what);
+		RecordingProgress progress;
+		progress.hook = [&](const RecordingProgress::Step& step) {
+			if (step.call == "Update" && progress.Count("Update") == 20)
+				std::thread([&] { c.change(path); }).join();
+		};
+		EXPECT_EQ(Told(Copy(&progress, from, "big", target)), "failed big: Stale file handle");
+		EXPECT_EQ(Told(Copy(from, "next", target)), "done");
+		EXPECT_EQ(Tree(target), (std::vector<std::string>{"next"}));
+	}
+}
+
+// A copy killed (SIGKILL) at the first, a middle or the last block leaves
+// nothing in the destination: the file was never named.
+TEST_F(CopyEngine, AKilledCopyLeavesNothingUnderTheName)
+{
+	fDir.Write("from/big", Random(8 << 20));   // 128 blocks
+	for (int block : {1, 64, 128}) {
+		SCOPED_TRACE(block);
+		std::string target = fDir.MakeDir("into/" + std::to_string(block));
+		int ready[2];
+		ASSERT_EQ(pipe(ready), 0);
+		pid_t child = fork();
+		ASSERT_GE(child, 0);
+		if (child == 0) {
+			RecordingProgress progress;
+			progress.hook = [&](const RecordingProgress::Step& step) {
+				if (step.call == "Update" && progress.Count("Update") == block) {
+					char c = 1;
+					if (write(ready[1], &c, 1) != 1)
+						_exit(2);
+					for (;;)
+						pause();
+				}
+			};
+			Copy(&progress, from, "big", target);
+			_exit(1);   // never reached the block
+		}
+		close(ready[1]);
+		char c;
+		ASSERT_EQ(read(ready[0], &c, 1), 1);
+		close(ready[0]);
+		kill(child, SIGKILL);
+		int status = 0;
+		ASSERT_EQ(waitpid(child, &status, 0), child);
+		EXPECT_TRUE(WIFSIGNALED(status));
+		EXPECT_TRUE(Tree(target).empty());
+	}
+}
+
+// Two copies at once into one directory: of two files under one name one
+// wins whole and the other fails without touching it; different names
+// both come over.
+TEST_F(CopyEngine, TwoCopiesAtOnceNeverReplaceEachOther)
+{
+	std::string first = fDir.Write("one/same", Random(3 << 20, 1));
+	std::string second = fDir.Write("two/same", Random(3 << 20, 2));
+	fDir.Write("one/a", "a");
+	fDir.Write("two/b", "b");
+	for (int round = 0; round < 20; round++) {
+		std::string target = fDir.MakeDir("into/" + std::to_string(round));
+		VantoOutcome outcomes[2];
+		std::thread other([&] {
+			outcomes[1] = Copy(fDir.Path("two"), "same", target);
+			outcomes[1].Add(Copy(fDir.Path("two"), "b", target));
+		});
+		outcomes[0] = Copy(fDir.Path("one"), "same", target);
+		outcomes[0].Add(Copy(fDir.Path("one"), "a", target));
+		other.join();
+		EXPECT_EQ(outcomes[0].done + outcomes[1].done, 3) << round;
+		EXPECT_EQ(outcomes[0].failed + outcomes[1].failed, 1) << round;
+		std::string kept = Slurp(target + "/same");
+		EXPECT_TRUE(kept == Slurp(first) || kept == Slurp(second)) << round;
+		ASSERT_EQ(Tree(target), (std::vector<std::string>{"a", "b", "same"})) << round;
+	}
+}
+
 TEST_F(CopyFaults, TheFileSizeLimitLeavesNoPartialCopy)
 {
 	fDir.Write("from/big", Random(1 << 20));
