@@ -161,10 +161,9 @@ private:
 	struct stat fMade = {};
 };
 
-bool is_user_attribute(const char* name)
-{
-	return strncmp(name, "user.", 5) == 0;
-}
+const char kAccessAcl[] = "system.posix_acl_access";
+const char kDefaultAcl[] = "system.posix_acl_default";
+const char kCapability[] = "security.capability";
 
 }  // namespace
 
@@ -174,6 +173,7 @@ struct VantoCopyEngine::Frame {
 	struct stat sourceStat;
 	struct stat targetStat;
 	mode_t sourceMode = 0;
+	std::string name;
 	VantoDirListing listing;
 };
 
@@ -282,7 +282,9 @@ void VantoCopyEngine::_CopyFile(int sourceDir, const char* name, const struct st
 	if (fStatus != nullptr)
 		fStatus->MaxValue((float)now.st_size, name);
 
-	bool listed = _CopyAttributes(from, to);
+	SourceAttributes attributes;
+	bool listed = _ReadAttributes(from, &attributes);
+	_WritePlainAttributes(to, attributes);
 	int error = _CopyData(from, to, now);
 	struct stat after;
 	if (error == 0 && (fstat(from, &after) != 0 || changed(now, after))) {
@@ -290,7 +292,7 @@ void VantoCopyEngine::_CopyFile(int sourceDir, const char* name, const struct st
 		error = ESTALE;
 	}
 	if (error == 0 && listed)
-		_CopyMetadata(to, now);
+		_CopyMetadata(to, now, attributes, name);
 	if (error == 0)
 		error = made.Name(name);
 	int closed = made.Close();
@@ -308,11 +310,13 @@ void VantoCopyEngine::_CopyFile(int sourceDir, const char* name, const struct st
 	close(from);
 }
 
-// The platform's attributes are the user extended attributes, types included
-// in their companions: copied byte for byte. False when the source's list
+// Every extended attribute the source has, read whole: the platform's
+// attributes (user., types included in their companions), trusted. and
+// security. ones, and the ACLs (system.posix_acl_*). False when the list
 // cannot be read (a file system without attributes has an empty one).
-bool VantoCopyEngine::_CopyAttributes(int from, int to)
+bool VantoCopyEngine::_ReadAttributes(int from, SourceAttributes* attributes)
 {
+	*attributes = SourceAttributes();
 	std::vector<char> names;
 	for (int attempt = 0;; attempt++) {
 		ssize_t size = flistxattr(from, nullptr, 0);
@@ -329,22 +333,85 @@ bool VantoCopyEngine::_CopyAttributes(int from, int to)
 		if (errno != ERANGE || attempt == 8)
 			return false;
 	}
-	std::vector<char> value;
 	for (size_t at = 0; at < names.size(); at += strlen(names.data() + at) + 1) {
 		const char* name = names.data() + at;
-		if (!is_user_attribute(name))
-			continue;
-		ssize_t size = fgetxattr(from, name, nullptr, 0);
-		if (size < 0)
-			continue;
-		value.resize(size > 0 ? size : 1);
-		ssize_t got = fgetxattr(from, name, value.data(), size);
-		if (got != size)
-			continue;
-		if (fsetxattr(to, name, value.data(), got, 0) != 0 && errno == ENOTSUP)
-			break;   // the destination takes no attributes: data and metadata still come
+		std::string value;
+		for (int attempt = 0; attempt < 8; attempt++) {
+			ssize_t size = fgetxattr(from, name, nullptr, 0);
+			if (size < 0)
+				break;
+			value.resize(size);
+			ssize_t got = fgetxattr(from, name, value.data(), size);
+			if (got == size)
+				break;
+			value.clear();
+			if (got >= 0 || errno != ERANGE)
+				break;
+		}
+		if (fgetxattr(from, name, nullptr, 0) < 0)
+			continue;   // gone meanwhile
+		if (strcmp(name, kAccessAcl) == 0) {
+			attributes->access = value;
+			attributes->hasAccess = true;
+		} else if (strcmp(name, kDefaultAcl) == 0) {
+			attributes->defaults = value;
+			attributes->hasDefaults = true;
+		} else if (strcmp(name, kCapability) == 0) {
+			attributes->capability = value;
+			attributes->hasCapability = true;
+		} else
+			attributes->plain.emplace_back(name, std::move(value));
 	}
 	return true;
+}
+
+// The attributes that neither limit access nor vanish with a change of
+// owner, in the source's order; those the process may not set (trusted.
+// and security. ones as an ordinary user) are passed over.
+void VantoCopyEngine::_WritePlainAttributes(int to, const SourceAttributes& attributes)
+{
+	for (const auto& [name, value] : attributes.plain) {
+		if (fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0
+			&& (errno == ENOTSUP || errno == ENOSPC || errno == EDQUOT)
+			&& strncmp(name.c_str(), "user.", 5) == 0)
+			break;   // the destination takes no (more) attributes: data and metadata still come
+	}
+}
+
+// After the permission bits: the access ACL (its mask and the owning
+// group's entry as the source has them), for a directory its default ACL,
+// then a file's capabilities (a change of owner drops them). A copy that
+// cannot take its source's access ACL stays owner-only; one that took an
+// ACL from where it was made, which its source has not, loses it. False
+// when the copy had to stay owner-only.
+bool VantoCopyEngine::_WriteAccess(int to, const SourceAttributes& attributes, mode_t mode,
+	const char* name, bool directory)
+{
+	bool whole = true;
+	if (attributes.hasAccess) {
+		if (fsetxattr(to, kAccessAcl, attributes.access.data(), attributes.access.size(), 0) != 0) {
+			printf("CopyEntry: the access list of %s cannot be carried (%s); the copy stays "
+				   "owner-only\n",
+				TraceName(name).c_str(), strerror(errno));
+			fchmod(to, mode & 0700);
+			whole = false;
+		}
+	} else if (fremovexattr(to, kAccessAcl) == 0)
+		fchmod(to, mode);   // the bits, without the inherited list's mask
+	if (directory && attributes.hasDefaults) {
+		if (fsetxattr(to, kDefaultAcl, attributes.defaults.data(), attributes.defaults.size(), 0)
+			!= 0) {
+			printf("CopyEntry: the default access list of %s cannot be carried (%s); the copy "
+				   "stays owner-only\n",
+				TraceName(name).c_str(), strerror(errno));
+			fchmod(to, mode & 0700);
+			whole = false;
+		}
+	} else if (directory)
+		fremovexattr(to, kDefaultAcl);
+	if (attributes.hasCapability)
+		fsetxattr(to, kCapability, attributes.capability.data(), attributes.capability.size(), 0);
+	return whole;
 }
 
 // copy_file_range keeps the data in the kernel (and lets a file system copy
@@ -457,7 +524,8 @@ int VantoCopyEngine::_CopyRange(int from, int to, off_t start, off_t end, bool* 
 	}
 }
 
-void VantoCopyEngine::_CopyMetadata(int to, const struct stat& st)
+void VantoCopyEngine::_CopyMetadata(int to, const struct stat& st,
+	const SourceAttributes& attributes, const char* name)
 {
 	bool owner = true;
 	bool group = true;
@@ -472,6 +540,7 @@ void VantoCopyEngine::_CopyMetadata(int to, const struct stat& st)
 	if (!owner || !group)
 		mode &= ~(mode_t)(S_ISUID | S_ISGID);
 	fchmod(to, mode);
+	_WriteAccess(to, attributes, mode, name, false);
 }
 
 // Opens the source directory, reads its listing and creates its copy, which
@@ -496,6 +565,7 @@ bool VantoCopyEngine::_Enter(int sourceDir, const char* name, const struct stat&
 		return false;   // no longer that directory
 	}
 	frame->sourceMode = st.st_mode & 0777;
+	frame->name = name;
 	if (mkdirat(targetDir, name, 0700) != 0) {
 		printf("CopyEntry: directory %s cannot be created: %s\n", TraceName(name).c_str(),
 			strerror(errno));
@@ -522,10 +592,20 @@ bool VantoCopyEngine::_Enter(int sourceDir, const char* name, const struct stat&
 }
 
 // A finished directory copy gets what a new directory gets, never more than its source had.
+// Its attributes and access lists come last, so that nothing made inside
+// took the default list meanwhile.
 void VantoCopyEngine::_Finish(Frame* frame)
 {
-	if (frame->target >= 0)
-		fchmod(frame->target, fDirectoryMode & frame->sourceMode);
+	if (frame->target < 0)
+		return;
+	mode_t mode = fDirectoryMode & frame->sourceMode;
+	fchmod(frame->target, mode);
+	SourceAttributes attributes;
+	if (frame->source >= 0 && _ReadAttributes(frame->source, &attributes)) {
+		_WritePlainAttributes(frame->target, attributes);
+		_WriteAccess(frame->target, attributes, mode, frame->name.c_str(), true);
+	} else
+		fchmod(frame->target, mode & 0700);   // what limits it is not known
 }
 
 void VantoCopyEngine::_CopyTree(int sourceDir, const char* name, const struct stat& st,

@@ -33,6 +33,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -58,13 +59,22 @@ private:
 
 	void _Entry(int sourceDir, const char* name, const struct stat& st, int targetDir);
 	void _CopyFile(int sourceDir, const char* name, const struct stat& st, int targetDir);
-	bool _CopyAttributes(int from, int to);
+	struct SourceAttributes {
+		std::vector<std::pair<std::string, std::string>> plain;
+		std::string access, defaults, capability;
+		bool hasAccess = false, hasDefaults = false, hasCapability = false;
+	};
+	bool _ReadAttributes(int from, SourceAttributes* attributes);
+	void _WritePlainAttributes(int to, const SourceAttributes& attributes);
+	bool _WriteAccess(int to, const SourceAttributes& attributes, mode_t mode, const char* name,
+		bool directory);
 	int _CopyData(int from, int to, const struct stat& st);
 	int _CopyRange(int from, int to, off_t start, off_t end, bool* inKernel);
 	bool _Report(off_t count);
 	void _Failed(const char* name, int error);
 	bool _Cancelled();
-	void _CopyMetadata(int to, const struct stat& st);
+	void _CopyMetadata(int to, const struct stat& st, const SourceAttributes& attributes,
+		const char* name);
 	void _CopyTree(int sourceDir, const char* name, const struct stat& st, int targetDir);
 	bool _Enter(int sourceDir, const char* name, const struct stat& st, int targetDir, Frame* frame);
 	void _Finish(Frame* frame);

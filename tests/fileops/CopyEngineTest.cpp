@@ -11,10 +11,12 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <tuple>
 
 #include <TypeConstants.h>
 
@@ -75,6 +77,96 @@ TEST_F(CopyEngine, AFileCarriesItsDataAttributesOwnerModeAndTimes)
 		EXPECT_EQ(st.st_mtim.tv_sec, 1200000000);
 		EXPECT_EQ(st.st_mtim.tv_nsec, 987654321);
 	}
+}
+
+// A POSIX ACL as the kernel keeps it in system.posix_acl_*: a version,
+// then (tag, permissions, id) entries in tag order.
+std::string Acl(std::initializer_list<std::tuple<uint16_t, uint16_t, uint32_t>> entries)
+{
+	std::string bytes;
+	auto put = [&](const void* at, size_t size) { bytes.append((const char*)at, size); };
+	uint32_t version = 2;
+	put(&version, 4);
+	for (const auto& [tag, perm, id] : entries) {
+		put(&tag, 2);
+		put(&perm, 2);
+		put(&id, 4);
+	}
+	return bytes;
+}
+
+const uint32_t kNoId = 0xffffffff;
+enum : uint16_t { kUserObj = 1, kUser = 2, kGroupObj = 4, kGroup = 8, kMask = 0x10, kOther = 0x20 };
+
+std::string Xattr(const std::string& path, const char* name)
+{
+	std::string value(65536, '\0');
+	ssize_t got = lgetxattr(path.c_str(), name, value.data(), value.size());
+	return got < 0 ? "(none)" : value.substr(0, got);
+}
+
+// What limits access comes over as the source has it: a file's access ACL
+// (its owning group's entry narrower than its mask), a directory's access
+// and default ACLs, a file's capabilities, trusted. and user. attributes;
+// a copy made in a directory whose default ACL it would inherit has only
+// what its source has; where the ACL cannot be carried the copy is
+// owner-only.
+TEST_F(CopyEngine, AccessListsAndAttributesComeOverAsTheSourceHasThem)
+{
+	if (geteuid() != 0)
+		GTEST_SKIP() << "trusted. attributes and capabilities need root";
+	std::string file = fDir.Write("from/f", "data");
+	std::string dir = fDir.MakeDir("from/d");
+	std::string inner = fDir.Write("from/d/inner", "inner");
+	std::string plain = fDir.Write("from/plain", "plain");
+	ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+	ASSERT_EQ(chmod(inner.c_str(), 0600), 0);
+	ASSERT_EQ(chmod(plain.c_str(), 0644), 0);
+	std::string fileAcl = Acl({{kUserObj, 6, kNoId}, {kUser, 0, 65534}, {kGroupObj, 4, kNoId},
+		{kGroup, 6, 100}, {kMask, 6, kNoId}, {kOther, 0, kNoId}});
+	std::string dirAcl = Acl({{kUserObj, 7, kNoId}, {kUser, 7, 65534}, {kGroupObj, 5, kNoId},
+		{kMask, 7, kNoId}, {kOther, 0, kNoId}});
+	std::string dirDefault = Acl({{kUserObj, 7, kNoId}, {kUser, 5, 65534}, {kGroupObj, 5, kNoId},
+		{kMask, 5, kNoId}, {kOther, 0, kNoId}});
+	uint32_t capability[5] = {0x02000001, 1u << 13, 0, 0, 0};   // cap_net_raw+ep
+	ASSERT_EQ(setxattr(file.c_str(), "system.posix_acl_access", fileAcl.data(), fileAcl.size(), 0),
+		0);
+	ASSERT_EQ(setxattr(dir.c_str(), "system.posix_acl_access", dirAcl.data(), dirAcl.size(), 0), 0);
+	ASSERT_EQ(setxattr(dir.c_str(), "system.posix_acl_default", dirDefault.data(),
+				  dirDefault.size(), 0),
+		0);
+	ASSERT_EQ(setxattr(file.c_str(), "security.capability", capability, sizeof(capability), 0), 0);
+	ASSERT_EQ(setxattr(file.c_str(), "trusted.note", "t", 1, 0), 0);
+	ASSERT_EQ(setxattr(file.c_str(), "user.note", "u", 1, 0), 0);
+	ASSERT_EQ(setxattr(dir.c_str(), "user.note", "d", 1, 0), 0);
+	// The destination hands a default ACL to what is made in it.
+	std::string inherit = Acl({{kUserObj, 7, kNoId}, {kGroupObj, 7, kNoId}, {kGroup, 7, 100},
+		{kMask, 7, kNoId}, {kOther, 7, kNoId}});
+	ASSERT_EQ(setxattr(into.c_str(), "system.posix_acl_default", inherit.data(), inherit.size(), 0),
+		0);
+
+	for (const char* name : {"f", "d", "plain"})
+		EXPECT_EQ(Told(Copy(from, name, into)), "done") << name;
+	const char* names[] = {"system.posix_acl_access", "system.posix_acl_default",
+		"security.capability", "trusted.note", "user.note"};
+	for (const char* entry : {"f", "d", "d/inner", "plain"}) {
+		for (const char* name : names)
+			EXPECT_EQ(Xattr(into + "/" + entry, name), Xattr(fDir.Path("from/") + entry, name))
+				<< entry << " " << name;
+		EXPECT_EQ(Stat(into + "/" + entry).st_mode & 07777,
+			Stat(fDir.Path("from/") + entry).st_mode & 07777)
+			<< entry;
+	}
+
+	// A volume without ACLs (ramfs): the file whose ACL is lost is owner-only.
+	std::string bare = fDir.MakeDir("bare");
+	if (mount("ramfs", bare.c_str(), "ramfs", 0, "mode=755") != 0)
+		GTEST_SKIP() << "cannot mount a ramfs";
+	for (const char* name : {"f", "plain"})
+		Copy(from, name, bare);
+	EXPECT_EQ(Stat(bare + "/f").st_mode & 07777, 0600u);
+	EXPECT_EQ(Stat(bare + "/plain").st_mode & 07777, 0644u);
+	umount2(bare.c_str(), MNT_DETACH);
 }
 
 // Sizes at the block edges: nothing, one byte, one block exactly, a block
