@@ -16,6 +16,7 @@
 #include "VantoDirListing.h"
 #include "VantoOutcome.h"
 #include "VantoProgress.h"
+#include "VantoTreeWalk.h"
 
 namespace {
 
@@ -72,8 +73,6 @@ public:
 	{
 		fDir = dir;
 		fFd = openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-		if (fFd >= 0)
-			fstat(fFd, &fMade);
 		if (fFd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
 			return fFd;
 		static const char kLetters[] =
@@ -103,14 +102,15 @@ public:
 	int Name(const char* name)
 	{
 		if (fHidden[0] == '\0') {
+			// The kernel links a file its opener names by descriptor (since
+			// 6.10; before, only with CAP_DAC_READ_SEARCH); else through /proc.
+			if (linkat(fFd, "", fDir, name, AT_EMPTY_PATH) == 0)
+				return 0;
+			if (errno != ENOENT && errno != EPERM && errno != EINVAL)
+				return errno;
 			char path[64];
 			snprintf(path, sizeof(path), "/proc/self/fd/%d", fFd);
-			if (linkat(AT_FDCWD, path, fDir, name, AT_SYMLINK_FOLLOW) == 0)
-				return 0;
-			int error = errno;
-			if (error == ENOENT && linkat(fFd, "", fDir, name, AT_EMPTY_PATH) == 0)
-				return 0;   // no /proc: the way that needs CAP_DAC_READ_SEARCH
-			return error;
+			return linkat(AT_FDCWD, path, fDir, name, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 		}
 		if (renameat2(fDir, fHidden, fDir, name, RENAME_NOREPLACE) == 0) {
 			fHidden[0] = '\0';
@@ -136,14 +136,9 @@ public:
 		return error;
 	}
 
-	// Takes the name back from a copy that failed once named, if the name
-	// still holds this copy.
-	void Unname(const char* name)
-	{
-		struct stat now;
-		if (fstatat(fDir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && same_node(now, fMade))
-			unlinkat(fDir, name, 0);
-	}
+	// Takes the name back from a copy that failed once named (a close that
+	// failed): the name was this copy's a moment ago, made without replacing.
+	void Unname(const char* name) { unlinkat(fDir, name, 0); }
 
 private:
 	void _RemoveHidden()
@@ -165,17 +160,16 @@ const char kAccessAcl[] = "system.posix_acl_access";
 const char kDefaultAcl[] = "system.posix_acl_default";
 const char kCapability[] = "security.capability";
 
-}  // namespace
+// Whether what is made in dir takes its default ACL; a descriptor that
+// cannot tell (opened for its path alone) is taken to.
+bool has_default_acl(int dir)
+{
+	if (fgetxattr(dir, kDefaultAcl, nullptr, 0) >= 0)
+		return true;
+	return errno != ENODATA && errno != ENOTSUP;
+}
 
-struct VantoCopyEngine::Frame {
-	int source = -1;
-	int target = -1;
-	struct stat sourceStat;
-	struct stat targetStat;
-	mode_t sourceMode = 0;
-	std::string name;
-	VantoDirListing listing;
-};
+}  // namespace
 
 VantoCopyEngine::VantoCopyEngine(VantoProgress* status)
 	: fStatus(status), fDirectoryMode(0777 & ~current_umask()), fError(0), fCancelled(false)
@@ -205,7 +199,7 @@ void VantoCopyEngine::Copy(int sourceDir, const char* name, int targetDir, Vanto
 	} else if (S_ISDIR(st.st_mode))
 		_CopyTree(sourceDir, name, st, targetDir);
 	else if (S_ISREG(st.st_mode))
-		_CopyFile(sourceDir, name, st, targetDir);
+		_CopyFile(sourceDir, name, st, targetDir, has_default_acl(targetDir));
 	else {
 		// Selected on its own, a link or special file not copied is a failure to tell.
 		printf("CopyEntry: %s is not a file or directory; it is left out\n",
@@ -238,16 +232,8 @@ void VantoCopyEngine::_Failed(const char* name, int error)
 	}
 }
 
-// One entry inside a tree that is not a directory: a regular file is
-// copied; links and special files are left out.
-void VantoCopyEngine::_Entry(int sourceDir, const char* name, const struct stat& st, int targetDir)
-{
-	if (S_ISREG(st.st_mode))
-		_CopyFile(sourceDir, name, st, targetDir);
-}
-
 void VantoCopyEngine::_CopyFile(int sourceDir, const char* name, const struct stat& st,
-	int targetDir)
+	int targetDir, bool inherits)
 {
 	int from = openat(sourceDir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 	if (from < 0) {
@@ -292,7 +278,7 @@ void VantoCopyEngine::_CopyFile(int sourceDir, const char* name, const struct st
 		error = ESTALE;
 	}
 	if (error == 0 && listed)
-		_CopyMetadata(to, now, attributes, name);
+		_CopyMetadata(to, now, attributes, name, inherits);
 	if (error == 0)
 		error = made.Name(name);
 	int closed = made.Close();
@@ -317,39 +303,36 @@ void VantoCopyEngine::_CopyFile(int sourceDir, const char* name, const struct st
 bool VantoCopyEngine::_ReadAttributes(int from, SourceAttributes* attributes)
 {
 	*attributes = SourceAttributes();
-	std::vector<char> names;
+	// One call for a short list, two for a longer one.
+	std::vector<char> names(1024);
 	for (int attempt = 0;; attempt++) {
-		ssize_t size = flistxattr(from, nullptr, 0);
-		if (size < 0)
-			return errno == ENOTSUP;
-		if (size == 0)
-			return true;
-		names.resize(size);
 		ssize_t got = flistxattr(from, names.data(), names.size());
 		if (got >= 0) {
 			names.resize(got);
 			break;
 		}
-		if (errno != ERANGE || attempt == 8)
+		if (errno != ERANGE)
+			return errno == ENOTSUP;
+		ssize_t size = flistxattr(from, nullptr, 0);
+		if (size < 0 || attempt == 8)
 			return false;
+		names.resize(size + 256);
 	}
 	for (size_t at = 0; at < names.size(); at += strlen(names.data() + at) + 1) {
 		const char* name = names.data() + at;
-		std::string value;
-		for (int attempt = 0; attempt < 8; attempt++) {
+		// Most values are short: one call for those, two for a longer one.
+		std::string value(256, '\0');
+		ssize_t got = fgetxattr(from, name, value.data(), value.size());
+		for (int attempt = 0; got < 0 && errno == ERANGE && attempt < 8; attempt++) {
 			ssize_t size = fgetxattr(from, name, nullptr, 0);
 			if (size < 0)
 				break;
 			value.resize(size);
-			ssize_t got = fgetxattr(from, name, value.data(), size);
-			if (got == size)
-				break;
-			value.clear();
-			if (got >= 0 || errno != ERANGE)
-				break;
+			got = fgetxattr(from, name, value.data(), value.size());
 		}
-		if (fgetxattr(from, name, nullptr, 0) < 0)
+		if (got < 0)
 			continue;   // gone meanwhile
+		value.resize(got);
 		if (strcmp(name, kAccessAcl) == 0) {
 			attributes->access = value;
 			attributes->hasAccess = true;
@@ -385,7 +368,7 @@ void VantoCopyEngine::_WritePlainAttributes(int to, const SourceAttributes& attr
 // ACL from where it was made, which its source has not, loses it. False
 // when the copy had to stay owner-only.
 bool VantoCopyEngine::_WriteAccess(int to, const SourceAttributes& attributes, mode_t mode,
-	const char* name, bool directory)
+	const char* name, bool directory, bool inherited)
 {
 	bool whole = true;
 	if (attributes.hasAccess) {
@@ -396,7 +379,7 @@ bool VantoCopyEngine::_WriteAccess(int to, const SourceAttributes& attributes, m
 			fchmod(to, mode & 0700);
 			whole = false;
 		}
-	} else if (fremovexattr(to, kAccessAcl) == 0)
+	} else if (inherited && fremovexattr(to, kAccessAcl) == 0)
 		fchmod(to, mode);   // the bits, without the inherited list's mask
 	if (directory && attributes.hasDefaults) {
 		if (fsetxattr(to, kDefaultAcl, attributes.defaults.data(), attributes.defaults.size(), 0)
@@ -407,7 +390,7 @@ bool VantoCopyEngine::_WriteAccess(int to, const SourceAttributes& attributes, m
 			fchmod(to, mode & 0700);
 			whole = false;
 		}
-	} else if (directory)
+	} else if (directory && inherited)
 		fremovexattr(to, kDefaultAcl);
 	if (attributes.hasCapability)
 		fsetxattr(to, kCapability, attributes.capability.data(), attributes.capability.size(), 0);
@@ -525,7 +508,7 @@ int VantoCopyEngine::_CopyRange(int from, int to, off_t start, off_t end, bool* 
 }
 
 void VantoCopyEngine::_CopyMetadata(int to, const struct stat& st,
-	const SourceAttributes& attributes, const char* name)
+	const SourceAttributes& attributes, const char* name, bool inherits)
 {
 	bool owner = true;
 	bool group = true;
@@ -540,148 +523,125 @@ void VantoCopyEngine::_CopyMetadata(int to, const struct stat& st,
 	if (!owner || !group)
 		mode &= ~(mode_t)(S_ISUID | S_ISGID);
 	fchmod(to, mode);
-	_WriteAccess(to, attributes, mode, name, false);
+	_WriteAccess(to, attributes, mode, name, false, inherits);
 }
 
-// Opens the source directory, reads its listing and creates its copy, which
-// stays owner-only until the walk leaves it.
-bool VantoCopyEngine::_Enter(int sourceDir, const char* name, const struct stat& st,
-	int targetDir, Frame* frame)
+// A directory's copy: made owner-only in the target beside it (true), or
+// not (the walk keeps out of it); never one this copy is making.
+bool VantoCopyEngine::_MakeDirectory(VantoTreeWalk* walk, const VantoTreeWalk::Step& step,
+	bool inherits)
 {
-	if (fMade.count({st.st_dev, st.st_ino}) != 0)
+	if (fMade.count({step.st->st_dev, step.st->st_ino}) != 0)
 		return false;   // a directory this copy is creating
-	frame->source = VantoDirListing::OpenChecked(sourceDir, name, st.st_dev, st.st_ino);
-	int unread = 0;
-	if (frame->source >= 0) {
-		frame->sourceStat = st;
-		status_t status = frame->listing.Read(frame->source);
-		if (status != B_OK)
-			unread = errno_from_status(status);
-	} else if (errno == EACCES) {
-		unread = errno;
-	} else {
-		printf("CopyEntry: directory %s changed before it was copied\n", TraceName(name).c_str());
-		_Failed(name, ESTALE);
-		return false;   // no longer that directory
-	}
-	frame->sourceMode = st.st_mode & 0777;
-	frame->name = name;
-	if (mkdirat(targetDir, name, 0700) != 0) {
-		printf("CopyEntry: directory %s cannot be created: %s\n", TraceName(name).c_str(),
+	if (mkdirat(step.companion, step.name, 0700) != 0) {
+		printf("CopyEntry: directory %s cannot be created: %s\n", TraceName(step.name).c_str(),
 			strerror(errno));
-		_Failed(name, errno);
+		_Failed(step.name, errno);
 		return false;
-	}
-	if (unread != 0) {
-		// Made, so that what the user sees matches what the trace says: empty.
-		printf("CopyEntry: directory %s cannot be read (%s); its copy stays empty\n",
-			TraceName(name).c_str(), strerror(unread));
-		_Failed(name, unread);
 	}
 	struct stat made;
-	if (fstatat(targetDir, name, &made, AT_SYMLINK_NOFOLLOW) != 0
-		|| (frame->target = VantoDirListing::OpenChecked(targetDir, name, made.st_dev, made.st_ino))
+	int fd = -1;
+	if (fstatat(step.companion, step.name, &made, AT_SYMLINK_NOFOLLOW) != 0
+		|| (fd = VantoDirListing::OpenChecked(step.companion, step.name, made.st_dev, made.st_ino))
 			< 0) {
-		printf("CopyEntry: directory %s changed as it was made\n", TraceName(name).c_str());
-		_Failed(name, ESTALE);
+		printf("CopyEntry: directory %s changed as it was made\n", TraceName(step.name).c_str());
+		_Failed(step.name, ESTALE);
 		return false;
 	}
-	frame->targetStat = made;
 	fMade.insert({made.st_dev, made.st_ino});
-	return frame->source >= 0;
+	walk->SetCompanion(fd, made);
+	Frame frame;
+	frame.sourceMode = step.st->st_mode & 0777;
+	frame.inherits = inherits && has_default_acl(fd);
+	fFrames.push_back(frame);
+	return true;
 }
 
-// A finished directory copy gets what a new directory gets, never more than its source had.
-// Its attributes and access lists come last, so that nothing made inside
-// took the default list meanwhile.
-void VantoCopyEngine::_Finish(Frame* frame)
+// A finished directory copy gets what a new directory gets, never more
+// than its source had, then its attributes and access lists (last, so that
+// nothing made inside took the default list meanwhile). source is -1 for a
+// directory that could not be read: what limits it is not known.
+void VantoCopyEngine::_FinishDirectory(int source, int target, const char* name)
 {
-	if (frame->target < 0)
+	Frame frame = fFrames.back();
+	fFrames.pop_back();
+	if (target < 0)
 		return;
-	mode_t mode = fDirectoryMode & frame->sourceMode;
-	fchmod(frame->target, mode);
+	mode_t mode = fDirectoryMode & frame.sourceMode;
+	fchmod(target, mode);
 	SourceAttributes attributes;
-	if (frame->source >= 0 && _ReadAttributes(frame->source, &attributes)) {
-		_WritePlainAttributes(frame->target, attributes);
-		_WriteAccess(frame->target, attributes, mode, frame->name.c_str(), true);
+	if (source >= 0 && _ReadAttributes(source, &attributes)) {
+		_WritePlainAttributes(target, attributes);
+		_WriteAccess(target, attributes, mode, name, true, frame.inherits);
 	} else
-		fchmod(frame->target, mode & 0700);   // what limits it is not known
+		fchmod(target, mode & 0700);
 }
 
 void VantoCopyEngine::_CopyTree(int sourceDir, const char* name, const struct stat& st,
 	int targetDir)
 {
-	std::vector<Frame> frames;
-	auto release = [](Frame& frame) {
-		if (frame.source >= 0)
-			close(frame.source);
-		if (frame.target >= 0)
-			close(frame.target);
-		frame.source = frame.target = -1;
-	};
-	frames.emplace_back();
-	if (!_Enter(sourceDir, name, st, targetDir, &frames.back())) {
-		_Finish(&frames.back());
-		release(frames.back());
-		return;
-	}
-	while (!frames.empty()) {
-		size_t top = frames.size() - 1;
-		const char* child;
-		unsigned char type;
-		if (_Cancelled()) {
-			for (Frame& frame : frames) {
-				_Finish(&frame);
-				release(frame);
-			}
-			return;
+	VantoTreeWalk walk(sourceDir, name, st, targetDir);
+	fFrames.clear();
+	bool topInherits = has_default_acl(targetDir);
+	bool stopped = false;
+	VantoTreeWalk::Step step;
+	while (walk.Next(&step)) {
+		if (!stopped && _Cancelled()) {
+			walk.Stop();
+			stopped = true;
 		}
-		if (!frames[top].listing.Next(&child, &type)) {
-			_Finish(&frames[top]);
-			if (top > 0 && frames[top - 1].source < 0) {
-				// The parent was closed to save descriptors: back through "..", checked.
-				Frame& parent = frames[top - 1];
-				parent.source = VantoDirListing::ReopenParent(frames[top].source,
-					parent.sourceStat.st_dev, parent.sourceStat.st_ino);
-				parent.target = VantoDirListing::ReopenParent(frames[top].target,
-					parent.targetStat.st_dev, parent.targetStat.st_ino);
-				if (parent.source < 0 || parent.target < 0) {
-					printf("CopyEntry: a directory moved during the copy; the copy stops\n");
-					_Failed(name, ESTALE);
-					for (Frame& frame : frames)
-						release(frame);
-					return;
+		if (stopped && step.event != VantoTreeWalk::kDirectoryAfter)
+			continue;
+		bool inherits = fFrames.empty() ? topInherits : fFrames.back().inherits;
+		switch (step.event) {
+			case VantoTreeWalk::kDirectoryBefore:
+				if (step.depth > 0 && fStatus != nullptr)
+					fStatus->Reset(kLabel);
+				if (!_MakeDirectory(&walk, step, inherits))
+					walk.Skip();
+				break;
+			case VantoTreeWalk::kEntry: {
+				if (fStatus != nullptr)
+					fStatus->Reset(kLabel);
+				if (step.type != DT_REG)
+					break;   // links and special files are left out
+				struct stat child;
+				if (step.st == nullptr
+					&& fstatat(step.dir, step.name, &child, AT_SYMLINK_NOFOLLOW) != 0) {
+					printf("CopyEntry: %s is not there: %s\n", TraceName(step.name).c_str(),
+						strerror(errno));
+					_Failed(step.name, errno);
+					break;
 				}
+				const struct stat& status = step.st != nullptr ? *step.st : child;
+				if (S_ISREG(status.st_mode))
+					_CopyFile(step.dir, step.name, status, step.companion, inherits);
+				break;
 			}
-			release(frames[top]);
-			frames.pop_back();
-			continue;
-		}
-		if (fStatus != nullptr)
-			fStatus->Reset(kLabel);
-		struct stat childStat;
-		if (fstatat(frames[top].source, child, &childStat, AT_SYMLINK_NOFOLLOW) != 0) {
-			printf("CopyEntry: %s is not there: %s\n", TraceName(child).c_str(), strerror(errno));
-			_Failed(child, errno);
-			continue;
-		}
-		if (!S_ISDIR(childStat.st_mode)) {
-			_Entry(frames[top].source, child, childStat, frames[top].target);
-			continue;
-		}
-		int source = frames[top].source;
-		int target = frames[top].target;
-		frames.emplace_back();
-		Frame& entered = frames.back();
-		if (!_Enter(source, child, childStat, target, &entered)) {
-			_Finish(&entered);
-			release(entered);
-			frames.pop_back();
-			continue;
-		}
-		if (frames.size() > (size_t)kOpenLevels) {
-			Frame& old = frames[frames.size() - 1 - kOpenLevels];
-			release(old);
+			case VantoTreeWalk::kError:
+				if (step.entering) {
+					// Its copy was made: it stays empty, as the trace says.
+					if (step.error == ESTALE)
+						printf("CopyEntry: directory %s changed before it was copied\n",
+							TraceName(step.name).c_str());
+					else
+						printf(
+							"CopyEntry: directory %s cannot be read (%s); its copy stays empty\n",
+							TraceName(step.name).c_str(), strerror(step.error));
+					_Failed(step.name, step.error);
+					_FinishDirectory(-1, step.companion, step.name);
+				} else if (step.dir < 0) {
+					printf("CopyEntry: a directory moved during the copy; the copy stops\n");
+					_Failed(step.name, step.error);
+				} else {
+					printf("CopyEntry: %s cannot be read: %s\n", TraceName(step.name).c_str(),
+						strerror(step.error));
+					_Failed(step.name, step.error);
+				}
+				break;
+			case VantoTreeWalk::kDirectoryAfter:
+				_FinishDirectory(step.fd, step.companion, step.name);
+				break;
 		}
 	}
 }

@@ -20,13 +20,11 @@
 // current block: that file's partial copy is removed as after a write
 // error, nothing further is copied, and the outcome says cancelled.
 //
-// Trees are walked without recursion, each directory's listing read before
-// anything is created in it, and a directory this copy made is never
-// descended into: a directory copied into its own subtree ends. Directories
-// are opened without following links and checked against the status that
-// chose them, so a link swapped in for one is never followed. Depth is
-// bounded only by the file system: ancestors' descriptors are closed when
-// the walk holds many and reopened through ".." (checked) on the way up.
+// Trees are walked by VantoTreeWalk (without recursion, each directory's
+// listing read when it is entered, links never followed, depth bounded only
+// by the file system), the copy's own directories riding along as the
+// walk's companions; a directory this copy made is never descended into, so
+// a directory copied into its own subtree ends.
 #pragma once
 
 #include <memory>
@@ -37,6 +35,8 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+
+#include "VantoTreeWalk.h"
 
 class VantoProgress;
 struct VantoOutcome;
@@ -52,36 +52,41 @@ public:
 	void Copy(int sourceDir, const char* name, int targetDir, VantoOutcome* outcome = nullptr);
 
 	// Descriptors a walk keeps open per side before it closes ancestors'.
-	static const int kOpenLevels = 48;
+	static const int kOpenLevels = VantoTreeWalk::kOpenLevels;
 
 private:
-	struct Frame;
-
-	void _Entry(int sourceDir, const char* name, const struct stat& st, int targetDir);
-	void _CopyFile(int sourceDir, const char* name, const struct stat& st, int targetDir);
 	struct SourceAttributes {
 		std::vector<std::pair<std::string, std::string>> plain;
 		std::string access, defaults, capability;
 		bool hasAccess = false, hasDefaults = false, hasCapability = false;
 	};
+	// A directory whose copy is open in the walk.
+	struct Frame {
+		mode_t sourceMode = 0;
+		bool inherits = false;   // what is made in the copy takes a default ACL
+	};
+
+	void _Failed(const char* name, int error);
+	bool _Cancelled();
+	void _CopyFile(int sourceDir, const char* name, const struct stat& st, int targetDir,
+		bool inherits);
 	bool _ReadAttributes(int from, SourceAttributes* attributes);
 	void _WritePlainAttributes(int to, const SourceAttributes& attributes);
 	bool _WriteAccess(int to, const SourceAttributes& attributes, mode_t mode, const char* name,
-		bool directory);
+		bool directory, bool inherited);
 	int _CopyData(int from, int to, const struct stat& st);
 	int _CopyRange(int from, int to, off_t start, off_t end, bool* inKernel);
 	bool _Report(off_t count);
-	void _Failed(const char* name, int error);
-	bool _Cancelled();
 	void _CopyMetadata(int to, const struct stat& st, const SourceAttributes& attributes,
-		const char* name);
+		const char* name, bool inherits);
 	void _CopyTree(int sourceDir, const char* name, const struct stat& st, int targetDir);
-	bool _Enter(int sourceDir, const char* name, const struct stat& st, int targetDir, Frame* frame);
-	void _Finish(Frame* frame);
+	bool _MakeDirectory(VantoTreeWalk* walk, const VantoTreeWalk::Step& step, bool inherits);
+	void _FinishDirectory(int source, int target, const char* name);
 
 	VantoProgress* fStatus;
 	std::unique_ptr<char[]> fBuffer;   // one block, for file systems that refuse copy_file_range
 	std::set<std::pair<dev_t, ino_t>> fMade;   // directories this copy created
+	std::vector<Frame> fFrames;
 	mode_t fDirectoryMode;   // what a new directory gets by default (umask applied)
 	int fError;              // the entry's first failure, 0 while none
 	bool fCancelled;
