@@ -21,6 +21,7 @@
 #include <TypeConstants.h>
 
 #include "EngineTestSupport.h"
+#include "MemoryFuse.h"
 
 using namespace engine_test;
 
@@ -667,6 +668,84 @@ TEST_F(CopyEngine, AKilledCopyLeavesNothingUnderTheName)
 		EXPECT_TRUE(WIFSIGNALED(status));
 		EXPECT_TRUE(Tree(target).empty());
 	}
+}
+
+// A file system that refuses unnamed files (a FUSE one without O_TMPFILE):
+// the copy is written under a hidden name of fixed length and renamed into
+// place without replacing, so names of 255 bytes copy too, an existing name
+// is left alone, two copies under one name never replace each other, and
+// a copy killed midway leaves nothing under the real name.
+TEST_F(CopyEngine, WithoutUnnamedFilesAHiddenNameIsRenamedIntoPlace)
+{
+	std::string mountPoint = fDir.MakeDir("fuse");
+	MemoryFuse fuse(mountPoint);
+	if (!fuse.Mounted())
+		GTEST_SKIP() << "cannot mount a FUSE file system (needs root and /dev/fuse)";
+	std::string data = Random(300000);
+	std::string path = fDir.Write("from/file", data);
+	ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+	struct timespec times[2] = {{1000000000, 5}, {1200000000, 7}};
+	ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+	std::string longName(255, 'n');
+	fDir.Write("from/" + longName, "long");
+	fDir.Write("from/taken", "mine");
+	EXPECT_EQ(Told(Copy(from, "file", mountPoint)), "done");
+	EXPECT_EQ(Told(Copy(from, longName, mountPoint)), "done");
+	EXPECT_EQ(Told(Copy(from, "file", mountPoint)), "failed file: File exists");
+	EXPECT_EQ(Slurp(mountPoint + "/file"), data);
+	EXPECT_EQ(Slurp(mountPoint + "/" + longName), "long");
+	struct stat st = Stat(mountPoint + "/file");
+	EXPECT_EQ(st.st_mode & 07777, 0640u);
+	EXPECT_EQ(st.st_mtim.tv_sec, 1200000000);
+	std::vector<uint32_t> refused = fuse.Refused();
+	EXPECT_NE(std::find(refused.begin(), refused.end(), (uint32_t)FUSE_TMPFILE), refused.end());
+
+	// Two at once under one name: one wins whole, the other leaves nothing.
+	fDir.Write("one/same", Random(1 << 20, 1));
+	fDir.Write("two/same", Random(1 << 20, 2));
+	for (int round = 0; round < 10; round++) {
+		VantoOutcome first, second;
+		std::thread other([&] { second = Copy(fDir.Path("two"), "same", mountPoint); });
+		first = Copy(fDir.Path("one"), "same", mountPoint);
+		other.join();
+		EXPECT_EQ(first.done + second.done, 1) << round;
+		std::string kept = Slurp(mountPoint + "/same");
+		EXPECT_TRUE(kept == Slurp(fDir.Path("one/same")) || kept == Slurp(fDir.Path("two/same")));
+		ASSERT_EQ(unlink((mountPoint + "/same").c_str()), 0);
+	}
+	EXPECT_EQ(Tree(mountPoint), (std::vector<std::string>{"file", longName}));
+
+	// Killed at the 3rd block: at most the hidden name, never the real one.
+	int ready[2];
+	ASSERT_EQ(pipe(ready), 0);
+	pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		RecordingProgress progress;
+		progress.hook = [&](const RecordingProgress::Step& step) {
+			if (step.call == "Update" && progress.Count("Update") == 3) {
+				char c = 1;
+				if (write(ready[1], &c, 1) != 1)
+					_exit(2);
+				for (;;)
+					pause();
+			}
+		};
+		Copy(&progress, fDir.Path("one"), "same", mountPoint);
+		_exit(1);
+	}
+	close(ready[1]);
+	char c;
+	ASSERT_EQ(read(ready[0], &c, 1), 1);
+	close(ready[0]);
+	kill(child, SIGKILL);
+	waitpid(child, nullptr, 0);
+	std::vector<std::string> left = Tree(mountPoint);
+	EXPECT_EQ(std::count(left.begin(), left.end(), "same"), 0);
+	for (const std::string& name : left)
+		EXPECT_TRUE(name == "file" || name == longName
+			|| (name.size() == 13 && name.rfind(".vanto-", 0) == 0))
+			<< name;
 }
 
 // Two copies at once into one directory: of two files under one name one
