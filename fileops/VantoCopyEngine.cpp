@@ -160,6 +160,13 @@ const char kAccessAcl[] = "system.posix_acl_access";
 const char kDefaultAcl[] = "system.posix_acl_default";
 const char kCapability[] = "security.capability";
 
+// What copy_file_range answers when it will not copy between these files.
+bool refused_in_kernel(int error)
+{
+	return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP
+		|| error == EBADF || error == EPERM;
+}
+
 // Whether what is made in dir takes its default ACL; a descriptor that
 // cannot tell (opened for its path alone) is taken to.
 bool has_default_acl(int dir)
@@ -169,7 +176,7 @@ bool has_default_acl(int dir)
 	return errno != ENODATA && errno != ENOTSUP;
 }
 
-}  // namespace
+}   // namespace
 
 VantoCopyEngine::VantoCopyEngine(VantoProgress* status)
 	: fStatus(status), fDirectoryMode(0777 & ~current_umask()), fError(0), fCancelled(false)
@@ -409,32 +416,36 @@ int VantoCopyEngine::_CopyData(int from, int to, const struct stat& st)
 {
 	bool inKernel = true;
 	if (st.st_size > 0 && (off_t)st.st_blocks * 512 < st.st_size) {
-		off_t at = 0;
-		for (;;) {
-			off_t data = lseek(from, at, SEEK_DATA);
-			if (data < 0 && errno == ENXIO)
-				data = st.st_size;   // a hole to the end
-			else if (data < 0)
-				break;   // no holes told: copied whole below
-			off_t hole = data < st.st_size ? lseek(from, data, SEEK_HOLE) : st.st_size;
-			if (hole < 0)
-				return errno;
-			if (data > at && !_Report(data - at))
-				return ECANCELED;
-			if (hole > data) {
-				int error = _CopyRange(from, to, data, hole, &inKernel);
-				if (error != 0)
-					return error;
-			}
-			at = hole;
-			if (at >= st.st_size) {
-				// The size, holes at the end included; more written meanwhile
-				// shows as a change of the source.
-				return ftruncate(to, st.st_size) == 0 ? 0 : errno;
-			}
-		}
+		int error = _CopySegments(from, to, st, &inKernel);
+		if (error != kNoHoles)
+			return error;
 	}
 	return _CopyRange(from, to, 0, -1, &inKernel);
+}
+
+// The data segments of a file with holes, at their offsets; kNoHoles when
+// the file system tells none (the whole file is copied then).
+int VantoCopyEngine::_CopySegments(int from, int to, const struct stat& st, bool* inKernel)
+{
+	for (off_t at = 0; at < st.st_size;) {
+		off_t data = lseek(from, at, SEEK_DATA);
+		if (data < 0 && errno != ENXIO)
+			return at == 0 ? kNoHoles : errno;
+		if (data < 0)
+			data = st.st_size;   // a hole to the end
+		off_t hole = data < st.st_size ? lseek(from, data, SEEK_HOLE) : st.st_size;
+		if (hole < 0)
+			return errno;
+		if (data > at && !_Report(data - at))
+			return ECANCELED;
+		int error = hole > data ? _CopyRange(from, to, data, hole, inKernel) : 0;
+		if (error != 0)
+			return error;
+		at = hole;
+	}
+	// The size, holes at the end included; more written meanwhile shows as
+	// a change of the source.
+	return ftruncate(to, st.st_size) == 0 ? 0 : errno;
 }
 
 // Advances the bar by count bytes, a step per block; false once cancelled.
@@ -454,57 +465,63 @@ bool VantoCopyEngine::_Report(off_t count)
 // same offsets.
 int VantoCopyEngine::_CopyRange(int from, int to, off_t start, off_t end, bool* inKernel)
 {
-	off_t at = start;
-	for (;;) {
+	for (off_t at = start;;) {
 		size_t want = kBlockSize * kKernelBlocks;
 		if (end >= 0) {
 			if (at >= end)
 				return 0;
 			want = (size_t)std::min((off_t)want, end - at);
 		}
-		ssize_t count;
-		if (*inKernel) {
-			off_t in = at, out = at;
-			count = copy_file_range(from, &in, to, &out, want, 0);
-			if (count < 0 && errno == EINTR)
-				continue;
-			if ((count < 0
-					&& (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP
-						|| errno == EBADF || errno == EPERM))
-				|| (count == 0 && at == 0)) {
-				// Refused, or a file (such as one of /proc) that only reading shows the end of.
-				*inKernel = false;
-				continue;
-			}
-			if (count < 0)
-				return errno;
-			if (count == 0)
-				return end < 0 ? 0 : ESTALE;   // shorter than it was: it changed
-		} else {
-			if (!fBuffer)
-				fBuffer.reset(new char[kBlockSize]);
-			count = pread(from, fBuffer.get(), std::min(want, kBlockSize), at);
-			if (count < 0 && errno == EINTR)
-				continue;
-			if (count < 0)
-				return errno;
-			if (count == 0)
-				return end < 0 ? 0 : ESTALE;
-			for (ssize_t done = 0; done < count;) {
-				ssize_t written = pwrite(to, fBuffer.get() + done, count - done, at + done);
-				if (written < 0 && errno == EINTR)
-					continue;
-				if (written < 0)
-					return errno;
-				if (written == 0)
-					return ENOSPC;
-				done += written;
-			}
-		}
+		ssize_t count = _Move(from, to, at, want, inKernel);
+		if (count < 0)
+			return (int)-count;
+		if (count == 0)
+			return end < 0 ? 0 : ESTALE;   // shorter than it was: it changed
 		at += count;
 		if (!_Report(count))
 			return ECANCELED;
 	}
+}
+
+// One step at offset at, up to want bytes: the count moved (0 at the end
+// of the file) or -errno. In the kernel while it takes it; a refusal, or a
+// file (such as one of /proc) that only reading shows the end of, goes to
+// the read-and-write loop from here on.
+ssize_t VantoCopyEngine::_Move(int from, int to, off_t at, size_t want, bool* inKernel)
+{
+	while (*inKernel) {
+		off_t in = at, out = at;
+		ssize_t count = copy_file_range(from, &in, to, &out, want, 0);
+		if (count > 0 || (count == 0 && at > 0))
+			return count;
+		if (count < 0 && errno == EINTR)
+			continue;
+		if (count < 0 && !refused_in_kernel(errno))
+			return -errno;
+		*inKernel = false;
+	}
+	return _ReadWrite(from, to, at, want);
+}
+
+ssize_t VantoCopyEngine::_ReadWrite(int from, int to, off_t at, size_t want)
+{
+	if (!fBuffer)
+		fBuffer.reset(new char[kBlockSize]);
+	ssize_t count;
+	do
+		count = pread(from, fBuffer.get(), std::min(want, kBlockSize), at);
+	while (count < 0 && errno == EINTR);
+	if (count <= 0)
+		return count < 0 ? -errno : 0;
+	for (ssize_t done = 0; done < count;) {
+		ssize_t written = pwrite(to, fBuffer.get() + done, count - done, at + done);
+		if (written < 0 && errno == EINTR)
+			continue;
+		if (written <= 0)
+			return written < 0 ? -errno : -ENOSPC;
+		done += written;
+	}
+	return count;
 }
 
 void VantoCopyEngine::_CopyMetadata(int to, const struct stat& st,

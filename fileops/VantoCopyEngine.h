@@ -55,6 +55,7 @@ public:
 	static const int kOpenLevels = VantoTreeWalk::kOpenLevels;
 
 private:
+	static const int kNoHoles = -1;
 	struct SourceAttributes {
 		std::vector<std::pair<std::string, std::string>> plain;
 		std::string access, defaults, capability;
@@ -75,7 +76,10 @@ private:
 	bool _WriteAccess(int to, const SourceAttributes& attributes, mode_t mode, const char* name,
 		bool directory, bool inherited);
 	int _CopyData(int from, int to, const struct stat& st);
+	int _CopySegments(int from, int to, const struct stat& st, bool* inKernel);
 	int _CopyRange(int from, int to, off_t start, off_t end, bool* inKernel);
+	ssize_t _Move(int from, int to, off_t at, size_t want, bool* inKernel);
+	ssize_t _ReadWrite(int from, int to, off_t at, size_t want);
 	bool _Report(off_t count);
 	void _CopyMetadata(int to, const struct stat& st, const SourceAttributes& attributes,
 		const char* name, bool inherits);

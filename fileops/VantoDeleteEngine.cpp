@@ -140,41 +140,51 @@ void VantoDeleteEngine::_Empty(int dir, const char* name, const struct stat& st,
 	while (walk.Next(&step)) {
 		if (!stopped && _Cancelled()) {
 			walk.Stop();
-			stopped = true;
+			stopped = true;   // what is left stays
 		}
-		if (stopped)
-			continue;   // what is left stays
-		switch (step.event) {
-			case VantoTreeWalk::kDirectoryBefore:
-				if (step.depth == 0)
-					break;   // asked about and tried already
-				_Announce(step.name);
+		if (!stopped)
+			_Step(&walk, step, progress);
+	}
+}
+
+void VantoDeleteEngine::_Step(VantoTreeWalk* walk, const VantoTreeWalk::Step& step, float progress)
+{
+	switch (step.event) {
+		case VantoTreeWalk::kDirectoryBefore:
+			if (step.depth > 0 && _RemoveEmpty(step)) {
+				walk->Skip();
+				_Advance(progress);
+			}
+			break;   // the top was asked about and tried already
+		case VantoTreeWalk::kEntry:
+			_Announce(step.name);
+			if (step.type == DT_REG || step.type == DT_LNK) {
+				_Remove(step.dir, step.name, step.type == DT_REG ? "File" : "Link", 0);
 				if (fStatus != nullptr)
 					fStatus->SetText(step.name);
-				if (unlinkat(step.dir, step.name, AT_REMOVEDIR) == 0) {
-					printf("DELETE Directory: %s \n\n", TraceName(step.name).c_str());
-					walk.Skip();
-					_Advance(progress);
-				}
-				break;
-			case VantoTreeWalk::kEntry:
-				_Announce(step.name);
-				if (step.type == DT_REG || step.type == DT_LNK) {
-					_Remove(step.dir, step.name, step.type == DT_REG ? "File" : "Link", 0);
-					if (fStatus != nullptr)
-						fStatus->SetText(step.name);
-				}   // devices, FIFOs, sockets stay (and so their directory)
-				_Advance(progress);
-				break;
-			case VantoTreeWalk::kError: _Unentered(step, progress); break;
-			case VantoTreeWalk::kDirectoryAfter:
-				if (step.depth == 0)
-					break;   // the caller removes the top
+			}   // devices, FIFOs, sockets stay (and so their directory)
+			_Advance(progress);
+			break;
+		case VantoTreeWalk::kError: _Unentered(step, progress); break;
+		case VantoTreeWalk::kDirectoryAfter:
+			if (step.depth > 0) {   // the caller removes the top
 				_Remove(step.dir, step.name, "Directory", AT_REMOVEDIR);
 				_Advance(progress);
-				break;
-		}
+			}
+			break;
 	}
+}
+
+// A directory inside the tree, named; true when it went at once (empty).
+bool VantoDeleteEngine::_RemoveEmpty(const VantoTreeWalk::Step& step)
+{
+	_Announce(step.name);
+	if (fStatus != nullptr)
+		fStatus->SetText(step.name);
+	if (unlinkat(step.dir, step.name, AT_REMOVEDIR) != 0)
+		return false;
+	printf("DELETE Directory: %s \n\n", TraceName(step.name).c_str());
+	return true;
 }
 
 void VantoDeleteEngine::_Advance(float progress)

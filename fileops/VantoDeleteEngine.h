@@ -48,6 +48,8 @@ public:
 private:
 	void _Empty(int dir, const char* name, const struct stat& st, float progress);
 	void _Announce(const char* name);
+	void _Step(VantoTreeWalk* walk, const VantoTreeWalk::Step& step, float progress);
+	bool _RemoveEmpty(const VantoTreeWalk::Step& step);
 	void _Advance(float progress);
 	void _Unentered(const VantoTreeWalk::Step& step, float progress);
 	// Removes name (a file, link or, with AT_REMOVEDIR, an empty directory),
