@@ -13,6 +13,14 @@
 // or status time changed while it was copied) never gets the name. Holes
 // stay holes. Symbolic links, devices, FIFOs and sockets are left out.
 //
+// A copy is never wider than its source: it carries every extended
+// attribute the process may set (user., trusted., security.), the access
+// ACL after the permission bits, a file's capabilities after its owner, and
+// none inherited from the destination's default ACL that its source lacks;
+// one whose ACL cannot be carried stays owner-only. A copied directory gets
+// the default bits, never more than its source's, then its attributes and
+// ACLs (the default one too) once everything inside it is made.
+//
 // Each call tells what happened in a VantoOutcome: the entry done whole,
 // or failed (the first failing name inside a tree, and its error); links
 // and special files inside a tree are left out by design and fail nothing.
