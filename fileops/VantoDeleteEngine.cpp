@@ -14,30 +14,13 @@
 #include "VantoDirListing.h"
 #include "VantoOutcome.h"
 #include "VantoProgress.h"
+#include "VantoTreeWalk.h"
 
 namespace {
 
 const char kLabel[] = "Deletingfile: ";
 
-unsigned char type_of(mode_t mode)
-{
-	if (S_ISREG(mode))
-		return DT_REG;
-	if (S_ISLNK(mode))
-		return DT_LNK;
-	if (S_ISDIR(mode))
-		return DT_DIR;
-	return DT_UNKNOWN;
-}
-
 }  // namespace
-
-struct VantoDeleteEngine::Frame {
-	int fd = -1;
-	struct stat st;
-	std::string name;   // in the parent, for removing the directory once empty
-	VantoDirListing listing;
-};
 
 VantoDeleteEngine::VantoDeleteEngine(VantoProgress* status, std::function<bool()> confirm)
 	: fStatus(status), fConfirm(confirm), fError(0), fCancelled(false)
@@ -66,6 +49,8 @@ bool VantoDeleteEngine::_Remove(int dir, const char* name, const char* what, int
 		return true;
 	}
 	int error = errno;
+	if (error == ENOENT)
+		return true;   // gone meanwhile: what was wanted
 	printf("DeleteEntry: %s stays: %s\n", TraceName(name).c_str(), strerror(error));
 	_Failed(name, error);
 	return false;
@@ -133,134 +118,105 @@ void VantoDeleteEngine::Delete(int dir, const char* name, int32 maximum, bool as
 		outcome->done++;
 }
 
-// What one entry of an inner directory gets: the bar reset, the entry
-// removed and named, the bar advanced; a directory that does not go at once
-// is opened (into frame) for emptying, and advances the bar once it is gone.
-bool VantoDeleteEngine::_Visit(int dir, const char* name, unsigned char type, float progress,
-	Frame* frame)
+// What one entry inside the tree gets first: the bar reset, its name traced.
+void VantoDeleteEngine::_Announce(const char* name)
 {
 	if (fStatus != nullptr) {
 		fStatus->Reset(kLabel);
 		fStatus->MaxValue((float)kInnerMaximum, nullptr);
 	}
 	printf("ENTRY: %s \n\n", TraceName(name).c_str());
-	struct stat st;
-	bool known = false;
-	if (type == DT_UNKNOWN || type == DT_DIR) {
-		if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-			if (fStatus != nullptr)
-				fStatus->Update(progress);
-			return false;
-		}
-		type = type_of(st.st_mode);
-		known = true;
-	}
-	for (int attempt = 0; attempt < 2; attempt++) {
-		if (type == DT_REG || type == DT_LNK) {
-			_Remove(dir, name, type == DT_REG ? "File" : "Link", 0);
-			if (fStatus != nullptr)
-				fStatus->SetText(name);
-			break;
-		}
-		if (type != DT_DIR)
-			break;   // devices, FIFOs, sockets stay (their directory then fails)
-		if (attempt == 0 && fStatus != nullptr)
-			fStatus->SetText(name);
-		if (unlinkat(dir, name, AT_REMOVEDIR) == 0) {
-			printf("DELETE Directory: %s \n\n", TraceName(name).c_str());
-			break;
-		}
-		int fd = known ? VantoDirListing::OpenChecked(dir, name, st.st_dev, st.st_ino) : -1;
-		if (fd >= 0) {
-			frame->fd = fd;
-			frame->st = st;
-			frame->name = name;
-			status_t status = frame->listing.Read(fd);
-			if (status != B_OK) {
-				printf("DeleteEntry: the listing of %s cannot be read: %s\n",
-					TraceName(name).c_str(), strerror(errno_from_status(status)));
-				_Failed(name, errno_from_status(status));
-			}
-			return true;
-		}
-		if (known && errno == EACCES) {
-			printf("DeleteEntry: %s cannot be read: %s\n", TraceName(name).c_str(),
-				strerror(errno));
-			_Failed(name, errno);
-			break;
-		}
-		// Not the directory it was a moment ago: take it for what it is now.
-		if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || type_of(st.st_mode) == DT_DIR)
-			break;
-		type = type_of(st.st_mode);
-	}
-	if (fStatus != nullptr)
-		fStatus->Update(progress);
-	return false;
 }
 
+// Empties the directory name of dir, whose status st chose it: every entry
+// goes (files and links removed and named, directories that do not go at
+// once emptied the same way and then removed), each advancing the bar by
+// progress once it is done.
 void VantoDeleteEngine::_Empty(int dir, const char* name, const struct stat& st, float progress)
 {
-	std::vector<Frame> frames;
-	frames.emplace_back();
-	frames.back().fd = VantoDirListing::OpenChecked(dir, name, st.st_dev, st.st_ino);
-	if (frames.back().fd < 0) {
-		printf("DeleteEntry: %s cannot be read: %s\n", TraceName(name).c_str(), strerror(errno));
-		_Failed(name, errno);
+	VantoTreeWalk walk(dir, name, st);
+	bool stopped = false;
+	VantoTreeWalk::Step step;
+	while (walk.Next(&step)) {
+		if (!stopped && _Cancelled()) {
+			walk.Stop();
+			stopped = true;   // what is left stays
+		}
+		if (!stopped)
+			_Step(&walk, step, progress);
+	}
+}
+
+void VantoDeleteEngine::_Step(VantoTreeWalk* walk, const VantoTreeWalk::Step& step, float progress)
+{
+	switch (step.event) {
+		case VantoTreeWalk::kDirectoryBefore:
+			if (step.depth > 0 && _RemoveEmpty(step)) {
+				walk->Skip();
+				_Advance(progress);
+			}
+			break;   // the top was asked about and tried already
+		case VantoTreeWalk::kEntry:
+			_Announce(step.name);
+			if (step.type == DT_REG || step.type == DT_LNK) {
+				_Remove(step.dir, step.name, step.type == DT_REG ? "File" : "Link", 0);
+				if (fStatus != nullptr)
+					fStatus->SetText(step.name);
+			}   // devices, FIFOs, sockets stay (and so their directory)
+			_Advance(progress);
+			break;
+		case VantoTreeWalk::kError: _Unentered(step, progress); break;
+		case VantoTreeWalk::kDirectoryAfter:
+			if (step.depth > 0) {   // the caller removes the top
+				_Remove(step.dir, step.name, "Directory", AT_REMOVEDIR);
+				_Advance(progress);
+			}
+			break;
+	}
+}
+
+// A directory inside the tree, named; true when it went at once (empty).
+bool VantoDeleteEngine::_RemoveEmpty(const VantoTreeWalk::Step& step)
+{
+	_Announce(step.name);
+	if (fStatus != nullptr)
+		fStatus->SetText(step.name);
+	if (unlinkat(step.dir, step.name, AT_REMOVEDIR) != 0)
+		return false;
+	printf("DELETE Directory: %s \n\n", TraceName(step.name).c_str());
+	return true;
+}
+
+void VantoDeleteEngine::_Advance(float progress)
+{
+	if (fStatus != nullptr)
+		fStatus->Update(progress);
+}
+
+// A step that went wrong: an entry gone meanwhile is what was wanted; a
+// directory that did not open because it is no longer one (a link swapped
+// in) is taken for what it is now; anything else stays and fails.
+void VantoDeleteEngine::_Unentered(const VantoTreeWalk::Step& step, float progress)
+{
+	if (step.dir < 0) {
+		printf("DeleteEntry: a directory moved during the delete; the delete stops\n");
+		_Failed(step.name, step.error);
 		return;
 	}
-	frames.back().st = st;
-	status_t status = frames.back().listing.Read(frames.back().fd);
-	if (status != B_OK) {
-		printf("DeleteEntry: the listing of %s cannot be read: %s\n", TraceName(name).c_str(),
-			strerror(errno_from_status(status)));
-		_Failed(name, errno_from_status(status));
+	if (step.error == ENOENT) {
+		_Advance(progress);
+		return;
 	}
-	while (!frames.empty()) {
-		size_t top = frames.size() - 1;
-		const char* child;
-		unsigned char type;
-		if (_Cancelled()) {
-			for (Frame& frame : frames)
-				if (frame.fd >= 0)
-					close(frame.fd);
-			return;
-		}
-		if (frames[top].listing.Next(&child, &type)) {
-			int fd = frames[top].fd;
-			frames.emplace_back();
-			if (!_Visit(fd, child, type, progress, &frames.back()))
-				frames.pop_back();
-			else if (frames.size() > (size_t)kOpenLevels) {
-				Frame& old = frames[frames.size() - 1 - kOpenLevels];
-				close(old.fd);
-				old.fd = -1;
-			}
-			continue;
-		}
-		// Emptied as far as it goes: the directory itself, from its parent.
-		if (top == 0) {
-			close(frames[top].fd);
-			frames.pop_back();
-			break;
-		}
-		Frame& parent = frames[top - 1];
-		if (parent.fd < 0) {
-			parent.fd = VantoDirListing::ReopenParent(frames[top].fd, parent.st.st_dev,
-				parent.st.st_ino);
-			if (parent.fd < 0) {
-				printf("DeleteEntry: a directory moved during the delete; the delete stops\n");
-				_Failed(name, ESTALE);
-				for (Frame& frame : frames)
-					if (frame.fd >= 0)
-						close(frame.fd);
-				return;
-			}
-		}
-		close(frames[top].fd);
-		_Remove(parent.fd, frames[top].name.c_str(), "Directory", AT_REMOVEDIR);
-		frames.pop_back();
-		if (fStatus != nullptr)
-			fStatus->Update(progress);
+	struct stat now;
+	if (step.entering && fstatat(step.dir, step.name, &now, AT_SYMLINK_NOFOLLOW) == 0
+		&& !S_ISDIR(now.st_mode)) {
+		if (S_ISREG(now.st_mode) || S_ISLNK(now.st_mode))
+			_Remove(step.dir, step.name, S_ISREG(now.st_mode) ? "File" : "Link", 0);
+	} else {
+		printf("DeleteEntry: %s cannot be read: %s\n", TraceName(step.name).c_str(),
+			strerror(step.error));
+		_Failed(step.name, step.error);
 	}
+	if (step.entering && step.depth > 0)
+		_Advance(progress);
 }

@@ -2,13 +2,14 @@
 // never its target) or a directory with everything in it. Devices, FIFOs
 // and sockets stay, and so does a directory that still holds one.
 //
-// Trees are walked without recursion, relative to directory descriptors:
+// Trees are walked by VantoTreeWalk, relative to directory descriptors:
 // each directory's listing is read whole before anything is removed from
 // it, so every entry present at the start is visited once. A directory is
 // opened without following a link and checked against the status that
 // chose it, so a link swapped in for one is removed as a link and nothing
-// outside the selected tree is touched. Ancestors' descriptors are closed
-// when the walk holds many and reopened through ".." (checked).
+// outside the selected tree is touched. Depth is bounded only by the file
+// system (the walk closes ancestors' descriptors and reopens them through
+// "..", checked).
 //
 // Each call tells what happened in a VantoOutcome: the entry gone, or
 // failed with the first removal that failed inside it and its error. A
@@ -23,6 +24,8 @@
 #include <sys/stat.h>
 
 #include <SupportDefs.h>
+
+#include "VantoTreeWalk.h"
 
 class VantoProgress;
 struct VantoOutcome;
@@ -39,15 +42,16 @@ public:
 	void Delete(int dir, const char* name, int32 maximum, bool ask, float progress,
 		VantoOutcome* outcome = nullptr);
 
-	static const int kOpenLevels = 48;
+	static const int kOpenLevels = VantoTreeWalk::kOpenLevels;
 	static const int32 kInnerMaximum = 99999999;
 
 private:
-	struct Frame;
-
-	// One entry inside a tree; true when it is a directory to descend into.
-	bool _Visit(int dir, const char* name, unsigned char type, float progress, Frame* frame);
 	void _Empty(int dir, const char* name, const struct stat& st, float progress);
+	void _Announce(const char* name);
+	void _Step(VantoTreeWalk* walk, const VantoTreeWalk::Step& step, float progress);
+	bool _RemoveEmpty(const VantoTreeWalk::Step& step);
+	void _Advance(float progress);
+	void _Unentered(const VantoTreeWalk::Step& step, float progress);
 	// Removes name (a file, link or, with AT_REMOVEDIR, an empty directory),
 	// tracing what went or why it stayed.
 	bool _Remove(int dir, const char* name, const char* what, int flags);

@@ -11,14 +11,17 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <tuple>
 
 #include <TypeConstants.h>
 
 #include "EngineTestSupport.h"
+#include "MemoryFuse.h"
 
 using namespace engine_test;
 
@@ -75,6 +78,96 @@ TEST_F(CopyEngine, AFileCarriesItsDataAttributesOwnerModeAndTimes)
 		EXPECT_EQ(st.st_mtim.tv_sec, 1200000000);
 		EXPECT_EQ(st.st_mtim.tv_nsec, 987654321);
 	}
+}
+
+// A POSIX ACL as the kernel keeps it in system.posix_acl_*: a version,
+// then (tag, permissions, id) entries in tag order.
+std::string Acl(std::initializer_list<std::tuple<uint16_t, uint16_t, uint32_t>> entries)
+{
+	std::string bytes;
+	auto put = [&](const void* at, size_t size) { bytes.append((const char*)at, size); };
+	uint32_t version = 2;
+	put(&version, 4);
+	for (const auto& [tag, perm, id] : entries) {
+		put(&tag, 2);
+		put(&perm, 2);
+		put(&id, 4);
+	}
+	return bytes;
+}
+
+const uint32_t kNoId = 0xffffffff;
+enum : uint16_t { kUserObj = 1, kUser = 2, kGroupObj = 4, kGroup = 8, kMask = 0x10, kOther = 0x20 };
+
+std::string Xattr(const std::string& path, const char* name)
+{
+	std::string value(65536, '\0');
+	ssize_t got = lgetxattr(path.c_str(), name, value.data(), value.size());
+	return got < 0 ? "(none)" : value.substr(0, got);
+}
+
+// What limits access comes over as the source has it: a file's access ACL
+// (its owning group's entry narrower than its mask), a directory's access
+// and default ACLs, a file's capabilities, trusted. and user. attributes;
+// a copy made in a directory whose default ACL it would inherit has only
+// what its source has; where the ACL cannot be carried the copy is
+// owner-only.
+TEST_F(CopyEngine, AccessListsAndAttributesComeOverAsTheSourceHasThem)
+{
+	if (geteuid() != 0)
+		GTEST_SKIP() << "trusted. attributes and capabilities need root";
+	std::string file = fDir.Write("from/f", "data");
+	std::string dir = fDir.MakeDir("from/d");
+	std::string inner = fDir.Write("from/d/inner", "inner");
+	std::string plain = fDir.Write("from/plain", "plain");
+	ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+	ASSERT_EQ(chmod(inner.c_str(), 0600), 0);
+	ASSERT_EQ(chmod(plain.c_str(), 0644), 0);
+	std::string fileAcl = Acl({{kUserObj, 6, kNoId}, {kUser, 0, 65534}, {kGroupObj, 4, kNoId},
+		{kGroup, 6, 100}, {kMask, 6, kNoId}, {kOther, 0, kNoId}});
+	std::string dirAcl = Acl({{kUserObj, 7, kNoId}, {kUser, 7, 65534}, {kGroupObj, 5, kNoId},
+		{kMask, 7, kNoId}, {kOther, 0, kNoId}});
+	std::string dirDefault = Acl({{kUserObj, 7, kNoId}, {kUser, 5, 65534}, {kGroupObj, 5, kNoId},
+		{kMask, 5, kNoId}, {kOther, 0, kNoId}});
+	uint32_t capability[5] = {0x02000001, 1u << 13, 0, 0, 0};   // cap_net_raw+ep
+	ASSERT_EQ(setxattr(file.c_str(), "system.posix_acl_access", fileAcl.data(), fileAcl.size(), 0),
+		0);
+	ASSERT_EQ(setxattr(dir.c_str(), "system.posix_acl_access", dirAcl.data(), dirAcl.size(), 0), 0);
+	ASSERT_EQ(setxattr(dir.c_str(), "system.posix_acl_default", dirDefault.data(),
+				  dirDefault.size(), 0),
+		0);
+	ASSERT_EQ(setxattr(file.c_str(), "security.capability", capability, sizeof(capability), 0), 0);
+	ASSERT_EQ(setxattr(file.c_str(), "trusted.note", "t", 1, 0), 0);
+	ASSERT_EQ(setxattr(file.c_str(), "user.note", "u", 1, 0), 0);
+	ASSERT_EQ(setxattr(dir.c_str(), "user.note", "d", 1, 0), 0);
+	// The destination hands a default ACL to what is made in it.
+	std::string inherit = Acl({{kUserObj, 7, kNoId}, {kGroupObj, 7, kNoId}, {kGroup, 7, 100},
+		{kMask, 7, kNoId}, {kOther, 7, kNoId}});
+	ASSERT_EQ(setxattr(into.c_str(), "system.posix_acl_default", inherit.data(), inherit.size(), 0),
+		0);
+
+	for (const char* name : {"f", "d", "plain"})
+		EXPECT_EQ(Told(Copy(from, name, into)), "done") << name;
+	const char* names[] = {"system.posix_acl_access", "system.posix_acl_default",
+		"security.capability", "trusted.note", "user.note"};
+	for (const char* entry : {"f", "d", "d/inner", "plain"}) {
+		for (const char* name : names)
+			EXPECT_EQ(Xattr(into + "/" + entry, name), Xattr(fDir.Path("from/") + entry, name))
+				<< entry << " " << name;
+		EXPECT_EQ(Stat(into + "/" + entry).st_mode & 07777,
+			Stat(fDir.Path("from/") + entry).st_mode & 07777)
+			<< entry;
+	}
+
+	// A volume without ACLs (ramfs): the file whose ACL is lost is owner-only.
+	std::string bare = fDir.MakeDir("bare");
+	if (mount("ramfs", bare.c_str(), "ramfs", 0, "mode=755") != 0)
+		GTEST_SKIP() << "cannot mount a ramfs";
+	for (const char* name : {"f", "plain"})
+		Copy(from, name, bare);
+	EXPECT_EQ(Stat(bare + "/f").st_mode & 07777, 0600u);
+	EXPECT_EQ(Stat(bare + "/plain").st_mode & 07777, 0644u);
+	umount2(bare.c_str(), MNT_DETACH);
 }
 
 // Sizes at the block edges: nothing, one byte, one block exactly, a block
@@ -442,6 +535,244 @@ TEST_F(CopyEngine, UnreadableEntriesFailTheirTree)
 	EXPECT_NE(trace.find("locked cannot be read (Permission denied)"), std::string::npos) << trace;
 	EXPECT_EQ(Tree(into),
 		(std::vector<std::string>{"fine", "fine/file", "locked", "top", "top/open"}));
+}
+
+// A 2 GiB file holding 1 MiB of data copies with its holes: about 1 MiB
+// allocated, the data where it was, the size whole, and the bar counts all
+// 2 GiB. A 1 GiB one fits a 4 MiB tmpfs.
+TEST_F(CopyFaults, SparseFilesKeepTheirHoles)
+{
+	struct Case {
+		const char* what;
+		off_t size;
+		const char* volume;
+	} cases[] = {
+		{"on the disk", (off_t)2 << 30, nullptr},
+		{"into a small tmpfs", (off_t)1 << 30, "size=4m"},
+	};
+	std::string data = Random(512 << 10);
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		std::string path = fDir.Path("from/sparse");
+		{
+			int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+			ASSERT_EQ(pwrite(fd, data.data(), data.size(), c.size / 2), (ssize_t)data.size());
+			ASSERT_EQ(pwrite(fd, data.data(), data.size(), c.size - (off_t)data.size() - 4096),
+				(ssize_t)data.size());
+			ASSERT_EQ(ftruncate(fd, c.size), 0);   // a hole at the end too
+			close(fd);
+		}
+		if (c.volume != nullptr && !MountSmallVolume(c.volume))
+			GTEST_SKIP() << "cannot mount a small tmpfs";
+		RecordingProgress progress;
+		EXPECT_EQ(Told(Copy(&progress, from, "sparse", into)), "done");
+		std::string copy = into + "/sparse";
+		struct stat st = Stat(copy);
+		EXPECT_EQ(st.st_size, c.size);
+		EXPECT_LT((off_t)st.st_blocks * 512, (off_t)4 << 20);
+		int fd = open(copy.c_str(), O_RDONLY);
+		std::string back(data.size(), '\0');
+		EXPECT_EQ(pread(fd, back.data(), back.size(), c.size / 2), (ssize_t)back.size());
+		EXPECT_EQ(back, data);
+		EXPECT_EQ(pread(fd, back.data(), back.size(), c.size - (off_t)data.size() - 4096),
+			(ssize_t)back.size());
+		EXPECT_EQ(back, data);
+		EXPECT_EQ(lseek(fd, 0, SEEK_DATA), c.size / 2);   // the first hole is a hole
+		close(fd);
+		double counted = 0;
+		for (float step : progress.Updates()) {
+			ASSERT_LE(step, 65536.0f);
+			counted += step;
+		}
+		EXPECT_EQ(counted, (double)c.size);
+		unlink(copy.c_str());
+		Unmount();
+	}
+}
+
+// A source truncated, rewritten or grown by another thread while the n-th
+// block is copied: the copy does not keep its name, the entry fails, and
+// the next entry is copied.
+TEST_F(CopyEngine, ASourceChangedDuringItsCopyIsNotKept)
+{
+	const size_t size = 8 << 20;
+	struct Case {
+		const char* what;
+		std::function<void(const std::string&)> change;
+	} cases[] = {
+		{"truncated", [](const std::string& path) { truncate(path.c_str(), 1 << 20); }},
+		{"rewritten",
+			[](const std::string& path) {
+				int fd = open(path.c_str(), O_WRONLY);
+				EXPECT_EQ(pwrite(fd, "changed", 7, 0), 7);
+				close(fd);
+			}},
+		{"grown",
+			[](const std::string& path) {
+				int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+				EXPECT_EQ(write(fd, "more", 4), 4);
+				close(fd);
+			}},
+	};
+	fDir.Write("from/next", "next");
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		std::string path = fDir.Write("from/big", Random(size));
+		struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+		ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+		std::string target = fDir.MakeDir(std::string("into/") + c.what);
+		RecordingProgress progress;
+		progress.hook = [&](const RecordingProgress::Step& step) {
+			if (step.call == "Update" && progress.Count("Update") == 20)
+				std::thread([&] { c.change(path); }).join();
+		};
+		EXPECT_EQ(Told(Copy(&progress, from, "big", target)), "failed big: Stale file handle");
+		EXPECT_EQ(Told(Copy(from, "next", target)), "done");
+		EXPECT_EQ(Tree(target), (std::vector<std::string>{"next"}));
+	}
+}
+
+// A copy killed (SIGKILL) at the first, a middle or the last block leaves
+// nothing in the destination: the file was never named.
+TEST_F(CopyEngine, AKilledCopyLeavesNothingUnderTheName)
+{
+	fDir.Write("from/big", Random(8 << 20));   // 128 blocks
+	for (int block : {1, 64, 128}) {
+		SCOPED_TRACE(block);
+		std::string target = fDir.MakeDir("into/" + std::to_string(block));
+		int ready[2];
+		ASSERT_EQ(pipe(ready), 0);
+		pid_t child = fork();
+		ASSERT_GE(child, 0);
+		if (child == 0) {
+			RecordingProgress progress;
+			progress.hook = [&](const RecordingProgress::Step& step) {
+				if (step.call == "Update" && progress.Count("Update") == block) {
+					char c = 1;
+					if (write(ready[1], &c, 1) != 1)
+						_exit(2);
+					for (;;)
+						pause();
+				}
+			};
+			Copy(&progress, from, "big", target);
+			_exit(1);   // never reached the block
+		}
+		close(ready[1]);
+		char c;
+		ASSERT_EQ(read(ready[0], &c, 1), 1);
+		close(ready[0]);
+		kill(child, SIGKILL);
+		int status = 0;
+		ASSERT_EQ(waitpid(child, &status, 0), child);
+		EXPECT_TRUE(WIFSIGNALED(status));
+		EXPECT_TRUE(Tree(target).empty());
+	}
+}
+
+// A file system that refuses unnamed files (a FUSE one without O_TMPFILE):
+// the copy is written under a hidden name of fixed length and renamed into
+// place without replacing, so names of 255 bytes copy too, an existing name
+// is left alone, two copies under one name never replace each other, and
+// a copy killed midway leaves nothing under the real name.
+TEST_F(CopyEngine, WithoutUnnamedFilesAHiddenNameIsRenamedIntoPlace)
+{
+	std::string mountPoint = fDir.MakeDir("fuse");
+	MemoryFuse fuse(mountPoint);
+	if (!fuse.Mounted())
+		GTEST_SKIP() << "cannot mount a FUSE file system (needs root and /dev/fuse)";
+	std::string data = Random(300000);
+	std::string path = fDir.Write("from/file", data);
+	ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+	struct timespec times[2] = {{1000000000, 5}, {1200000000, 7}};
+	ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+	std::string longName(255, 'n');
+	fDir.Write("from/" + longName, "long");
+	fDir.Write("from/taken", "mine");
+	EXPECT_EQ(Told(Copy(from, "file", mountPoint)), "done");
+	EXPECT_EQ(Told(Copy(from, longName, mountPoint)), "done");
+	EXPECT_EQ(Told(Copy(from, "file", mountPoint)), "failed file: File exists");
+	EXPECT_EQ(Slurp(mountPoint + "/file"), data);
+	EXPECT_EQ(Slurp(mountPoint + "/" + longName), "long");
+	struct stat st = Stat(mountPoint + "/file");
+	EXPECT_EQ(st.st_mode & 07777, 0640u);
+	EXPECT_EQ(st.st_mtim.tv_sec, 1200000000);
+	std::vector<uint32_t> refused = fuse.Refused();
+	EXPECT_NE(std::find(refused.begin(), refused.end(), (uint32_t)FUSE_TMPFILE), refused.end());
+
+	// Two at once under one name: one wins whole, the other leaves nothing.
+	fDir.Write("one/same", Random(1 << 20, 1));
+	fDir.Write("two/same", Random(1 << 20, 2));
+	for (int round = 0; round < 10; round++) {
+		VantoOutcome first, second;
+		std::thread other([&] { second = Copy(fDir.Path("two"), "same", mountPoint); });
+		first = Copy(fDir.Path("one"), "same", mountPoint);
+		other.join();
+		EXPECT_EQ(first.done + second.done, 1) << round;
+		std::string kept = Slurp(mountPoint + "/same");
+		EXPECT_TRUE(kept == Slurp(fDir.Path("one/same")) || kept == Slurp(fDir.Path("two/same")));
+		ASSERT_EQ(unlink((mountPoint + "/same").c_str()), 0);
+	}
+	EXPECT_EQ(Tree(mountPoint), (std::vector<std::string>{"file", longName}));
+
+	// Killed at the 3rd block: at most the hidden name, never the real one.
+	int ready[2];
+	ASSERT_EQ(pipe(ready), 0);
+	pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		RecordingProgress progress;
+		progress.hook = [&](const RecordingProgress::Step& step) {
+			if (step.call == "Update" && progress.Count("Update") == 3) {
+				char c = 1;
+				if (write(ready[1], &c, 1) != 1)
+					_exit(2);
+				for (;;)
+					pause();
+			}
+		};
+		Copy(&progress, fDir.Path("one"), "same", mountPoint);
+		_exit(1);
+	}
+	close(ready[1]);
+	char c;
+	ASSERT_EQ(read(ready[0], &c, 1), 1);
+	close(ready[0]);
+	kill(child, SIGKILL);
+	waitpid(child, nullptr, 0);
+	std::vector<std::string> left = Tree(mountPoint);
+	EXPECT_EQ(std::count(left.begin(), left.end(), "same"), 0);
+	for (const std::string& name : left)
+		EXPECT_TRUE(name == "file" || name == longName
+			|| (name.size() == 13 && name.rfind(".vanto-", 0) == 0))
+			<< name;
+}
+
+// Two copies at once into one directory: of two files under one name one
+// wins whole and the other fails without touching it; different names
+// both come over.
+TEST_F(CopyEngine, TwoCopiesAtOnceNeverReplaceEachOther)
+{
+	std::string first = fDir.Write("one/same", Random(3 << 20, 1));
+	std::string second = fDir.Write("two/same", Random(3 << 20, 2));
+	fDir.Write("one/a", "a");
+	fDir.Write("two/b", "b");
+	for (int round = 0; round < 20; round++) {
+		std::string target = fDir.MakeDir("into/" + std::to_string(round));
+		VantoOutcome outcomes[2];
+		std::thread other([&] {
+			outcomes[1] = Copy(fDir.Path("two"), "same", target);
+			outcomes[1].Add(Copy(fDir.Path("two"), "b", target));
+		});
+		outcomes[0] = Copy(fDir.Path("one"), "same", target);
+		outcomes[0].Add(Copy(fDir.Path("one"), "a", target));
+		other.join();
+		EXPECT_EQ(outcomes[0].done + outcomes[1].done, 3) << round;
+		EXPECT_EQ(outcomes[0].failed + outcomes[1].failed, 1) << round;
+		std::string kept = Slurp(target + "/same");
+		EXPECT_TRUE(kept == Slurp(first) || kept == Slurp(second)) << round;
+		ASSERT_EQ(Tree(target), (std::vector<std::string>{"a", "b", "same"})) << round;
+	}
 }
 
 TEST_F(CopyFaults, TheFileSizeLimitLeavesNoPartialCopy)
