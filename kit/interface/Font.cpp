@@ -183,7 +183,11 @@ struct LineDeleter {
 
 typedef std::unordered_map<LineKey, std::unique_ptr<TextLine, LineDeleter>, LineKeyHash> LineMap;
 
-const size_t kLinesPerGeneration = 2048;
+// A line is a pango layout of 1 to 2 KiB, and a thread that lives as long as
+// the main window keeps up to two generations of them, most for texts no
+// longer shown. 1,024 still holds every text a full-screen window draws on
+// a 4K screen, so a redraw lays out only what is new.
+const size_t kLinesPerGeneration = 1024;
 
 struct ThreadText {
 	PangoFontMap* fontMap = nullptr;

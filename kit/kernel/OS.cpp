@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -29,6 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -226,6 +228,25 @@ thread_id current_thread_id()
 		return adopt_current_thread();
 	return tCurrentId;
 }
+
+// Every window and looper is a thread, and most live briefly (a dialog, a
+// progress window, a listing). The C library gives each new thread an arena
+// of its own while it has fewer than eight per core, and what is freed in an
+// arena stays there: a session of windows that come and go held a dozen
+// arenas and megabytes of free memory spread over them. Two serve the few
+// threads that allocate at once; small blocks go through each thread's own
+// cache anyway. Set as the program loads, before any thread has an arena; a
+// limit the user set in the environment is left alone.
+bool limit_arenas()
+{
+	const char* tunables = getenv("GLIBC_TUNABLES");
+	if (getenv("MALLOC_ARENA_MAX") != nullptr
+		|| (tunables != nullptr && strstr(tunables, "arena_max") != nullptr))
+		return false;
+	return mallopt(M_ARENA_MAX, 2) == 1;
+}
+
+const bool sArenasLimited = limit_arenas();
 
 } // namespace
 

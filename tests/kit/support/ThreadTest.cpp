@@ -1,5 +1,7 @@
 // Threads: spawning, waiting, names, ids and priorities, on real pthreads.
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -69,6 +72,39 @@ long virtual_kb()
 			return std::stol(line.substr(7));
 	}
 	return -1;
+}
+
+// The C library's malloc arenas: the main one and those made for threads.
+int malloc_arenas()
+{
+	char* text = nullptr;
+	size_t length = 0;
+	FILE* out = open_memstream(&text, &length);
+	if (out == nullptr)
+		return -1;
+	malloc_info(0, out);
+	fclose(out);
+	int count = 0;
+	for (const char* at = text; (at = strstr(at, "<heap nr=")) != nullptr; at++)
+		count++;
+	free(text);
+	return count;
+}
+
+struct Crowd {
+	std::atomic<int> allocated {0};
+	std::atomic<bool> open {false};
+};
+
+status_t allocate_and_wait(void* data)
+{
+	Crowd* crowd = static_cast<Crowd*>(data);
+	void* block = malloc(100);
+	crowd->allocated++;
+	while (!crowd->open)
+		snooze(1000);
+	free(block);
+	return B_OK;
 }
 
 } // namespace
@@ -265,6 +301,29 @@ TEST(Thread, ThreadsNobodyWaitsForDoNotLinger)
 	wait_for_thread(last, nullptr);
 	long grown = virtual_kb() - before;
 	EXPECT_LT(grown, 4 * 1024 * 1024) << grown << " kB more than before";
+}
+
+// Each thread alive at once would otherwise get a malloc arena of its own,
+// and every arena keeps what was freed in it.
+TEST(Thread, ThreadsAliveTogetherShareTwoMallocArenas)
+{
+	Crowd crowd;
+	std::vector<thread_id> threads;
+	for (int i = 0; i < 12; i++) {
+		thread_id thread = spawn_thread(allocate_and_wait, "crowd", B_NORMAL_PRIORITY, &crowd);
+		ASSERT_GT(thread, 0);
+		resume_thread(thread);
+		threads.push_back(thread);
+	}
+	ASSERT_TRUE(WaitUntil([&] { return crowd.allocated == 12; }));
+	int arenas = malloc_arenas();
+	crowd.open = true;
+	for (thread_id thread : threads)
+		wait_for_thread(thread, nullptr);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+	GTEST_SKIP() << "the sanitizer's allocator has no arenas";
+#endif
+	EXPECT_LE(arenas, 2);
 }
 
 TEST(Time, SnoozeWaitsAtLeastAsLongAsAsked)
