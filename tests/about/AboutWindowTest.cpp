@@ -298,18 +298,22 @@ TEST(AboutRequests, FiftyWindowsOpenedAndClosedLeaveNothingBehind)
 	ASSERT_TRUE(WaitUntil([&] { before = holdings(); return before.threads <= start.threads; }))
 		<< start.threads << " -> " << before.threads << " threads";
 	open_and_close(50);
+	// 50 windows hold about 15 MB of pixels while open; one window's pixels
+	// (300 KB) or 5 KB for each window kept would pass this margin. What the
+	// windows held may go back a moment after their threads end (under load
+	// 1-4 MB were still in use at the first look), so the margin is waited
+	// for, as the threads are: a window kept never gets under it.
+	auto bytesKept = [&](const Holdings& now) {
+		return sanitized() || (long)now.bytes - (long)before.bytes < 256L * 1024;
+	};
 	Holdings after;
 	EXPECT_TRUE(WaitUntil([&] {
 		after = holdings();
-		return after.threads <= before.threads && after.descriptors <= before.descriptors;
+		return after.threads <= before.threads && after.descriptors <= before.descriptors
+			&& bytesKept(after);
 	})) << "threads " << before.threads << " -> " << after.threads << ", descriptors "
-		<< before.descriptors << " -> " << after.descriptors;
-	if (!sanitized()) {
-		// 50 windows hold about 15 MB of pixels while open; one window's
-		// pixels (300 KB) or 5 KB for each window kept would pass this margin.
-		EXPECT_LT((long)after.bytes - (long)before.bytes, 256L * 1024)
-			<< before.bytes << " -> " << after.bytes;
-	}
+		<< before.descriptors << " -> " << after.descriptors << ", bytes in use " << before.bytes
+		<< " -> " << after.bytes;
 }
 
 // An about or preferences request and the application's quit arriving
