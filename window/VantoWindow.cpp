@@ -1,6 +1,7 @@
 #include "VantoWindow.h"
 
 #include <stdio.h>
+#include <errno.h>
 #include <string.h>
 
 #include <string>
@@ -605,7 +606,11 @@ std::string VantoWindow::FailureText(const char* command, int32 failed, int32 to
 		text = std::to_string(failed) + " of " + std::to_string(total) + " ";
 	}
 	text += std::string("not ") + done;
-	if (error != 0)
+	// The copy engine tells a source that changed under it by ESTALE, whose
+	// system text ("Stale file handle") says nothing to a user.
+	if (error == ESTALE && done == std::string("copied"))
+		text += ": it changed while it was copied";
+	else if (error != 0)
 		text += std::string(": ") + strerror(error);
 	if (name != nullptr && name[0] != '\0')
 		text += std::string(" (") + name + ")";

@@ -271,6 +271,9 @@ TEST_F(FailureNotice, TheWindowShowsTheFailuresItIsSent)
 		{"Rename", 0, "the name is too long", "x", 1, 1,
 			"Rename: not renamed: the name is too long (x)"},
 		{"MakeDir", EACCES, nullptr, "", 2, 3, "MakeDir: 2 of 3 not made: Permission denied"},
+		// The copy engine's word for a source that changed under it.
+		{"Copy", ESTALE, nullptr, "log.txt", 1, 4,
+			"Copy: 1 of 4 not copied: it changed while it was copied (log.txt)"},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.line);
