@@ -32,7 +32,10 @@ cpp=()
 for f in "${files[@]}"; do
 	[[ $f == *.cpp ]] && cpp+=("$f")
 done
-if [ ${#cpp[@]} -gt 0 ]; then
+if [ ${#cpp[@]} -gt 0 ] && [ ! -f "$build/compile_commands.json" ]; then
+	echo "style: no $build/compile_commands.json for clang-tidy (configure with -DCMAKE_EXPORT_COMPILE_COMMANDS=ON, as ./test does)"
+	status=1
+elif [ ${#cpp[@]} -gt 0 ]; then
 	if ! git diff -U0 "$base" -- "${cpp[@]}" | clang-tidy-diff-14.py -p1 -path "$build" -quiet 2>&1 \
 		| grep -E 'error:|warning:' ; then
 		:

@@ -1,7 +1,7 @@
 #include "VantoWindow.h"
 
-#include <stdio.h>
 #include <errno.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <string>
