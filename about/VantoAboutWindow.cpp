@@ -1,5 +1,7 @@
 #include "VantoAboutWindow.h"
 
+#include <Message.h>
+
 VantoAboutWindow::VantoAboutWindow(BRect frame)
 	:
 	BWindow(frame, "Vanto - About Window", B_FLOATING_WINDOW,
@@ -9,4 +11,18 @@ VantoAboutWindow::VantoAboutWindow(BRect frame)
 
 VantoAboutWindow::~VantoAboutWindow()
 {
+}
+
+void VantoAboutWindow::DispatchMessage(BMessage* message, BHandler* handler)
+{
+	if (message != nullptr && message->what == B_KEY_DOWN && handler == this) {
+		const char* bytes = message->GetString("bytes", "");
+		if (bytes[0] == B_ESCAPE && bytes[1] == '\0'
+			&& (message->GetInt32("modifiers", 0) & (B_SHIFT_KEY | B_CONTROL_KEY | B_COMMAND_KEY))
+				== 0) {
+			PostMessage(B_QUIT_REQUESTED);
+			return;
+		}
+	}
+	BWindow::DispatchMessage(message, handler);
 }

@@ -9,4 +9,7 @@ class VantoAboutWindow : public BWindow {
 public:
 	explicit VantoAboutWindow(BRect frame);
 	~VantoAboutWindow() override;
+
+	// Escape closes it, as its close box does.
+	void DispatchMessage(BMessage* message, BHandler* handler) override;
 };

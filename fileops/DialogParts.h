@@ -9,6 +9,8 @@
 
 #include <Rect.h>
 
+class BHandler;
+class BMessage;
 class BMessenger;
 class BTextControl;
 class BView;
@@ -23,6 +25,10 @@ BTextControl* AddDialogField(BWindow* window, const char* label, const char* tex
 
 // "Okay" (Okey) and "Cancel" (B_QUIT_REQUESTED) at the right, under the field.
 void AddDialogButtons(BView* view);
+
+// Escape, with no modifier, on its way to window: the window is asked to
+// quit as its "Cancel" button asks it. True when it was Escape.
+bool CancelOnEscape(BWindow* window, BMessage* message, BHandler* handler);
 
 // Runs work on a short-lived thread of its own, named name, so that the
 // dialog's thread never waits on the file system or on another window's

@@ -37,6 +37,12 @@ void VantoInputWindow::SetUp()
 	textControl = AddDialogField(this, " ", entryName);
 }
 
+void VantoInputWindow::DispatchMessage(BMessage* message, BHandler* handler)
+{
+	if (!CancelOnEscape(this, message, handler))
+		BWindow::DispatchMessage(message, handler);
+}
+
 void VantoInputWindow::MessageReceived(BMessage* message)
 {
 	if (message->what == Okey) {

@@ -21,6 +21,8 @@ public:
 	~VantoInputWindow() override;
 
 	void MessageReceived(BMessage* message) override;
+	// Escape cancels, as "Cancel" does.
+	void DispatchMessage(BMessage* message, BHandler* handler) override;
 
 	void SetUp();
 	void Okey_Button_Pressed();

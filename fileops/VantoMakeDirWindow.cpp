@@ -36,6 +36,12 @@ void VantoMakeDirWindow::SetUp()
 	textControl = AddDialogField(this, "", "Enter NewName");
 }
 
+void VantoMakeDirWindow::DispatchMessage(BMessage* message, BHandler* handler)
+{
+	if (!CancelOnEscape(this, message, handler))
+		BWindow::DispatchMessage(message, handler);
+}
+
 void VantoMakeDirWindow::MessageReceived(BMessage* message)
 {
 	if (message->what == Okey) {

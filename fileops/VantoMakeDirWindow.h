@@ -26,6 +26,8 @@ public:
 	~VantoMakeDirWindow() override;
 
 	void MessageReceived(BMessage* message) override;
+	// Escape cancels, as "Cancel" does.
+	void DispatchMessage(BMessage* message, BHandler* handler) override;
 
 	virtual void Okey_Button_Pressed();
 	virtual void SetUp();

@@ -43,6 +43,8 @@ public:
 	static void operator delete(DemoItem* row, std::destroying_delete_t);
 
 	void Update(BView* owner, const BFont* font) override;
+	// Typing finds a row by its name.
+	const char* TypeAheadText() const override { return columnText[0]; }
 	void DrawItemColumn(BView* owner, BRect cell, int32 columnIndex, bool complete) override;
 
 	// Sets owner's high and low colours to the row's background colour.

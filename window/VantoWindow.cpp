@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -92,6 +93,10 @@ VantoWindow::VantoWindow(BRect frame, const char* leftStart, const char* rightSt
 	AddChild(rightPathField);
 
 	activePane = 1;
+	// The keyboard starts where the commands act: the left list.
+	Lock();
+	FileWindow->fileList->MakeFocus(true);
+	Unlock();
 	SetPulseRate(kPulseRate);
 
 	rightDir = FileWindow2->CurrentDirectory();
@@ -106,6 +111,8 @@ VantoWindow::VantoWindow(BRect frame, const char* leftStart, const char* rightSt
 	rightPathField->SetText(rightPath.Path());
 
 	BuildMenu();
+	// The menu's Alt keys answer from the about window and the dialogs too.
+	BWindow::SetShortcutWindow(BMessenger(this));
 	Lock();
 	// Under everything else: it covers the whole window, and the panes and
 	// fields must stay visible and get their clicks.
@@ -245,6 +252,80 @@ void VantoWindow::MessageReceived(BMessage* message)
 			printf("Vanto WindowDefault REFS RECEVIED !!!!!\n");
 			break;
 	}
+}
+
+// #pragma mark - keys
+
+uint32 VantoWindow::KeyCommand(const char* bytes, int32 key, uint32 modifiers, bool inTextField)
+{
+	if (bytes == nullptr || bytes[0] == '\0' || bytes[1] != '\0')
+		return 0;
+	const uint32 kHeld = B_SHIFT_KEY | B_CONTROL_KEY | B_COMMAND_KEY | B_OPTION_KEY;
+	uint32 held = modifiers & kHeld;
+	char c = bytes[0];
+	if (c == B_FUNCTION_KEY) {
+		if (held == B_SHIFT_KEY)
+			return key == B_F6_KEY ? (uint32)MRFD : 0;
+		if (held != 0)
+			return 0;
+		switch (key) {
+			case B_F2_KEY: return MRFD;
+			case B_F5_KEY: return MCDE;
+			case B_F6_KEY: return MMFE;
+			case B_F7_KEY: return MMDC;
+			case B_F8_KEY: return MDFD;
+			default: return 0;
+		}
+	}
+	if (c == B_UP_ARROW && held == B_COMMAND_KEY)
+		return MGPD;
+	// The rest edit the text where a field has the keyboard.
+	if (inTextField)
+		return 0;
+	if (held == 0 && c == B_DELETE)
+		return MDFD;
+	if (held == 0 && c == B_BACKSPACE)
+		return MGPD;
+	if ((c == 'a' || c == 'A') && (held & ~B_SHIFT_KEY) == B_CONTROL_KEY)
+		return (held & B_SHIFT_KEY) != 0 ? (uint32)MDSA : (uint32)MSAL;
+	return 0;
+}
+
+int32 VantoWindow::_FocusedPane() const
+{
+	BView* focus = CurrentFocus();
+	if (focus != nullptr && focus == FileWindow->fileList)
+		return 1;
+	if (focus != nullptr && focus == FileWindow2->fileList)
+		return 2;
+	return 0;
+}
+
+void VantoWindow::DispatchMessage(BMessage* message, BHandler* handler)
+{
+	if (message != nullptr && message->what == B_KEY_DOWN && handler == this && _KeyDown(message))
+		return;
+	BWindow::DispatchMessage(message, handler);
+}
+
+// A command key posts its button's message; the pane whose list has the
+// keyboard is the one it acts on, as after a click in that list.
+bool VantoWindow::_KeyDown(BMessage* message)
+{
+	bool inTextField = dynamic_cast<BTextControl*>(CurrentFocus()) != nullptr;
+	uint32 code = KeyCommand(message->GetString("bytes", ""), message->GetInt32("key", 0),
+		(uint32)message->GetInt32("modifiers", 0), inTextField);
+	if (code == 0)
+		return false;
+	int32 pane = _FocusedPane();
+	if (pane != 0 && pane != activePane) {
+		activePane = pane;
+		printf("Active:  %d \n", (int)activePane);
+	}
+	BMessage command(code);
+	command.AddInt64("when", message->GetInt64("when", system_time()));
+	PostMessage(&command);
+	return true;
 }
 
 Rorivav* VantoWindow::_Pane(int32 pane) const
@@ -470,9 +551,22 @@ void VantoWindow::_PathTyped(int32 pane)
 	memcpy(buffer, text != nullptr ? text : "", length + 1);
 	printf("NYA NAMNET %s\n", TraceName(buffer).c_str());
 
-	// The text is a path as any program reads one: a relative path starts
-	// from the process's working directory, not from the pane's.
-	BEntry entry(buffer, true);
+	// "~" and "~/..." start at the home directory; a relative path starts
+	// at the directory the pane shows, through its descriptor.
+	std::string typed = buffer;
+	const char* home = getenv("HOME");
+	if (home != nullptr && home[0] == '/' && (typed == "~" || typed.rfind("~/", 0) == 0))
+		typed = std::string(home) + typed.substr(1);
+	if (typed.size() >= (size_t)B_PATH_NAME_LENGTH) {
+		printf("NYA NAMNET: %zu bytes do not fit a path, ignored\n", typed.size());
+		delete[] buffer;
+		return;
+	}
+	BEntry entry;
+	if (typed[0] == '/')
+		entry.SetTo(typed.c_str(), true);
+	else if (!typed.empty())
+		entry.SetTo(Side(pane).dir, typed.c_str(), true);
 	entry_ref ref;
 	entry.GetRef(&ref);
 	int32 generation = shown->Generation();

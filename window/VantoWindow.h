@@ -44,7 +44,15 @@ public:
 	~VantoWindow() override;
 
 	void MessageReceived(BMessage* message) override;
+	void DispatchMessage(BMessage* message, BHandler* handler) override;
 	bool QuitRequested() override;
+
+	// The command code a key sends in this window (as the button of that
+	// command does), or 0 when the key is not a command here: F5 "Copy", F6
+	// "Move", Shift+F6 and F2 "Rename", F7 "MakeDir", F8 "DELETE", Alt+Up
+	// "Parent", anywhere; Delete "DELETE", Backspace "Parent", Ctrl+A "All"
+	// and Ctrl+Shift+A "None" where no text field has the keyboard.
+	static uint32 KeyCommand(const char* bytes, int32 key, uint32 modifiers, bool inTextField);
 
 	virtual void BuildMenu();
 	virtual void About();
@@ -175,6 +183,8 @@ private:
 	void _FileSelected(int32 pane, BMessage* message);
 	void _FileInvoke(int32 pane);
 	void _PathTyped(int32 pane);
+	bool _KeyDown(BMessage* message);
+	int32 _FocusedPane() const;
 	Rorivav* _Pane(int32 pane) const;
 	void _ShowPath(int32 pane, const BEntry& entry);
 	void _DeleteFilePanel();

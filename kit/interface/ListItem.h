@@ -38,6 +38,9 @@ public:
 	// list's font changes. It may be called on a thread that is not the
 	// window's (a list filled before it is shown), so it must not draw.
 	virtual void Update(BView* owner, const BFont* font);
+	// The text that typing a row's first letters finds (the list's
+	// type-ahead); nullptr: typing never lands on this row.
+	virtual const char* TypeAheadText() const { return nullptr; }
 
 private:
 	float fHeight;
@@ -59,6 +62,7 @@ public:
 
 	virtual void SetText(const char* text);   // copied; nullptr: empty
 	const char* Text() const;
+	const char* TypeAheadText() const override { return Text(); }
 	float BaselineOffset() const;             // from the row's top
 
 private:

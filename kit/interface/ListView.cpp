@@ -1,11 +1,13 @@
 #include "ListView.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "List.h"
 #include "Message.h"
 #include "OS.h"
+#include "ControlLook.h"
 #include "ScrollBar.h"
 #include "Window.h"
 
@@ -21,7 +23,9 @@ BListView::BListView(BRect frame, const char* name, list_view_type type, uint32 
 	  fCaret(-1),
 	  fLastClicked(-1),
 	  fItemFont(be_plain_font),
-	  fLive(false)
+	  fLive(false),
+	  fTypeAheadWhen(0),
+	  fCursorShown(false)
 {
 	SetViewColor(255, 255, 255);
 	SetLowColor(255, 255, 255);
@@ -659,7 +663,7 @@ void BListView::Select(int32 index, bool extend)
 	if (!extend || fType == B_SINGLE_SELECTION_LIST)
 		changed |= _DeselectRange(index, index, true);
 	changed |= _SetSelected(index, true);
-	fCaret = index;
+	_SetCaret(index);
 	if (changed)
 		_PostSelection();
 }
@@ -711,7 +715,7 @@ void BListView::Select(int32 from, int32 to, bool extend)
 		fSelectedValid = true;
 		_InvalidateRange(from, to);
 	}
-	fCaret = to;
+	_SetCaret(to);
 	if (changed)
 		_PostSelection();
 }
@@ -766,12 +770,13 @@ int32 BListView::CurrentSelection(int32 n) const
 void BListView::Draw(BRect updateRect)
 {
 	int32 n = (int32)fItems.size();
-	if (n == 0)
-		return;
 	_EnsureTops(n);
-	int32 first = _IndexAtY(std::max(0.0f, updateRect.top));
-	if (first < 0)
+	int32 first = n == 0 ? -1 : _IndexAtY(std::max(0.0f, updateRect.top));
+	if (first < 0) {
+		if (_ShowsKeyboardMarks())
+			_DrawKeyboardMarks();
 		return;
+	}
 	PushState();
 	for (int32 i = first; i < n && fTops[i] <= updateRect.bottom; i++) {
 		BRect frame = ItemFrame(i);
@@ -779,6 +784,8 @@ void BListView::Draw(BRect updateRect)
 			fItems[i]->DrawItem(this, frame, true);
 	}
 	PopState();
+	if (_ShowsKeyboardMarks())
+		_DrawKeyboardMarks();
 }
 
 int32 BListView::_CurrentModifiers() const
@@ -792,6 +799,7 @@ void BListView::MouseDown(BPoint where)
 {
 	if (!IsFocus())
 		MakeFocus(true);
+	_ShowCursor(false);
 	BMessage* current = Window()->CurrentMessage();
 	int32 clicks = current ? current->GetInt32("clicks", 1) : 1;
 	uint32 mods = (uint32)_CurrentModifiers();
@@ -810,16 +818,18 @@ void BListView::MouseDown(BPoint where)
 	bool multiple = fType == B_MULTIPLE_SELECTION_LIST;
 	if (multiple && (mods & B_SHIFT_KEY) != 0 && fAnchor >= 0) {
 		Select(std::min(fAnchor, index), std::max(fAnchor, index), false);
-		fCaret = index;
+		_SetCaret(index);
 	} else if (multiple && (mods & (B_CONTROL_KEY | B_COMMAND_KEY)) != 0) {
 		if (IsItemSelected(index))
 			Deselect(index);
 		else
 			Select(index, true);
-		fAnchor = fCaret = index;
+		fAnchor = index;
+		_SetCaret(index);
 	} else {
 		Select(index, false);
-		fAnchor = fCaret = index;
+		fAnchor = index;
+		_SetCaret(index);
 	}
 }
 
@@ -837,18 +847,120 @@ void BListView::_MoveCaret(int32 index, bool extend)
 		Select(index, false);
 		fAnchor = index;
 	}
-	fCaret = index;
+	_SetCaret(index);
 	ScrollToItem(index);
+}
+
+void BListView::_SetCaret(int32 index)
+{
+	if (index == fCaret)
+		return;
+	int32 old = fCaret;
+	fCaret = index;
+	if (_ShowsKeyboardMarks()) {
+		_InvalidateRange(old, old);
+		_InvalidateRange(index, index);
+	}
+}
+
+void BListView::SetCursorRow(int32 index)
+{
+	if (index < -1 || index >= (int32)fItems.size())
+		return;
+	_SetCaret(index);
+	if (index >= 0)
+		fAnchor = index;
+	ScrollToItem(index);
+}
+
+void BListView::_ToggleRow(int32 index)
+{
+	if (index < 0 || index >= (int32)fItems.size())
+		return;
+	if (IsItemSelected(index))
+		Deselect(index);
+	else
+		Select(index, true);
+	fAnchor = index;
+	_SetCaret(index);
+}
+
+void BListView::MakeFocus(bool focus)
+{
+	bool before = IsFocus();
+	BView::MakeFocus(focus);
+	if (fLive && IsFocus() != before)
+		Invalidate();
+}
+
+void BListView::WindowActivated(bool active)
+{
+	BView::WindowActivated(active);
+	if (fLive && IsFocus())
+		Invalidate();
+}
+
+bool BListView::_ShowsKeyboardMarks() const
+{
+	BWindow* window = Window();
+	return fLive && window != nullptr && window->IsActive() && IsFocus();
+}
+
+// The cursor frame (black, with a white line inside that shows on a
+// selected row too; only while the keys are in use) and, along the edges, the focus mark in the controls'
+// focus colour with a white line inside it. Drawn last, over the rows.
+void BListView::_DrawKeyboardMarks()
+{
+	namespace look = kit_private::look;
+	BRect bounds = Bounds();
+	PushState();
+	SetDrawingMode(B_OP_COPY);
+	SetPenSize(1);
+	if (fCaret >= 0 && fCaret < (int32)fItems.size()) {
+		BRect row = ItemFrame(fCaret);
+		row.left = std::max(row.left, bounds.left) + 2;
+		row.right = std::min(row.right, bounds.right) - 2;
+		if (fCursorShown && row.IsValid() && row.Width() >= 2 && row.Height() >= 2) {
+			SetHighColor(look::kText);
+			StrokeRect(row);
+			SetHighColor(look::kWhite);
+			StrokeRect(row.InsetByCopy(1, 1));
+		}
+	}
+	SetHighColor(look::kFocus);
+	StrokeRect(bounds);
+	StrokeRect(bounds.InsetByCopy(1, 1));
+	SetHighColor(look::kWhite);
+	StrokeRect(bounds.InsetByCopy(2, 2));
+	PopState();
+}
+
+void BListView::_ShowCursor(bool shown)
+{
+	if (shown == fCursorShown)
+		return;
+	fCursorShown = shown;
+	if (_ShowsKeyboardMarks())
+		_InvalidateRange(fCaret, fCaret);
 }
 
 void BListView::KeyDown(const char* bytes, int32 numBytes)
 {
+	// The cursor's frame shows once the keyboard is used in the list, and
+	// goes with the next click (as the desktop's focus rings do).
+	_ShowCursor(true);
 	int32 n = (int32)fItems.size();
+	bool handled = false;
+	if (n > 0 && _TypeAhead(bytes, numBytes, &handled))
+		return;
 	if (numBytes != 1 || n == 0) {
 		BView::KeyDown(bytes, numBytes);
 		return;
 	}
-	bool shift = (_CurrentModifiers() & B_SHIFT_KEY) != 0;
+	uint32 mods = (uint32)_CurrentModifiers();
+	bool shift = (mods & B_SHIFT_KEY) != 0;
+	// Ctrl with a moving key moves the cursor and leaves the selection.
+	bool cursorOnly = (mods & B_CONTROL_KEY) != 0;
 	int32 caret = fCaret;
 	if (caret < 0 || caret >= n)
 		caret = CurrentSelection(0);
@@ -858,31 +970,117 @@ void BListView::KeyDown(const char* bytes, int32 numBytes)
 		float rowHeight = std::max(1.0f, fItems[0]->Height());
 		page = std::max<int32>(1, (int32)((bounds.Height() + 1) / rowHeight) - 1);
 	}
+	int32 to = -2;
 	switch (bytes[0]) {
 		case B_UP_ARROW:
-			_MoveCaret(caret < 0 ? n - 1 : caret - 1, shift);
+			to = caret < 0 ? n - 1 : caret - 1;
 			break;
 		case B_DOWN_ARROW:
-			_MoveCaret(caret < 0 ? 0 : caret + 1, shift);
+			to = caret < 0 ? 0 : caret + 1;
 			break;
 		case B_HOME:
-			_MoveCaret(0, shift);
+			to = 0;
 			break;
 		case B_END:
-			_MoveCaret(n - 1, shift);
+			to = n - 1;
 			break;
 		case B_PAGE_UP:
-			_MoveCaret(caret < 0 ? 0 : caret - page, shift);
+			to = caret < 0 ? 0 : caret - page;
 			break;
 		case B_PAGE_DOWN:
-			_MoveCaret(caret < 0 ? 0 : caret + page, shift);
+			to = caret < 0 ? 0 : caret + page;
 			break;
 		case B_ENTER:
 			if (CurrentSelection(0) >= 0)
 				Invoke();
 			break;
+		case B_SPACE:
+			if (caret >= 0)
+				_ToggleRow(caret);
+			break;
+		case B_INSERT:
+			if (caret >= 0) {
+				_ToggleRow(caret);
+				SetCursorRow(std::min(caret + 1, n - 1));
+			}
+			break;
 		default:
 			BView::KeyDown(bytes, numBytes);
 			break;
 	}
+	if (to == -2)
+		return;
+	if (cursorOnly)
+		SetCursorRow(std::clamp(to, 0, n - 1));
+	else
+		_MoveCaret(to, shift);
+}
+
+// Letters and digits (and, within a prefix, '.', '-' and '_') go to the
+// prefix; any other key ends it. True when the key was typed into it.
+bool BListView::_TypeAhead(const char* bytes, int32 numBytes, bool* handled)
+{
+	*handled = false;
+	uint32 mods = (uint32)_CurrentModifiers();
+	uint8 first = numBytes > 0 && bytes != nullptr ? (uint8)bytes[0] : 0;
+	bool letter = first >= 0x80 || (first < 0x80 && isalnum(first));
+	bool joiner = first == '.' || first == '-' || first == '_';
+	if ((mods & (B_CONTROL_KEY | B_COMMAND_KEY)) != 0 || !(letter || joiner)) {
+		fTypeAhead.clear();
+		return false;
+	}
+	BWindow* window = Window();
+	BMessage* current = window != nullptr ? window->CurrentMessage() : nullptr;
+	bigtime_t when = system_time();
+	if (current != nullptr)
+		current->FindInt64("when", &when);
+	bool going = !fTypeAhead.empty() && when - fTypeAheadWhen < kTypeAheadPause
+		&& when >= fTypeAheadWhen;
+	if (!going && !letter) {
+		fTypeAhead.clear();
+		return false;
+	}
+	std::string typed(bytes, numBytes);
+	for (char& c : typed)
+		c = (char)tolower((uint8)c);
+	if (!going)
+		fTypeAhead.clear();
+	fTypeAhead += typed;
+	fTypeAheadWhen = when;
+
+	int32 n = (int32)fItems.size();
+	int32 caret = fCaret >= 0 && fCaret < n ? fCaret : -1;
+	// A longer prefix may still fit the cursor's row; a new one looks on.
+	int32 found = _FindTypeAhead(going ? std::max(caret, 0) : caret + 1, fTypeAhead);
+	if (found < 0 && fTypeAhead.size() > typed.size()
+		&& fTypeAhead.find_first_not_of(typed) == std::string::npos) {
+		// The same letter again: on to the next row it begins.
+		found = _FindTypeAhead(caret + 1, typed);
+	}
+	if (found >= 0)
+		_MoveCaret(found, false);
+	*handled = true;
+	return true;
+}
+
+int32 BListView::_FindTypeAhead(int32 from, const std::string& prefix) const
+{
+	int32 n = (int32)fItems.size();
+	if (n == 0 || prefix.empty())
+		return -1;
+	for (int32 k = 0; k < n; k++) {
+		int32 i = ((from % n) + n + k) % n;
+		const char* text = fItems[i]->TypeAheadText();
+		if (text == nullptr)
+			continue;
+		size_t j = 0;
+		for (; j < prefix.size(); j++) {
+			uint8 c = (uint8)text[j];
+			if (c == 0 || (char)tolower(c) != prefix[j])
+				break;
+		}
+		if (j == prefix.size())
+			return i;
+	}
+	return -1;
 }

@@ -5,6 +5,18 @@
 // lists). Up/Down move the selection (Shift extends), Home/End/Page keys
 // jump. A double-click on a row, or Enter, invokes the list.
 //
+// The cursor is the row the keys start from, apart from the selection:
+// every click and move puts it on its row; Ctrl with Up/Down/Home/End/Page
+// moves it alone; Space toggles its row, Insert toggles it and moves the
+// cursor down one row. Letters and digits typed less than a second apart
+// (by the key messages' "when") make a prefix: the next row whose
+// TypeAheadText starts with it, without regard to case, is selected as an
+// arrow key would (the same letter again goes on to the next such row).
+// While the list has the focus in an active window it shows a focus mark
+// along its edges and, once a key has been pressed in it (until the next
+// click), the cursor as a frame around its row; both are drawn over the
+// rows.
+//
 // Messages: every change of the selection, by the user or by Select,
 // Deselect, DeselectAll or DeselectExcept, posts one copy of the selection
 // message, once per change and never when nothing changed, with "when",
@@ -27,6 +39,7 @@
 // All calls need the window locked (when the list is in one).
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "Font.h"
@@ -56,6 +69,15 @@ public:
 	void FrameResized(float width, float height) override;
 	void TargetedByScrollBar(BScrollBar* scrollBar) override;
 	void SetFont(const BFont* font, uint32 mask = B_FONT_ALL) override;
+	void MakeFocus(bool focus = true) override;
+	void WindowActivated(bool active) override;
+
+	// The cursor row (-1: none). SetCursorRow moves it without touching
+	// the selection and scrolls it into view.
+	int32 CursorRow() const { return fCaret; }
+	void SetCursorRow(int32 index);
+	// How long typed letters keep building one prefix.
+	static const bigtime_t kTypeAheadPause = 1000000;
 
 	// Rows.
 	virtual bool AddItem(BListItem* item);
@@ -161,6 +183,13 @@ private:
 	void _AddSelectionIndices(BMessage* message) const;
 	void _InvalidateRange(int32 from, int32 to);
 	void _MoveCaret(int32 index, bool extend);
+	void _SetCaret(int32 index);
+	void _ShowCursor(bool shown);
+	void _ToggleRow(int32 index);
+	bool _ShowsKeyboardMarks() const;
+	void _DrawKeyboardMarks();
+	bool _TypeAhead(const char* bytes, int32 numBytes, bool* handled);
+	int32 _FindTypeAhead(int32 from, const std::string& prefix) const;
 	void _FixIndicesAfterRemoval(int32 index, int32 count);
 	void _FixIndicesAfterInsert(int32 index, int32 count);
 	int32 _CurrentModifiers() const;
@@ -177,4 +206,7 @@ private:
 	int32 fLastClicked;
 	BFont fItemFont;
 	bool fLive;
+	std::string fTypeAhead;              // the prefix typed so far
+	bigtime_t fTypeAheadWhen;            // when its last letter came
+	bool fCursorShown;                   // keys used since the last click
 };

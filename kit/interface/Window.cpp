@@ -1,6 +1,7 @@
 #include "Window.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -31,6 +32,11 @@ struct BWindow::Shortcut {
 namespace {
 
 const uint32 kShortcutExtras = B_SHIFT_KEY | B_OPTION_KEY;
+// An Alt+letter sent on to the shortcut window: "key", "modifiers".
+const uint32 kForwardedShortcut = '_FSC';
+
+std::mutex sShortcutWindowLock;
+BMessenger sShortcutWindow;
 
 uint32 LowerKey(uint32 key)
 {
@@ -321,6 +327,10 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 			case B_KEY_DOWN:
 			case B_KEY_UP:
 				_HandleKey(message);
+				break;
+			case kForwardedShortcut:
+				_RunShortcut((uint32)message->GetInt32("key", 0),
+					(uint32)message->GetInt32("modifiers", 0));
 				break;
 			case B_WINDOW_ACTIVATED:
 				_HandleActivated(message->GetBool("active", false));
@@ -716,6 +726,45 @@ bool BWindow::HasShortcut(uint32 key, uint32 modifiers) const
 	return false;
 }
 
+bool BWindow::_RunShortcut(uint32 key, uint32 extras)
+{
+	for (const auto& s : fShortcuts) {
+		if (s->key != key || s->modifiers != extras)
+			continue;
+		BHandler* target = s->target;
+		if (target != nullptr && IndexOf(target) < 0)
+			return true;   // its target has left the window
+		BMessage copy(*s->message);
+		copy.AddInt64("when", system_time());
+		PostMessage(&copy, target != nullptr ? target : this);
+		return true;
+	}
+	return false;
+}
+
+void BWindow::SetShortcutWindow(const BMessenger& window)
+{
+	std::lock_guard<std::mutex> guard(sShortcutWindowLock);
+	sShortcutWindow = window;
+}
+
+bool BWindow::_ForwardShortcut(uint32 key, uint32 extras)
+{
+	BMessenger window;
+	{
+		std::lock_guard<std::mutex> guard(sShortcutWindowLock);
+		window = sShortcutWindow;
+	}
+	BLooper* looper = nullptr;
+	window.Target(&looper);
+	if (looper == nullptr || looper == this)
+		return false;
+	BMessage forwarded(kForwardedShortcut);
+	forwarded.AddInt32("key", (int32)key);
+	forwarded.AddInt32("modifiers", (int32)extras);
+	return window.SendMessage(&forwarded) == B_OK;
+}
+
 void BWindow::SetDefaultButton(BView* button)
 {
 	if (button != nullptr && button->Window() != this)
@@ -914,17 +963,10 @@ void BWindow::_HandleKey(BMessage* message)
 		if ((mods & B_COMMAND_KEY) && length > 0) {
 			uint32 key = LowerKey((uint8)bytes[0]);
 			uint32 extras = mods & kShortcutExtras;
-			for (const auto& s : fShortcuts) {
-				if (s->key != key || s->modifiers != extras)
-					continue;
-				BHandler* target = s->target;
-				if (target != nullptr && IndexOf(target) < 0)
-					return;   // its target has left the window
-				BMessage copy(*s->message);
-				copy.AddInt64("when", system_time());
-				PostMessage(&copy, target != nullptr ? target : this);
+			if (_RunShortcut(key, extras))
 				return;
-			}
+			if (length == 1 && isalnum((uint8)bytes[0]) && _ForwardShortcut(key, extras))
+				return;
 		}
 		if (length == 1 && bytes[0] == B_ENTER && fDefaultButton != nullptr
 			&& !(mods & (B_COMMAND_KEY | B_CONTROL_KEY)) && !fDefaultButton->IsHidden()) {

@@ -38,6 +38,7 @@
 #include "SupportDefs.h"
 
 class BMessage;
+class BMessenger;
 class BView;
 
 namespace kit_private {
@@ -133,6 +134,11 @@ public:
 	void AddShortcut(uint32 key, uint32 modifiers, BMessage* message, BHandler* target);
 	void RemoveShortcut(uint32 key, uint32 modifiers);
 	bool HasShortcut(uint32 key, uint32 modifiers) const;
+	// An Alt+letter that a window has no shortcut for goes to this window's
+	// shortcuts instead (the application's main window, whose menu then
+	// answers from every window of the application); an invalid messenger
+	// ends it. The keys of that window itself are not sent on.
+	static void SetShortcutWindow(const BMessenger& window);
 
 	// The view that gets B_ENTER key presses instead of the focus view (the
 	// controls' default button). Cleared when that view leaves the window.
@@ -176,6 +182,8 @@ private:
 	void _Leave();
 	void _HandleMouse(BMessage* message);
 	void _HandleKey(BMessage* message);
+	bool _RunShortcut(uint32 key, uint32 extras);
+	bool _ForwardShortcut(uint32 key, uint32 extras);
 	void _HandleResized(float width, float height);
 	void _HandleActivated(bool active);
 	void _Pulse();

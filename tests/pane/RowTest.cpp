@@ -72,7 +72,9 @@ TEST(Row, SelectedRowsArePaintedBlueFromEdgeToEdgeWithBlackText)
 
 	// Points on the row's top line, above the icon and the texts: the icon
 	// cell and the Name, Size and Date cells (20 + 200 + 130 + 130 wide).
-	const float xs[] = {1, 30, 240, 380};
+	// Not the list's outer three columns: the focus mark of the list that
+	// has the keyboard lies there.
+	const float xs[] = {3, 30, 240, 380};
 	auto pixel = [&](float x) {
 		return kit_test::WindowPixel(vanto.Window(), (int32)x, (int32)row.top + 1);
 	};

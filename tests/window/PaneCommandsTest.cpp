@@ -169,19 +169,61 @@ TEST_F(PaneCommands, TypedPathsThatNameNoDirectoryLeaveThePaneAlone)
 	EXPECT_EQ(fVanto.Rows(1).size(), 5u);
 }
 
-TEST_F(PaneCommands, ARelativePathStartsFromTheWorkingDirectory)
+// A relative path starts at the directory the pane shows, whatever the
+// process's working directory; "~" is the home directory.
+TEST_F(PaneCommands, TypedPathsStartFromThePanesDirectoryOrHome)
 {
 	// "deeper" exists both in the shown directory and in the working one.
 	fDir.MakeDir("deeper");
+	TempDir home;
+	home.MakeDir("inside");
+	std::string realHome = home.Path();
+	const char* oldHome = getenv("HOME");
+	std::string savedHome = oldHome != nullptr ? oldHome : "";
 	char saved[4096];
 	ASSERT_NE(getcwd(saved, sizeof(saved)), nullptr);
 	ASSERT_EQ(chdir(fDir.Path("sub").c_str()), 0);
-	ASSERT_TRUE(fVanto.ShowDirectory(1, fDir.Path()));
-	bool listed = fVanto.ShowDirectory(1, "deeper");
-	std::string shown = Shown(1);
+	setenv("HOME", realHome.c_str(), 1);
+
+	struct Case {
+		const char* typed;
+		std::string shown;
+	};
+	const std::string parent = fDir.Path().substr(0, fDir.Path().rfind('/'));
+	const Case cases[] = {
+		{"deeper", fDir.Path("deeper")},
+		{"sub/deeper", fDir.Path("sub/deeper")},
+		{"./sub", fDir.Path("sub")},
+		{"..", parent.empty() ? "/" : parent},
+		{"to-sub", fDir.Path("sub")},
+		{"~", realHome},
+		{"~/inside", realHome + "/inside"},
+		{"~/", realHome},
+	};
+	std::vector<std::string> shown;
+	std::vector<bool> listed;
+	for (const Case& c : cases) {
+		fVanto.ShowDirectory(1, fDir.Path());
+		listed.push_back(fVanto.ShowDirectory(1, c.typed));
+		shown.push_back(Shown(1));
+	}
+	// No pane shows "~" itself as a name.
+	fDir.MakeDir("~");
+	fVanto.ShowDirectory(1, fDir.Path());
+	listed.push_back(fVanto.ShowDirectory(1, "~"));
+	shown.push_back(Shown(1));
+
 	ASSERT_EQ(chdir(saved), 0);
-	ASSERT_TRUE(listed);
-	EXPECT_EQ(shown, fDir.Path("sub/deeper"));
+	if (oldHome != nullptr)
+		setenv("HOME", savedHome.c_str(), 1);
+	else
+		unsetenv("HOME");
+	for (size_t i = 0; i < std::size(cases); i++) {
+		SCOPED_TRACE(cases[i].typed);
+		EXPECT_TRUE(listed[i]);
+		EXPECT_EQ(shown[i], cases[i].shown);
+	}
+	EXPECT_EQ(shown.back(), realHome);
 }
 
 TEST_F(PaneCommands, DoubleClicksOpenDirectoriesAndGoUp)

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "List.h"
+#include "Messenger.h"
 #include "ListView.h"
 #include "ScrollBar.h"
 #include "ScrollView.h"
@@ -510,6 +511,240 @@ TEST_F(LongList, ScrollRangeFollowsTheContent)
 	kit_test::Wheel(p.x, p.y, 2);
 	ASSERT_TRUE(kit_test::WaitForIdle());
 	Locked([&] { EXPECT_EQ(fList->Bounds().top, 2 * 3 * rowHeight); });
+}
+
+// #pragma mark - the cursor, type-ahead and the keyboard marks
+
+// A key as the display sends it, with the time it was typed: the list reads
+// the one-second pause of type-ahead from the messages' "when".
+void SendKey(BWindow* window, const char* bytes, bigtime_t when, uint32 modifiers = 0)
+{
+	BMessage key(B_KEY_DOWN);
+	key.AddInt64("when", when);
+	key.AddString("bytes", bytes);
+	key.AddInt32("key", (uint8)bytes[0]);
+	key.AddInt32("raw_char", (uint8)bytes[0]);
+	key.AddInt32("modifiers", (int32)modifiers);
+	BMessenger(window).SendMessage(&key);
+}
+
+TEST_F(MultipleSelection, TheCursorMovesApartFromTheSelection)
+{
+	ClickRow(3);
+	NewSelections();
+	struct Step {
+		const char* name;
+		char key;
+		uint32 modifiers;
+		int32 cursor;                  // afterwards
+		bool posts;
+		std::vector<int32> selected;   // when it posts
+	};
+	const Step steps[] = {
+		{"Ctrl+Down moves the cursor alone", B_DOWN_ARROW, B_CONTROL_KEY, 4, false, {}},
+		{"Ctrl+Down again", B_DOWN_ARROW, B_CONTROL_KEY, 5, false, {}},
+		{"Space adds the cursor's row", B_SPACE, 0, 5, true, {3, 5}},
+		{"Space again takes it out", B_SPACE, 0, 5, true, {3}},
+		{"Insert adds it and moves down", B_INSERT, 0, 6, true, {3, 5}},
+		{"Insert on the next one", B_INSERT, 0, 7, true, {3, 5, 6}},
+		{"Ctrl+Up leaves the selection", B_UP_ARROW, B_CONTROL_KEY, 6, false, {}},
+		{"Insert takes a selected row out", B_INSERT, 0, 7, true, {3, 5}},
+		{"Ctrl+End to the last row", B_END, B_CONTROL_KEY, 19, false, {}},
+		{"Insert over the last row stays on it", B_INSERT, 0, 19, true, {3, 5, 19}},
+		{"Insert there again takes it out", B_INSERT, 0, 19, true, {3, 5}},
+		{"Ctrl+Home", B_HOME, B_CONTROL_KEY, 0, false, {}},
+		{"a plain arrow selects where the cursor goes", B_DOWN_ARROW, 0, 1, true, {1}},
+		{"Shift+Down extends from there", B_DOWN_ARROW, B_SHIFT_KEY, 2, true, {1, 2}},
+	};
+	for (const Step& step : steps) {
+		SCOPED_TRACE(step.name);
+		Press(step.key, step.modifiers);
+		auto fresh = NewSelections();
+		if (step.posts) {
+			ASSERT_EQ(fresh.size(), 1u);
+			EXPECT_EQ(fresh[0], step.selected);
+		} else {
+			EXPECT_TRUE(fresh.empty());
+		}
+		Do([&](BListView* l) { EXPECT_EQ(l->CursorRow(), step.cursor); });
+	}
+}
+
+TEST_F(MultipleSelection, TheCursorFollowsRowsThatMoveAndGoesWithItsRow)
+{
+	ClickRow(5);
+	std::vector<BListItem*> gone;
+	Do([&](BListView* l) {
+		l->AddItem(new BStringItem("new first"), 0);
+		EXPECT_EQ(l->CursorRow(), 6);
+		gone.push_back(l->RemoveItem(6));
+		EXPECT_EQ(l->CursorRow(), -1);
+	});
+	for (BListItem* row : gone)
+		delete row;
+	// Without a cursor Space and Insert change nothing; an arrow starts anew.
+	NewSelections();
+	Press(B_SPACE);
+	Press(B_INSERT);
+	EXPECT_TRUE(NewSelections().empty());
+}
+
+class TypeAhead : public ListViewTest {
+protected:
+	void SetUp() override
+	{
+		MakeWindow();
+		fList = new BListView(BRect(10, 10, 200, 250), "list", B_MULTIPLE_SELECTION_LIST);
+		fList->SetSelectionMessage(new BMessage(kSelected));
+		for (const char* name : {"/ up", "alpha", "Alpine", "alps", "beta", "Beta2", "bets", "10",
+				"1a", "a.b", "zeta"})
+			fList->AddItem(new BStringItem(name));
+		fWindow->AddChild(fList);
+		ShowAndWait();
+		Click(fList, Row(0));
+		NewSelections();
+	}
+
+	std::string CursorText()
+	{
+		std::string text;
+		Locked([&] {
+			BStringItem* row = dynamic_cast<BStringItem*>(fList->ItemAt(fList->CursorRow()));
+			text = row != nullptr ? row->Text() : "(none)";
+		});
+		return text;
+	}
+};
+
+TEST_F(TypeAhead, LettersTypedWithinASecondFindTheNextRowTheyBegin)
+{
+	struct Typed {
+		const char* bytes;
+		bigtime_t after;   // microseconds after the key before
+		const char* cursor;
+	};
+	struct Case {
+		const char* name;
+		std::vector<Typed> keys;
+	};
+	const bigtime_t kQuick = 300000;
+	const bigtime_t kPause = BListView::kTypeAheadPause;
+	const Case cases[] = {
+		{"one letter finds the first row it begins", {{"a", kPause, "alpha"}}},
+		{"more letters narrow it, without regard to case",
+			{{"a", kPause, "alpha"}, {"l", kQuick, "alpha"}, {"p", kQuick, "alpha"},
+				{"i", kQuick, "Alpine"}}},
+		{"a capital finds a small letter", {{"A", kPause, "alpha"}, {"L", kQuick, "alpha"},
+			{"P", kQuick, "alpha"}, {"S", kQuick, "alps"}}},
+		{"the same letter again goes on to the next row it begins",
+			{{"b", kPause, "beta"}, {"b", kQuick, "Beta2"}, {"b", kQuick, "bets"},
+				{"b", kQuick, "beta"}}},
+		{"after a pause of a second a letter starts anew, past the cursor",
+			{{"b", kPause, "beta"}, {"e", kQuick, "beta"}, {"t", kQuick, "beta"},
+				{"s", kPause, "beta"}}},
+		{"just under a second still builds the prefix",
+			{{"b", kPause, "beta"}, {"e", kPause - 1, "beta"}, {"t", kPause - 1, "beta"},
+				{"s", kPause - 1, "bets"}}},
+		{"digits too", {{"1", kPause, "10"}, {"a", kQuick, "1a"}}},
+		{"a dot within a prefix", {{"a", kPause, "alpha"}, {".", kQuick, "a.b"}}},
+		{"a dot alone is no prefix", {{".", kPause, "/ up"}}},
+		{"no row begins so: the cursor stays", {{"q", kPause, "/ up"}}},
+		{"past the last row it starts again at the top",
+			{{"z", kPause, "zeta"}, {"a", kPause, "alpha"}}},
+	};
+	bigtime_t when = system_time();
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		Click(fList, Row(0));
+		for (const Typed& key : c.keys) {
+			SCOPED_TRACE(key.bytes);
+			when += key.after;
+			SendKey(fWindow, key.bytes, when);
+			ASSERT_TRUE(kit_test::WaitForIdle());
+			EXPECT_EQ(CursorText(), key.cursor);
+		}
+		when += kPause;
+	}
+}
+
+TEST_F(TypeAhead, AFoundRowIsSelectedAloneAsByAnArrowAndOtherKeysEndThePrefix)
+{
+	bigtime_t when = system_time();
+	SendKey(fWindow, "b", when);
+	auto fresh = NewSelections();
+	ASSERT_EQ(fresh.size(), 1u);
+	EXPECT_EQ(fresh[0], std::vector<int32>{4});
+	// An arrow between two letters: "z" starts a new prefix (as "bz" it
+	// would find nothing).
+	SendKey(fWindow, "\x1f", when + 1000);
+	SendKey(fWindow, "z", when + 2000);
+	ASSERT_TRUE(kit_test::WaitForIdle());
+	EXPECT_EQ(CursorText(), "zeta");
+	// Ctrl with a letter is no type-ahead.
+	SendKey(fWindow, "a", when + 3000, B_CONTROL_KEY);
+	ASSERT_TRUE(kit_test::WaitForIdle());
+	EXPECT_EQ(CursorText(), "zeta");
+}
+
+// The marks: black cursor frame with a white line inside, the focus mark in
+// the controls' focus colour along the edges, only in the focused list.
+TEST_F(MultipleSelection, TheFocusedListShowsItsCursorAndAFocusMark)
+{
+	const rgb_color kFocus = {49, 61, 225, 255};
+	auto pixel = [&](BPoint inList) {
+		BPoint w;
+		EXPECT_TRUE(fWindow->Lock());
+		w = fList->ConvertToParent(inList);   // the scroll view
+		w = fScroll->ConvertToParent(w);
+		fWindow->Unlock();
+		return kit_test::WindowPixel(fWindow, (int32)w.x, (int32)w.y);
+	};
+	auto same = [](rgb_color a, rgb_color b) {
+		return a.red == b.red && a.green == b.green && a.blue == b.blue;
+	};
+	BRect row;
+	BRect bounds;
+	// Row 3 selected, the cursor on row 4, which is not.
+	ClickRow(3);
+	Press(B_DOWN_ARROW, B_CONTROL_KEY);
+	ASSERT_TRUE(kit_test::WaitForIdle());
+	Do([&](BListView* l) {
+		row = l->ItemFrame(4);
+		bounds = l->Bounds();
+	});
+	float midY = (row.top + row.bottom) / 2;
+	EXPECT_TRUE(same(pixel(BPoint(0, midY)), kFocus));
+	EXPECT_TRUE(same(pixel(BPoint(1, midY)), kFocus));
+	EXPECT_TRUE(same(pixel(BPoint(bounds.right, bounds.top + 1)), kFocus));
+	EXPECT_TRUE(same(pixel(BPoint(60, row.top)), make_color(0, 0, 0)));
+	EXPECT_TRUE(same(pixel(BPoint(60, row.bottom)), make_color(0, 0, 0)));
+	EXPECT_TRUE(same(pixel(BPoint(60, midY)), make_color(255, 255, 255)));
+
+	// On a selected row the frame's white line shows against the blue.
+	Press(B_UP_ARROW, B_CONTROL_KEY);
+	ASSERT_TRUE(kit_test::WaitForIdle());
+	Do([&](BListView* l) { row = l->ItemFrame(3); });
+	EXPECT_TRUE(same(pixel(BPoint(60, row.top)), make_color(0, 0, 0)));
+	EXPECT_TRUE(same(pixel(BPoint(60, row.top + 1)), make_color(255, 255, 255)));
+	EXPECT_TRUE(same(pixel(BPoint(60, row.top + 3)), kFocus));   // the selection
+	// The old cursor row lost its frame.
+	Do([&](BListView* l) { row = l->ItemFrame(4); });
+	EXPECT_TRUE(same(pixel(BPoint(60, row.top)), make_color(255, 255, 255)));
+
+	// A click puts the frame away until the next key.
+	ClickRow(8);
+	Do([&](BListView* l) { row = l->ItemFrame(8); });
+	EXPECT_TRUE(same(pixel(BPoint(60, row.top)), kFocus));
+	EXPECT_TRUE(same(pixel(BPoint(0, midY)), kFocus));
+	Press(B_UP_ARROW);
+	Do([&](BListView* l) { row = l->ItemFrame(7); });
+	EXPECT_TRUE(same(pixel(BPoint(60, row.top)), make_color(0, 0, 0)));
+
+	// Without the keyboard neither mark shows.
+	Locked([&] { fList->MakeFocus(false); });
+	Do([&](BListView* l) { row = l->ItemFrame(7); });
+	EXPECT_TRUE(same(pixel(BPoint(0, midY)), make_color(255, 255, 255)));
+	EXPECT_TRUE(same(pixel(BPoint(60, row.top)), kFocus));
 }
 
 } // namespace
