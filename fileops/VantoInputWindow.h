@@ -21,7 +21,7 @@ public:
 	~VantoInputWindow() override;
 
 	void MessageReceived(BMessage* message) override;
-	// Escape cancels, as "Cancel" does.
+	// Enter is "Okay", Escape "Cancel".
 	void DispatchMessage(BMessage* message, BHandler* handler) override;
 
 	void SetUp();

@@ -26,7 +26,7 @@ public:
 	~VantoMakeDirWindow() override;
 
 	void MessageReceived(BMessage* message) override;
-	// Escape cancels, as "Cancel" does.
+	// Enter is "Okay", Escape "Cancel".
 	void DispatchMessage(BMessage* message, BHandler* handler) override;
 
 	virtual void Okey_Button_Pressed();

@@ -887,9 +887,9 @@ void BListView::_ToggleRow(int32 index)
 
 void BListView::MakeFocus(bool focus)
 {
-	bool before = IsFocus();
+	// The window has already moved its focus when it tells the old view.
 	BView::MakeFocus(focus);
-	if (fLive && IsFocus() != before)
+	if (fLive)
 		Invalidate();
 }
 
