@@ -318,6 +318,8 @@ bool VantoWindow::_KeyDown(BMessage* message)
 	if (code == 0)
 		return false;
 	int32 pane = _FocusedPane();
+	if (pane != 0)
+		_Pane(pane)->fileList->EndTypeAhead();
 	if (pane != 0 && pane != activePane) {
 		activePane = pane;
 		printf("Active:  %d \n", (int)activePane);

@@ -78,6 +78,9 @@ public:
 	void SetCursorRow(int32 index);
 	// How long typed letters keep building one prefix.
 	static const bigtime_t kTypeAheadPause = 1000000;
+	// Ends the prefix typed so far, as any other key does: for a window
+	// that takes a key before it reaches the list.
+	void EndTypeAhead() { fTypeAhead.clear(); }
 
 	// Rows.
 	virtual bool AddItem(BListItem* item);

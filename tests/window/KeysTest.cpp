@@ -486,6 +486,7 @@ TEST_F(PaneKeys, TypeAheadTheCursorAndInsertMakeTheRecord)
 		const char* bytes;
 		bigtime_t after;
 		const char* cursor;   // nullptr: more than one name could be it
+		uint32 modifiers = 0;
 	};
 	const bigtime_t kQuick = 200000, kPause = BListView::kTypeAheadPause;
 	const Typed typed[] = {
@@ -509,16 +510,22 @@ TEST_F(PaneKeys, TypeAheadTheCursorAndInsertMakeTheRecord)
 		{"z", kPause, "zz-last"},
 		{"z", kQuick, "zz-last"},       // "zz" still fits
 		{"r", kPause - 1, "zz-last"},   // "zzr" fits nothing: the cursor stays
+		{"z", kPause, "zz-last"},
+		// A command key the window takes (Ctrl+Shift+A: "None") ends the
+		// prefix as a key of the list's own would: "r" is not "zr".
+		{"A", kQuick, nullptr, B_CONTROL_KEY | B_SHIFT_KEY},
+		{"r", kQuick, nullptr},
 	};
 	for (const Typed& key : typed) {
 		SCOPED_TRACE(std::string(key.bytes) + " then " + (key.cursor ? key.cursor : "any"));
 		when += key.after;
-		SendKeyAt(window, key.bytes, when);
+		SendKeyAt(window, key.bytes, when, key.modifiers);
 		ASSERT_TRUE(kit_test::WaitForIdle());
 		if (key.cursor != nullptr) {
 			EXPECT_EQ(CursorName(), key.cursor);
 		}
 	}
+	EXPECT_EQ(CursorName().substr(0, 1) == "r" || CursorName() == "Rest", true) << CursorName();
 	// The same letter again and again visits every row it begins, then
 	// comes back to the first.
 	std::vector<std::string> visited;
