@@ -668,4 +668,34 @@ TEST(KeysElsewhere, TheAboutWindowAtStartLetsTheMenusKeysThrough)
 	EXPECT_TRUE(WaitUntil([&] { return !BLooper::IsValid(window); }));
 }
 
+// The list with the keyboard shows its mark on a small screen as on a
+// large one, all round its edges, and the other list none.
+TEST(KeysElsewhere, TheFocusMarkShowsOnASmallScreen)
+{
+	VantoHarness vanto(640, 480);
+	if (!vanto.Usable())
+		GTEST_SKIP() << "this process already has a display of another size";
+	ASSERT_TRUE(vanto.Started());
+	ASSERT_TRUE(kit_test::WaitForIdle());
+	const rgb_color kMark = {49, 61, 225, 255};
+	auto at = [&](int32 pane, float fx, float fy) {
+		BPoint where;
+		vanto.Locked([&] {
+			ColumnListView* list = vanto.Pane(pane)->fileList;
+			BRect b = list->Bounds();
+			where = list->ConvertToScreen(
+				BPoint(b.left + (b.right - b.left) * fx, b.top + (b.bottom - b.top) * fy));
+			vanto.Window()->ConvertFromScreen(&where);
+		});
+		return kit_test::WindowPixel(vanto.Window(), (int32)where.x, (int32)where.y);
+	};
+	// Left, right, top and bottom edges, half way along.
+	const float edges[][2] = {{0, 0.5f}, {1, 0.5f}, {0.5f, 0}, {0.5f, 1}};
+	for (const auto& e : edges) {
+		EXPECT_EQ(at(1, e[0], e[1]), kMark) << e[0] << ", " << e[1];
+		EXPECT_NE(at(2, e[0], e[1]), kMark) << e[0] << ", " << e[1];
+	}
+	kit_test::SaveWindowPNG(vanto.Window(), ScreenshotPath("keys-focus-640.png").c_str());
+}
+
 }  // namespace
