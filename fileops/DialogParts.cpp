@@ -40,16 +40,16 @@ void AddDialogButtons(BView* view)
 		new BMessage(B_QUIT_REQUESTED)));
 }
 
-bool DialogKey(BWindow* window, BMessage* message, BHandler* handler)
+bool CancelOnEscape(BWindow* window, BMessage* message, BHandler* handler)
 {
 	if (message == nullptr || message->what != B_KEY_DOWN || handler != window)
 		return false;
 	const char* bytes = message->GetString("bytes", "");
 	uint32 mods = (uint32)message->GetInt32("modifiers", 0);
-	if ((bytes[0] != B_ESCAPE && bytes[0] != B_ENTER) || bytes[1] != '\0'
+	if (bytes[0] != B_ESCAPE || bytes[1] != '\0'
 		|| (mods & (B_SHIFT_KEY | B_CONTROL_KEY | B_COMMAND_KEY | B_OPTION_KEY)) != 0)
 		return false;
-	window->PostMessage(bytes[0] == B_ENTER ? (uint32)Okey : (uint32)B_QUIT_REQUESTED);
+	window->PostMessage(B_QUIT_REQUESTED);
 	return true;
 }
 

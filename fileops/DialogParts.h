@@ -20,16 +20,16 @@ extern const char* const kDialogNotice;
 
 // The one-line field at 70, 20, 370, 70, made with label as its label and
 // first text, then given no label room, added to window with text and the
-// keyboard focus. It sends nothing (Enter reaches the window: DialogKey).
+// keyboard focus. It sends nothing, so Enter does nothing.
 BTextControl* AddDialogField(BWindow* window, const char* label, const char* text);
 
 // "Okay" (Okey) and "Cancel" (B_QUIT_REQUESTED) at the right, under the field.
 void AddDialogButtons(BView* view);
 
-// Enter and Escape, with no modifier, on their way to window: Enter posts
-// Okey as "Okay" does, Escape asks the window to quit as "Cancel" does.
-// True when it was one of them.
-bool DialogKey(BWindow* window, BMessage* message, BHandler* handler);
+// Escape, with no modifier, on its way to window: the window is asked to
+// quit, as "Cancel" asks it. True when it was Escape. (Enter stays
+// nothing: only "Okay" acts, which Tab reaches and Space or Enter press.)
+bool CancelOnEscape(BWindow* window, BMessage* message, BHandler* handler);
 
 // Runs work on a short-lived thread of its own, named name, so that the
 // dialog's thread never waits on the file system or on another window's

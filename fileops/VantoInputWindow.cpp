@@ -39,7 +39,7 @@ void VantoInputWindow::SetUp()
 
 void VantoInputWindow::DispatchMessage(BMessage* message, BHandler* handler)
 {
-	if (!DialogKey(this, message, handler))
+	if (!CancelOnEscape(this, message, handler))
 		BWindow::DispatchMessage(message, handler);
 }
 

@@ -21,7 +21,7 @@ public:
 	~VantoInputWindow() override;
 
 	void MessageReceived(BMessage* message) override;
-	// Enter is "Okay", Escape "Cancel".
+	// Escape cancels, as "Cancel" does.
 	void DispatchMessage(BMessage* message, BHandler* handler) override;
 
 	void SetUp();

@@ -38,7 +38,7 @@ void VantoMakeDirWindow::SetUp()
 
 void VantoMakeDirWindow::DispatchMessage(BMessage* message, BHandler* handler)
 {
-	if (!DialogKey(this, message, handler))
+	if (!CancelOnEscape(this, message, handler))
 		BWindow::DispatchMessage(message, handler);
 }
 

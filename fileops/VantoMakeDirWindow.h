@@ -26,7 +26,7 @@ public:
 	~VantoMakeDirWindow() override;
 
 	void MessageReceived(BMessage* message) override;
-	// Enter is "Okay", Escape "Cancel".
+	// Escape cancels, as "Cancel" does.
 	void DispatchMessage(BMessage* message, BHandler* handler) override;
 
 	virtual void Okey_Button_Pressed();

@@ -168,7 +168,7 @@ TEST_F(KeysOnTheDesktop, CopyRenameAndDeleteWithKeysAlone)
 	ASSERT_TRUE(Settled());
 
 	// "r" and F2: the rename dialog takes the keyboard; Ctrl+A, the new
-	// name and Enter rename.
+	// name, Tab to "Okay" and Enter rename.
 	ASSERT_TRUE(Keys("r F2"));
 	ASSERT_TRUE(WaitUntil([] { return ActiveTitle() == kRenameTitle; }, kTimeout, kPoll))
 		<< ActiveTitle();
@@ -176,7 +176,7 @@ TEST_F(KeysOnTheDesktop, CopyRenameAndDeleteWithKeysAlone)
 	ASSERT_TRUE(XScreen::Xdotool("type --delay 50 renamed"));
 	std::filesystem::create_directories(std::string(TEST_BINARY_DIR) + "/screenshots");
 	EXPECT_TRUE(fScreen.SavePNG(std::string(TEST_BINARY_DIR) + "/screenshots/keys-desktop.png"));
-	ASSERT_TRUE(Keys("Return"));
+	ASSERT_TRUE(Keys("Tab Return"));
 	ASSERT_TRUE(WaitUntil([&] { return ReadFile(fLeft.Path("renamed")) == "renamed by F2"; },
 		kTimeout, kPoll));
 	EXPECT_FALSE(Exists(fLeft.Path("rename-me")));

@@ -228,7 +228,7 @@ protected:
 	}
 
 	// Types text into the dialog with this title, in place of what it shows,
-	// and presses Enter there.
+	// then Tab to "Okay" and Space, as Enter in the field does nothing.
 	void AnswerDialog(const char* title, const char* text)
 	{
 		ASSERT_TRUE(kit_test::WaitForWindow(title));
@@ -238,7 +238,8 @@ protected:
 		}));
 		Press(kCtrlA);
 		kit_test::TypeText(text);
-		kit_test::Key(B_ENTER);
+		kit_test::Key(B_TAB);
+		kit_test::Key(B_SPACE);
 		ASSERT_TRUE(kit_test::WaitForWindowGone(title));
 	}
 
