@@ -408,6 +408,11 @@ TEST_F(KeyCommands, TabMovesTheKeyboardAndTheFocusMarkToTheOtherPane)
 	fVanto->Locked([&] { active = fVanto->Window()->activePane; });
 	EXPECT_EQ(active, 2);
 
+	// The copy's progress window has the keyboard until it has gone.
+	ASSERT_TRUE(WaitUntil([&] {
+		kit_test::WindowInfo info;
+		return kit_test::FindWindow(fVanto->Window(), &info) && info.active;
+	}));
 	kit_test::Key(B_TAB);
 	ASSERT_TRUE(kit_test::WaitForIdle());
 	EXPECT_EQ(FocusedPane(), 1);
