@@ -4,10 +4,10 @@
 #include <cctype>
 #include <cmath>
 
+#include "ControlLook.h"
 #include "List.h"
 #include "Message.h"
 #include "OS.h"
-#include "ControlLook.h"
 #include "ScrollBar.h"
 #include "Window.h"
 
@@ -972,24 +972,12 @@ void BListView::KeyDown(const char* bytes, int32 numBytes)
 	}
 	int32 to = -2;
 	switch (bytes[0]) {
-		case B_UP_ARROW:
-			to = caret < 0 ? n - 1 : caret - 1;
-			break;
-		case B_DOWN_ARROW:
-			to = caret < 0 ? 0 : caret + 1;
-			break;
-		case B_HOME:
-			to = 0;
-			break;
-		case B_END:
-			to = n - 1;
-			break;
-		case B_PAGE_UP:
-			to = caret < 0 ? 0 : caret - page;
-			break;
-		case B_PAGE_DOWN:
-			to = caret < 0 ? 0 : caret + page;
-			break;
+		case B_UP_ARROW: to = caret < 0 ? n - 1 : caret - 1; break;
+		case B_DOWN_ARROW: to = caret < 0 ? 0 : caret + 1; break;
+		case B_HOME: to = 0; break;
+		case B_END: to = n - 1; break;
+		case B_PAGE_UP: to = caret < 0 ? 0 : caret - page; break;
+		case B_PAGE_DOWN: to = caret < 0 ? 0 : caret + page; break;
 		case B_ENTER:
 			if (CurrentSelection(0) >= 0)
 				Invoke();

@@ -209,7 +209,7 @@ private:
 	int32 fLastClicked;
 	BFont fItemFont;
 	bool fLive;
-	std::string fTypeAhead;              // the prefix typed so far
-	bigtime_t fTypeAheadWhen;            // when its last letter came
-	bool fCursorShown;                   // keys used since the last click
+	std::string fTypeAhead;     // the prefix typed so far
+	bigtime_t fTypeAheadWhen;   // when its last letter came
+	bool fCursorShown;          // keys used since the last click
 };

@@ -110,8 +110,8 @@ protected:
 		ASSERT_TRUE(WaitUntil([this] { return fRun.App() != nullptr && FileWindow2 != nullptr; },
 			kTimeout, kPoll));
 		int x, y;
-		ASSERT_TRUE(WaitUntil([&] { return fScreen.FindWindow(kAboutTitle, &x, &y); }, kTimeout,
-			kPoll));
+		ASSERT_TRUE(
+			WaitUntil([&] { return fScreen.FindWindow(kAboutTitle, &x, &y); }, kTimeout, kPoll));
 		ASSERT_TRUE(Settled());
 	}
 
@@ -127,11 +127,13 @@ protected:
 	// Until no command runs and both panes' listings have handed over.
 	bool Settled()
 	{
-		return WaitUntil([] {
-			return VantoWindow::RunningCommands() == 0 && FileWindow->RunningListings() == 0
-				&& FileWindow2->RunningListings() == 0 && FileWindow->CompletedListings() > 0
-				&& FileWindow2->CompletedListings() > 0;
-		}, kTimeout, kPoll);
+		return WaitUntil(
+			[] {
+				return VantoWindow::RunningCommands() == 0 && FileWindow->RunningListings() == 0
+					&& FileWindow2->RunningListings() == 0 && FileWindow->CompletedListings() > 0
+					&& FileWindow2->CompletedListings() > 0;
+			},
+			kTimeout, kPoll);
 	}
 
 	bool Keys(const std::string& keys) { return XScreen::Xdotool("key --delay 50 " + keys); }
@@ -150,8 +152,8 @@ TEST_F(KeysOnTheDesktop, CopyRenameAndDeleteWithKeysAlone)
 	// its left list first.
 	ASSERT_TRUE(Keys("Escape"));
 	int x, y;
-	ASSERT_TRUE(WaitUntil([&] { return !fScreen.FindWindow(kAboutTitle, &x, &y); }, kTimeout,
-		kPoll));
+	ASSERT_TRUE(
+		WaitUntil([&] { return !fScreen.FindWindow(kAboutTitle, &x, &y); }, kTimeout, kPoll));
 	ASSERT_TRUE(WaitUntil([] { return ActiveTitle() == "Vanto"; }, kTimeout, kPoll))
 		<< ActiveTitle();
 
@@ -193,4 +195,4 @@ TEST_F(KeysOnTheDesktop, CopyRenameAndDeleteWithKeysAlone)
 	EXPECT_EQ(right, std::vector<std::string>{"copy-me"});
 }
 
-}  // namespace
+}   // namespace

@@ -187,10 +187,7 @@ struct CommandKey {
 	uint32 modifiers;
 };
 
-void PressKey(const CommandKey& key)
-{
-	kit_test::Key(key.bytes, key.modifiers, key.functionKey);
-}
+void PressKey(const CommandKey& key) { kit_test::Key(key.bytes, key.modifiers, key.functionKey); }
 
 bool Exists(const std::string& path)
 {
@@ -204,7 +201,7 @@ protected:
 	KeyCommands()
 	{
 		for (const char* name : {"copy-me", "move-me", "delete-f8", "delete-key", "rename-f2",
-				"rename-shift-f6", "stays"})
+				 "rename-shift-f6", "stays"})
 			fLeft.Write(name, name);
 		fLeft.MakeDir("sub");
 		fLeft.Write("sub/inner", "");
@@ -278,8 +275,8 @@ TEST_F(KeyCommands, EachKeySendsItsButtonsCodeAndDoesItsCommand)
 		const char* name;
 		CommandKey key;
 		uint32 code;
-		const char* click;                  // the left pane's row clicked first
-		std::function<void()> answer;       // after the key: a dialog's answer
+		const char* click;              // the left pane's row clicked first
+		std::function<void()> answer;   // after the key: a dialog's answer
 		std::function<bool()> done;
 	};
 	Case cases[] = {
@@ -309,8 +306,8 @@ TEST_F(KeyCommands, EachKeySendsItsButtonsCodeAndDoesItsCommand)
 				fVanto->Locked([&] { rows = fVanto->Pane(1)->fileList->CountItems(); });
 				return Selected(1) == rows - 1;
 			}},
-		{"Ctrl+Shift+A selects none", {'A', 0, B_CONTROL_KEY | B_SHIFT_KEY}, MDSA, "stays",
-			nullptr, [&] { return Selected(1) == 0; }},
+		{"Ctrl+Shift+A selects none", {'A', 0, B_CONTROL_KEY | B_SHIFT_KEY}, MDSA, "stays", nullptr,
+			[&] { return Selected(1) == 0; }},
 		{"Backspace goes up", {B_BACKSPACE, 0, 0}, MGPD, "inner", nullptr,
 			[&] { return fVanto->PathText(1) == left; }},
 		{"Alt+Up goes up", {B_UP_ARROW, 0, B_COMMAND_KEY}, MGPD, "inner", nullptr,
@@ -319,7 +316,8 @@ TEST_F(KeyCommands, EachKeySendsItsButtonsCodeAndDoesItsCommand)
 	for (Case& c : cases) {
 		SCOPED_TRACE(c.name);
 		char bytes[2] = {c.key.bytes, 0};
-		EXPECT_EQ(VantoWindow::KeyCommand(bytes, c.key.functionKey, c.key.modifiers, false), c.code);
+		EXPECT_EQ(VantoWindow::KeyCommand(bytes, c.key.functionKey, c.key.modifiers, false),
+			c.code);
 		std::string shown = strcmp(c.click, "inner") == 0 ? left + "/sub" : left;
 		if (fVanto->PathText(1) != shown) {
 			ASSERT_TRUE(fVanto->ShowDirectory(1, shown));
@@ -355,8 +353,10 @@ TEST_F(KeyCommands, InAPathFieldTheEditingKeysEditTheText)
 	EXPECT_EQ(fVanto->IndexOf(1, "stays") > 0, true);
 	for (bool textField : {true, false}) {
 		EXPECT_EQ(VantoWindow::KeyCommand("\x7f", B_DELETE, 0, textField), textField ? 0u : MDFD);
-		EXPECT_EQ(VantoWindow::KeyCommand("\x08", B_BACKSPACE, 0, textField), textField ? 0u : MGPD);
-		EXPECT_EQ(VantoWindow::KeyCommand("a", 'a', B_CONTROL_KEY, textField), textField ? 0u : MSAL);
+		EXPECT_EQ(VantoWindow::KeyCommand("\x08", B_BACKSPACE, 0, textField),
+			textField ? 0u : MGPD);
+		EXPECT_EQ(VantoWindow::KeyCommand("a", 'a', B_CONTROL_KEY, textField),
+			textField ? 0u : MSAL);
 		EXPECT_EQ(VantoWindow::KeyCommand("\x10", B_F5_KEY, 0, textField), MCDE);
 	}
 	// F5 from the field copies the active pane's selection.
@@ -499,7 +499,7 @@ TEST_F(PaneKeys, TypeAheadTheCursorAndInsertMakeTheRecord)
 		{"r", kPause, nullptr},
 		{"e", kQuick, nullptr},
 		{"a", kQuick, "readme"},
-		{"r", kPause, nullptr},       // a new prefix
+		{"r", kPause, nullptr},   // a new prefix
 		{"e", kQuick, nullptr},
 		{"s", kQuick, "Rest"},
 		{"R", kPause, nullptr},
@@ -569,8 +569,8 @@ TEST_F(PaneKeys, TypeAheadTheCursorAndInsertMakeTheRecord)
 	EXPECT_EQ(sorted(Remembered()), sorted({found, last}));
 	kit_test::Key(B_INSERT);
 	ASSERT_TRUE(kit_test::WaitForIdle());
-	EXPECT_EQ(sorted(Remembered()), sorted(last == found ? std::vector<std::string>{}
-		: std::vector<std::string>{found}));
+	EXPECT_EQ(sorted(Remembered()),
+		sorted(last == found ? std::vector<std::string>{} : std::vector<std::string>{found}));
 	// Insert on the row above moves down; Space toggles without moving.
 	kit_test::Key(B_UP_ARROW, B_CONTROL_KEY);
 	kit_test::Key(B_INSERT);

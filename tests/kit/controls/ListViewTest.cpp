@@ -9,8 +9,8 @@
 #include <functional>
 
 #include "List.h"
-#include "Messenger.h"
 #include "ListView.h"
+#include "Messenger.h"
 #include "ScrollBar.h"
 #include "ScrollView.h"
 
@@ -536,7 +536,7 @@ TEST_F(MultipleSelection, TheCursorMovesApartFromTheSelection)
 		const char* name;
 		char key;
 		uint32 modifiers;
-		int32 cursor;                  // afterwards
+		int32 cursor;   // afterwards
 		bool posts;
 		std::vector<int32> selected;   // when it posts
 	};
@@ -596,8 +596,8 @@ protected:
 		MakeWindow();
 		fList = new BListView(BRect(10, 10, 200, 250), "list", B_MULTIPLE_SELECTION_LIST);
 		fList->SetSelectionMessage(new BMessage(kSelected));
-		for (const char* name : {"/ up", "alpha", "Alpine", "alps", "beta", "Beta2", "bets", "10",
-				"1a", "a.b", "zeta"})
+		for (const char* name :
+			{"/ up", "alpha", "Alpine", "alps", "beta", "Beta2", "bets", "10", "1a", "a.b", "zeta"})
 			fList->AddItem(new BStringItem(name));
 		fWindow->AddChild(fList);
 		ShowAndWait();
@@ -634,8 +634,9 @@ TEST_F(TypeAhead, LettersTypedWithinASecondFindTheNextRowTheyBegin)
 		{"more letters narrow it, without regard to case",
 			{{"a", kPause, "alpha"}, {"l", kQuick, "alpha"}, {"p", kQuick, "alpha"},
 				{"i", kQuick, "Alpine"}}},
-		{"a capital finds a small letter", {{"A", kPause, "alpha"}, {"L", kQuick, "alpha"},
-			{"P", kQuick, "alpha"}, {"S", kQuick, "alps"}}},
+		{"a capital finds a small letter",
+			{{"A", kPause, "alpha"}, {"L", kQuick, "alpha"}, {"P", kQuick, "alpha"},
+				{"S", kQuick, "alps"}}},
 		{"the same letter again goes on to the next row it begins",
 			{{"b", kPause, "beta"}, {"b", kQuick, "Beta2"}, {"b", kQuick, "bets"},
 				{"b", kQuick, "beta"}}},
