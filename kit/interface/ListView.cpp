@@ -950,8 +950,7 @@ void BListView::KeyDown(const char* bytes, int32 numBytes)
 	// goes with the next click (as the desktop's focus rings do).
 	_ShowCursor(true);
 	int32 n = (int32)fItems.size();
-	bool handled = false;
-	if (n > 0 && _TypeAhead(bytes, numBytes, &handled))
+	if (n > 0 && _TypeAhead(bytes, numBytes))
 		return;
 	if (numBytes != 1 || n == 0) {
 		BView::KeyDown(bytes, numBytes);
@@ -1006,9 +1005,8 @@ void BListView::KeyDown(const char* bytes, int32 numBytes)
 
 // Letters and digits (and, within a prefix, '.', '-' and '_') go to the
 // prefix; any other key ends it. True when the key was typed into it.
-bool BListView::_TypeAhead(const char* bytes, int32 numBytes, bool* handled)
+bool BListView::_TypeAhead(const char* bytes, int32 numBytes)
 {
-	*handled = false;
 	uint32 mods = (uint32)_CurrentModifiers();
 	uint8 first = numBytes > 0 && bytes != nullptr ? (uint8)bytes[0] : 0;
 	bool letter = first >= 0x80 || (first < 0x80 && isalnum(first));
@@ -1047,7 +1045,6 @@ bool BListView::_TypeAhead(const char* bytes, int32 numBytes, bool* handled)
 	}
 	if (found >= 0)
 		_MoveCaret(found, false);
-	*handled = true;
 	return true;
 }
 

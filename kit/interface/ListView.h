@@ -191,7 +191,7 @@ private:
 	void _ToggleRow(int32 index);
 	bool _ShowsKeyboardMarks() const;
 	void _DrawKeyboardMarks();
-	bool _TypeAhead(const char* bytes, int32 numBytes, bool* handled);
+	bool _TypeAhead(const char* bytes, int32 numBytes);
 	int32 _FindTypeAhead(int32 from, const std::string& prefix) const;
 	void _FixIndicesAfterRemoval(int32 index, int32 count);
 	void _FixIndicesAfterInsert(int32 index, int32 count);
