@@ -519,7 +519,8 @@ bool Rorivav::_IconWanted(BView* owner, DemoItem* row)
 		return false;
 	Rorivav* pane = found->second;
 	std::lock_guard<std::mutex> icons(pane->fIconLock);
-	pane->fIconsWanted.push_back(row->ref);
+	// The icon is ref's (a link's target), the row is found by its entry's name.
+	pane->fIconsWanted.push_back(IconWanted{row->ref, row->EntryRef()});
 	if (!pane->fIconsPosted)
 		pane->fIconsPosted = pane->PostMessage(kFetchIcons) == B_OK;
 	return true;
@@ -529,7 +530,7 @@ bool Rorivav::_IconWanted(BView* owner, DemoItem* row)
 // of those entries that still have none, and redraws the list once.
 void Rorivav::_FetchIcons()
 {
-	std::vector<entry_ref> wanted;
+	std::vector<IconWanted> wanted;
 	{
 		std::lock_guard<std::mutex> guard(fIconLock);
 		wanted.swap(fIconsWanted);
@@ -539,17 +540,18 @@ void Rorivav::_FetchIcons()
 		return;
 	std::vector<BBitmap*> icons;
 	icons.reserve(wanted.size());
-	for (const entry_ref& ref : wanted)
-		icons.push_back(tracker_icon(ref, "DemoItem"));
+	for (const IconWanted& one : wanted)
+		icons.push_back(tracker_icon(one.shown, "DemoItem"));
 	if (_LockList()) {
 		std::vector<DemoItem*> rows;
 		bool given = false;
 		for (size_t i = 0; i < wanted.size(); i++) {
 			rows.clear();
-			if (wanted[i].name != nullptr)
-				fRows->index.FindByName(wanted[i].name, &rows);
+			if (wanted[i].entry.name != nullptr)
+				fRows->index.FindByName(wanted[i].entry.name, &rows);
 			for (DemoItem* row : rows) {
-				if (row->icon != nullptr || row->ref != wanted[i])
+				if (row->icon != nullptr || row->ref != wanted[i].shown
+					|| row->EntryRef() != wanted[i].entry)
 					continue;
 				// A bitmap of its own for each row, unless shared.
 				bool shared = DemoItem::IsSharedIcon(icons[i]);

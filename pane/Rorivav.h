@@ -212,10 +212,15 @@ private:
 	// of them arrived.
 	std::vector<HeldNotice> fCreations;
 	bigtime_t fCreationsSince = 0;
-	// Under fIconLock: the refs of rows drawn without their icons, and
-	// whether a kFetchIcons message is on its way for them.
+	// Under fIconLock: the rows drawn without their icons, by the ref whose
+	// icon they show and the entry they were listed for, and whether a
+	// kFetchIcons message is on its way for them.
+	struct IconWanted {
+		entry_ref shown;
+		entry_ref entry;
+	};
 	std::mutex fIconLock;
-	std::vector<entry_ref> fIconsWanted;
+	std::vector<IconWanted> fIconsWanted;
 	bool fIconsPosted = false;
 	bigtime_t fRelistSince = 0;
 	bigtime_t fLastNotice = 0;
