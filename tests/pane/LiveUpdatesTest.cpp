@@ -393,7 +393,9 @@ TEST_F(LiveUpdates, CopiesByTheCopyCommandMakeNoRowsThroughNotices)
 	source.MakeDir("tree");
 	source.Write("tree/inner", "x");
 	ASSERT_TRUE(fVanto.ShowDirectory(2, source.Path()));
-	fDir.Write("marker", "");
+	// A directory: a file written would close after its creation, a stat
+	// notice of its own if the pane watches it by then.
+	fDir.MakeDir("marker");
 	ASSERT_TRUE(WaitUntil([&] { return fVanto.IndexOf(1, "marker") > 0; }));
 	for (int32 i = 0; i < 3; i++)
 		Post(B_STAT_CHANGED, node_of(fDir.Path("listed")));
@@ -408,7 +410,7 @@ TEST_F(LiveUpdates, CopiesByTheCopyCommandMakeNoRowsThroughNotices)
 	ASSERT_TRUE(WaitUntil([] { return FileWindow->RunningListings() == 0; }));
 	// The monitor tells one target in order: once this removal is shown, a
 	// notice the copy caused would have been handled.
-	ASSERT_EQ(unlink(fDir.Path("marker").c_str()), 0);
+	ASSERT_EQ(rmdir(fDir.Path("marker").c_str()), 0);
 	ASSERT_TRUE(WaitUntil([&] { return fVanto.IndexOf(1, "marker") < 0; }));
 	Settle();
 	EXPECT_EQ(FileWindow->statCount, 3);
