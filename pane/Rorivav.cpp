@@ -159,6 +159,18 @@ const uint32 kFetchIcons = 'rvIc';
 std::mutex sIconPanesLock;
 std::unordered_map<const BView*, Rorivav*>* sIconPanes;
 
+// Without a watch the shown directory is checked this often; a listing whose
+// directory had changed this little before it began may have missed a change
+// made in the same tick of the file system's clock.
+const uint32 kPoll = 'rvPo';
+const bigtime_t kPollGap = 1000000;
+const time_t kPollMargin = 1;
+
+bool same_time(const struct timespec& a, const struct timespec& b)
+{
+	return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 // Notices held while a listing runs, at most; beyond, a listing after it.
 const size_t kMaxHeld = 500000;
 
@@ -470,6 +482,13 @@ Rorivav::Rorivav(BRect frame, BetterScrollView** container, BMessage selectionMe
 Rorivav::~Rorivav()
 {
 	{
+		std::lock_guard<std::mutex> guard(fPollTimerLock);
+		fPollTimerStop = true;
+	}
+	fPollTimerWake.notify_all();
+	if (fPollTimerThread.joinable())
+		fPollTimerThread.join();
+	{
 		std::lock_guard<std::mutex> guard(sIconPanesLock);
 		sIconPanes->erase(fileList);
 	}
@@ -578,6 +597,10 @@ void Rorivav::_Receive(BMessage* message)
 	}
 	if (message->what == kFetchIcons) {
 		_FetchIcons();
+		return;
+	}
+	if (message->what == kPoll) {
+		_Poll();
 		return;
 	}
 	if (message->what == kRelist) {
@@ -1203,6 +1226,22 @@ void Rorivav::_StartListing()
 		std::lock_guard<std::mutex> guard(fShownPathLock);
 		fShownPath = listing->dirPath;
 	}
+	// What the directory looked like as the listing began, for the checks
+	// made without a watch.
+	PollStamp stamp;
+	struct stat st;
+	struct timespec now;
+	if (listing->dir.GetStat(&st) == B_OK && clock_gettime(CLOCK_REALTIME, &now) == 0) {
+		stamp.node = node_ref(st.st_dev, st.st_ino);
+		stamp.changed = st.st_ctim;
+		stamp.modified = st.st_mtim;
+		time_t latest = std::max(st.st_ctim.tv_sec, st.st_mtim.tv_sec);
+		stamp.fresh = now.tv_sec - latest <= kPollMargin && latest - now.tv_sec <= kPollMargin;
+	}
+	{
+		std::lock_guard<std::mutex> guard(fLiveLock);
+		fPollStamp = stamp;
+	}
 	if (_LockList()) {
 		rowBatch->MakeEmpty();
 		listing->token = ++fListingToken;
@@ -1499,9 +1538,29 @@ void Rorivav::WatchThis()
 	// Leaving a directory lifts the watches of the entries made there.
 	if (before != watchedNode)
 		stop_watching(this);
-	watch_node(&watchedNode, B_WATCH_DIRECTORY, this);
+	status_t watched = watch_node(&watchedNode, B_WATCH_DIRECTORY, this);
 	int fd = directory->DupFd();
-	std::lock_guard<std::mutex> guard(fLiveLock);
+	bool again = false;
+	{
+		std::lock_guard<std::mutex> guard(fLiveLock);
+		_ShowNode(fd);
+		fPollPaused = false;
+		again = watched == B_OK && fPolling;
+		if (again)
+			fPolling = false;
+	}
+	if (watched != B_OK)
+		_WatchFailed(watched);
+	else if (again) {
+		std::string path;
+		path_of(directory, &path);
+		printf("Rorivav: watching %s again\n", TraceName(path.c_str()).c_str());
+	}
+}
+
+// fLiveLock held: the directory watched now is the one shown.
+void Rorivav::_ShowNode(int fd)
+{
 	struct stat was;
 	if (watchedNode != fShownNode) {
 		if (fShownNode != node_ref()
@@ -1526,6 +1585,103 @@ void Rorivav::StopWatchThis()
 {
 	directory->GetNodeRef(&watchedNode);
 	watch_node(&watchedNode, B_STOP_WATCHING, this);
+	std::lock_guard<std::mutex> guard(fLiveLock);
+	fPollPaused = true;
+}
+
+// No watch to be had (the system's inotify instances or watches are used
+// up): the pane checks its directory on a timer instead, and says so once.
+void Rorivav::_WatchFailed(status_t status)
+{
+	bool first;
+	{
+		std::lock_guard<std::mutex> guard(fLiveLock);
+		first = !fPolling;
+		fPolling = true;
+	}
+	if (first) {
+		std::string path;
+		path_of(directory, &path);
+		printf("Rorivav: cannot watch %s (%s), checking it every second instead\n",
+			TraceName(path.c_str()).c_str(), strerror(-status));
+	}
+	std::lock_guard<std::mutex> guard(fPollTimerLock);
+	if (!fPollTimerThread.joinable() && !fPollTimerStop)
+		fPollTimerThread = std::thread([this] { _PollTimer(); });
+	fPollTimerWake.notify_all();
+}
+
+bool Rorivav::Polling()
+{
+	std::lock_guard<std::mutex> guard(fLiveLock);
+	return fPolling;
+}
+
+// The timer's thread: asks the pane's thread for a check every kPollGap
+// while the pane polls, one at a time.
+void Rorivav::_PollTimer()
+{
+	std::unique_lock<std::mutex> guard(fPollTimerLock);
+	while (!fPollTimerStop) {
+		bool polling;
+		{
+			std::lock_guard<std::mutex> live(fLiveLock);
+			polling = fPolling;
+		}
+		if (!polling) {
+			fPollTimerWake.wait(guard);
+			continue;
+		}
+		fPollTimerWake.wait_for(guard, std::chrono::microseconds(kPollGap));
+		if (!fPollTimerStop && !fPollPosted.exchange(true) && PostMessage(kPoll) != B_OK)
+			fPollPosted = false;
+	}
+}
+
+// The pane's thread, without a watch: the directory is listed again when its
+// times have changed since the latest listing began. The watch is tried
+// again first, as other programs may have let theirs go; once it is had,
+// this check is the last.
+void Rorivav::_Poll()
+{
+	fPollPosted = false;
+	node_ref node;
+	{
+		std::lock_guard<std::mutex> guard(fLiveLock);
+		if (!fPolling || fPollPaused)
+			return;
+		node = fShownNode;
+	}
+	bool watched = watch_node(&node, B_WATCH_DIRECTORY, this) == B_OK;
+	bool relist = false;
+	bool again = false;
+	bool unwanted = false;
+	{
+		std::lock_guard<std::mutex> guard(fLiveLock);
+		// Moved on or lifted meanwhile, by a caller of its own.
+		unwanted = watched && (node != fShownNode || fPollPaused);
+		again = watched && !unwanted && fPolling;
+		if (again)
+			fPolling = false;
+		struct stat st;
+		if (!fPollPaused && fShownFd >= 0 && fstat(fShownFd, &st) == 0) {
+			relist = fPollStamp.node != fShownNode || fPollStamp.fresh
+				|| !same_time(st.st_ctim, fPollStamp.changed)
+				|| !same_time(st.st_mtim, fPollStamp.modified);
+		}
+	}
+	if (unwanted)
+		watch_node(&node, B_STOP_WATCHING, this);
+	if (again) {
+		std::string path;
+		{
+			std::lock_guard<std::mutex> guard(fShownPathLock);
+			path = fShownPath;
+		}
+		printf("Rorivav: watching %s again\n", TraceName(path.c_str()).c_str());
+	}
+	if (relist)
+		UpdateFileList();
 }
 
 // #pragma mark - navigation

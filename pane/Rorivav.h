@@ -24,12 +24,16 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
+
+#include <time.h>
 
 #include <Directory.h>
 #include <Entry.h>
@@ -120,6 +124,8 @@ public:
 	int32 CompletedListings() const { return fCompleted.load(); }
 	// Rows that replaced listings had built when they stopped, so far.
 	int64 DroppedRows() const { return fDroppedRows.load(); }
+	// Whether the pane checks its directory on a timer, for want of a watch.
+	bool Polling();
 
 	int32 statCount;
 	thread_id listThread;
@@ -168,6 +174,10 @@ private:
 	void _Relist();
 	void _RelistLater();
 	bool _ForShownDirectory(BMessage* message);
+	void _ShowNode(int fd);
+	void _WatchFailed(status_t status);
+	void _PollTimer();
+	void _Poll();
 	void _EntryRemoved(BMessage* message);
 	ino_t _NodeOnDisk(const char* name);
 	void _StatChanged(BMessage* message);
@@ -226,6 +236,28 @@ private:
 	bigtime_t fLastNotice = 0;
 	node_ref fShownNode;
 	int fShownFd = -1;   // a descriptor of that directory, for status reads
+	// Under fLiveLock: without a watch of the shown directory (no inotify
+	// watch or instance to be had) the pane checks it on a timer instead,
+	// unless StopWatchThis lifted the watch; the directory's change and
+	// modification times when the latest listing began, and whether they
+	// were so recent that a change in the same tick of the file system's
+	// clock may have left them as they were.
+	bool fPolling = false;
+	bool fPollPaused = false;
+	struct PollStamp {
+		node_ref node;
+		struct timespec changed = {};
+		struct timespec modified = {};
+		bool fresh = true;
+	};
+	PollStamp fPollStamp;
+	// The timer: a thread that posts kPoll every kPollGap while the pane
+	// polls, under fPollTimerLock.
+	std::thread fPollTimerThread;
+	std::mutex fPollTimerLock;
+	std::condition_variable fPollTimerWake;
+	bool fPollTimerStop = false;
+	std::atomic<bool> fPollPosted{false};
 	// The directories shown before (the last ones); whether the one shown
 	// now is among them.
 	std::deque<node_ref> fLeftNodes;
