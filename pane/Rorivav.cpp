@@ -179,6 +179,8 @@ const size_t kMaxHeld = 500000;
 const size_t kLeftNodes = 64;
 
 const uint32 kEntryWatch = B_WATCH_NAME | B_WATCH_STAT | B_WATCH_ATTR;
+// The shown directory's entries, and the directory itself when it is moved.
+const uint32 kDirectoryWatch = B_WATCH_DIRECTORY | B_WATCH_NAME;
 
 // Listings waiting for their thread to pick them up, by thread.
 std::mutex sPendingLock;
@@ -716,9 +718,14 @@ void Rorivav::_HandleNotice(BMessage* message)
 			if (_ForShownDirectory(message))
 				_EntryRemoved(message);
 			break;
-		case B_ENTRY_MOVED:
+		case B_ENTRY_MOVED: {
+			// The shown directory itself has been moved: the pane stays on it.
+			node_ref moved((dev_t)(uint32)message->GetInt32("device", 0),
+				(ino_t)message->GetInt64("node", -1));
 			printf("ENTRY MOVED\n");
+			_ShownPathChanged(&moved);
 			break;
+		}
 		case B_STAT_CHANGED:
 			_StatChanged(message);
 			break;
@@ -1538,7 +1545,7 @@ void Rorivav::WatchThis()
 	// Leaving a directory lifts the watches of the entries made there.
 	if (before != watchedNode)
 		stop_watching(this);
-	status_t watched = watch_node(&watchedNode, B_WATCH_DIRECTORY, this);
+	status_t watched = watch_node(&watchedNode, kDirectoryWatch, this);
 	int fd = directory->DupFd();
 	bool again = false;
 	{
@@ -1562,6 +1569,8 @@ void Rorivav::WatchThis()
 void Rorivav::_ShowNode(int fd)
 {
 	struct stat was;
+	if (watchedNode != fShownNode)
+		fShownCount++;
 	if (watchedNode != fShownNode) {
 		if (fShownNode != node_ref()
 			&& std::find(fLeftNodes.begin(), fLeftNodes.end(), fShownNode) == fLeftNodes.end()) {
@@ -1587,6 +1596,48 @@ void Rorivav::StopWatchThis()
 	watch_node(&watchedNode, B_STOP_WATCHING, this);
 	std::lock_guard<std::mutex> guard(fLiveLock);
 	fPollPaused = true;
+}
+
+// The pane's thread: the shown directory may have been moved (moved names
+// it, when a notice tells so). The window that holds the list shows where
+// it is now.
+void Rorivav::_ShownPathChanged(const node_ref* moved)
+{
+	std::string path;
+	int32 shown;
+	{
+		std::lock_guard<std::mutex> guard(fLiveLock);
+		struct stat st;
+		if ((moved != nullptr && *moved != fShownNode) || fShownFd < 0
+			|| fstat(fShownFd, &st) != 0 || st.st_nlink == 0)
+			return;
+		char link[B_PATH_NAME_LENGTH];
+		std::string self = "/proc/self/fd/" + std::to_string(fShownFd);
+		ssize_t length = readlink(self.c_str(), link, sizeof(link) - 1);
+		if (length <= 0 || link[0] != '/')
+			return;
+		path.assign(link, length);
+		shown = fShownCount.load();
+	}
+	{
+		std::lock_guard<std::mutex> guard(fShownPathLock);
+		if (path == fShownPath)
+			return;
+		fShownPath = path;
+	}
+	printf("Rorivav: the directory is %s now\n", TraceName(path.c_str()).c_str());
+	if (!_LockList())
+		return;
+	BLooper* window = fWindow.load();
+	_UnlockList();
+	if (window == nullptr)
+		return;
+	BMessage message(kShownDirectoryMoved);
+	message.AddPointer("pane", this);
+	message.AddString("path", path.c_str());
+	message.AddInt32("shown", shown);
+	if (window->PostMessage(&message) != B_OK)
+		printf("Rorivav: the window did not take the directory's new path\n");
 }
 
 // No watch to be had (the system's inotify instances or watches are used
@@ -1652,7 +1703,7 @@ void Rorivav::_Poll()
 			return;
 		node = fShownNode;
 	}
-	bool watched = watch_node(&node, B_WATCH_DIRECTORY, this) == B_OK;
+	bool watched = watch_node(&node, kDirectoryWatch, this) == B_OK;
 	bool relist = false;
 	bool again = false;
 	bool unwanted = false;
@@ -1672,6 +1723,9 @@ void Rorivav::_Poll()
 	}
 	if (unwanted)
 		watch_node(&node, B_STOP_WATCHING, this);
+	// A move of the directory changes its times; only a watch tells it.
+	if (relist)
+		_ShownPathChanged(nullptr);
 	if (again) {
 		std::string path;
 		{

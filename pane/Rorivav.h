@@ -62,6 +62,12 @@ class VantoMakeDirWindow;
 class VantoStatusWindow;
 struct VantoOutcome;
 
+// Posted to the window that holds a pane's list when another program has
+// moved the directory the pane shows: "pane" (pointer), the pane; "path"
+// (string), where the directory is now; "shown" (int32), the pane's
+// ShownCount() then. A pane moved on since shows another directory.
+const uint32 kShownDirectoryMoved = 'rvDM';
+
 class Rorivav : public BLooper {
 public:
 	Rorivav(BRect frame, BetterScrollView** container, BMessage selectionMessage,
@@ -126,6 +132,8 @@ public:
 	int64 DroppedRows() const { return fDroppedRows.load(); }
 	// Whether the pane checks its directory on a timer, for want of a watch.
 	bool Polling();
+	// Counts the directories the pane has watched, one after another.
+	int32 ShownCount() const { return fShownCount.load(); }
 
 	int32 statCount;
 	thread_id listThread;
@@ -175,6 +183,7 @@ private:
 	void _RelistLater();
 	bool _ForShownDirectory(BMessage* message);
 	void _ShowNode(int fd);
+	void _ShownPathChanged(const node_ref* moved);
 	void _WatchFailed(status_t status);
 	void _PollTimer();
 	void _Poll();
@@ -193,6 +202,7 @@ private:
 	std::atomic<int32> fRunning;
 	std::atomic<int32> fCompleted;
 	std::atomic<int64> fDroppedRows;
+	std::atomic<int32> fShownCount{0};
 	BLocker fListLock;   // stands in for the window's lock while the list has no window
 	std::atomic<BLooper*> fWindow;   // the window the list is in, once it is
 	std::mutex fShownPathLock;

@@ -177,6 +177,7 @@ private:
 	void _PathTyped(int32 pane);
 	Rorivav* _Pane(int32 pane) const;
 	void _ShowPath(int32 pane, const BEntry& entry);
+	void _ShownDirectoryMoved(BMessage* message);
 	void _DeleteFilePanel();
 	void _LaunchAnswered(BMessage* message);
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -418,6 +419,41 @@ TEST_F(LiveUpdates, CopiesByTheCopyCommandMakeNoRowsThroughNotices)
 	std::sort(names.begin(), names.end());
 	EXPECT_EQ(names, (std::vector<std::string>{"/ Parent Directory", "copied", "listed", "tree"}));
 	EXPECT_EQ(access(fDir.Path("tree/inner").c_str(), F_OK), 0);
+}
+
+// Another program renames the directory a pane shows, then moves it into
+// another directory: the pane stays on it with its rows, and its path field
+// shows where the directory is each time; "Parent" then goes to where it is
+// now. The other pane, on another directory, keeps its field.
+TEST_F(LiveUpdates, AMovedDirectoryStaysShownAndItsFieldFollowsIt)
+{
+	fDir.MakeDir("shown");
+	fDir.Write("shown/inside", "x");
+	fDir.MakeDir("elsewhere");
+	ASSERT_TRUE(fVanto.ShowDirectory(1, fDir.Path("shown")));
+	ASSERT_TRUE(fVanto.ShowDirectory(2, fDir.Path("elsewhere")));
+	std::string otherField = fVanto.PathText(2);
+	std::vector<std::string> rows = fVanto.Names(1);
+	ASSERT_EQ(rows, (std::vector<std::string>{"/ Parent Directory", "inside"}));
+
+	std::string at = fDir.Path("shown");
+	for (const char* to : {"renamed", "elsewhere/moved"}) {
+		SCOPED_TRACE(to);
+		std::string now = fDir.Path(to);
+		run_child("mv '" + at + "' '" + now + "'");
+		at = now;
+		std::string expected = std::filesystem::canonical(now).string();
+		EXPECT_TRUE(WaitUntil([&] { return fVanto.PathText(1) == expected; }))
+			<< fVanto.PathText(1);
+		EXPECT_EQ(fVanto.Names(1), rows);
+	}
+	EXPECT_EQ(fVanto.PathText(2), otherField);
+
+	int32 before = fVanto.Completed(1);
+	fVanto.ClickButton("Parent");
+	ASSERT_TRUE(fVanto.WaitRelisted(1, before));
+	EXPECT_EQ(fVanto.PathText(1), std::filesystem::canonical(fDir.Path("elsewhere")).string());
+	EXPECT_GE(fVanto.IndexOf(1, "moved"), 1);
 }
 
 // Another program removes a directory's entries, oldest first, while the pane

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,14 @@ TEST(NoWatch, ChildPanesFollowTheirDirectoryWithoutAWatch)
 		std::sort(expected.begin(), expected.end());
 		previous = made;
 		ASSERT_TRUE(exact()) << "round " << round;
+	}
+	// Renamed, and back: both fields follow.
+	std::string real = std::filesystem::canonical(dir.Path()).string();
+	for (const std::string& to : {real + "-renamed", real}) {
+		std::string from = to == real ? real + "-renamed" : real;
+		ASSERT_EQ(rename(from.c_str(), to.c_str()), 0);
+		auto shown = [&] { return vanto.PathText(1) == to && vanto.PathText(2) == to; };
+		EXPECT_TRUE(WaitUntil(shown, 3 * kWaitTimeout)) << vanto.PathText(1);
 	}
 	// Moving on and back again is still without a watch.
 	ASSERT_TRUE(vanto.ShowDirectory(1, other.Path()));
