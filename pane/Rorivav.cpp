@@ -36,7 +36,9 @@
 #include <Window.h>
 
 #include "HelloColumn.h"
+#include "LinkRows.h"
 #include "RowArena.h"
+#include "RowTexts.h"
 
 // One listing's own state: the directory it reads and its working values,
 // so that two listings of one pane never share them.
@@ -213,199 +215,6 @@ BBitmap* tracker_icon(const entry_ref& ref, const char* who)
 		icon = shared;
 	}
 	return icon;
-}
-
-// "%Ld" of value: the size text of a file (written by hand, once per entry).
-void decimal_text(int64 value, char* buffer)
-{
-	char digits[24];
-	int count = 0;
-	uint64 magnitude = value < 0 ? 0 - (uint64)value : (uint64)value;
-	do {
-		digits[count++] = char('0' + magnitude % 10);
-		magnitude /= 10;
-	} while (magnitude != 0);
-	if (value < 0)
-		*buffer++ = '-';
-	while (count > 0)
-		*buffer++ = digits[--count];
-	*buffer = '\0';
-}
-
-// ctime's text without its line break, "Tue Dec 22 03:08:53 2026", in
-// local time. Made by hand: ctime_r formats through snprintf, a good part of
-// the cost of a listed entry.
-void date_text(time_t when, char* buffer, size_t size)
-{
-	static const char kDays[] = "SunMonTueWedThuFriSat";
-	static const char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
-	struct tm local;
-	if (size < 25 || localtime_r(&when, &local) == nullptr || local.tm_year + 1900 > 9999
-		|| local.tm_year + 1900 < 0 || local.tm_wday < 0 || local.tm_wday > 6
-		|| local.tm_mon < 0 || local.tm_mon > 11) {
-		if (size >= 2)
-			strcpy(buffer, " ");
-		return;
-	}
-	auto two = [](char* at, int value) {
-		at[0] = char('0' + value / 10);
-		at[1] = char('0' + value % 10);
-	};
-	memcpy(buffer, kDays + 3 * local.tm_wday, 3);
-	buffer[3] = ' ';
-	memcpy(buffer + 4, kMonths + 3 * local.tm_mon, 3);
-	buffer[7] = ' ';
-	two(buffer + 8, local.tm_mday);
-	if (buffer[8] == '0')
-		buffer[8] = ' ';
-	buffer[10] = ' ';
-	two(buffer + 11, local.tm_hour);
-	buffer[13] = ':';
-	two(buffer + 14, local.tm_min);
-	buffer[16] = ':';
-	two(buffer + 17, local.tm_sec);
-	buffer[19] = ' ';
-	int year = local.tm_year + 1900;
-	two(buffer + 20, year / 100);
-	two(buffer + 22, year % 100);
-	buffer[24] = '\0';
-}
-
-// date_text with the last few answers kept: entries made in the same second
-// are common (a copied or unpacked tree), and the local time is the dearest
-// part of a row.
-class DateTexts {
-public:
-	const char* Of(time_t when)
-	{
-		Slot& slot = fSlots[(uint64)when % kSlots];
-		if (!slot.used || slot.when != when) {
-			date_text(when, slot.text, sizeof(slot.text));
-			slot.when = when;
-			slot.used = true;
-		}
-		return slot.text;
-	}
-
-private:
-	struct Slot {
-		time_t when = 0;
-		bool used = false;
-		char text[32];
-	};
-	static const int kSlots = 16;
-	Slot fSlots[kSlots];
-};
-
-// A link of a listing, made into its row once the other entries are rows:
-// a link mostly leads to an entry of its own directory, whose row then gives
-// the link's target status without another look at the disk.
-struct LinkToMake {
-	int32 place;          // among the listing's rows, kept for it
-	std::string name;
-	node_ref node;        // the link's own: shown when it leads nowhere
-	time_t created;
-	std::string text;     // when it names another entry of the directory
-	// Whether node and created come from the link's status; if not, node is
-	// the one the directory gave, and the status is read only when needed.
-	bool statted;
-};
-
-// The link's own status, when the listing has not read it.
-void stat_link(int dirFd, LinkToMake& link)
-{
-	struct statx sx;
-	if (link.statted || dirFd < 0
-		|| statx(dirFd, link.name.c_str(), AT_NO_AUTOMOUNT | AT_SYMLINK_NOFOLLOW,
-			STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
-		return;
-	link.node = node_ref(makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino);
-	link.created = creation_time_of(sx);
-	link.statted = true;
-}
-
-// The text of the link name in dirFd when it names an entry of that same
-// directory (no slash, not "." or ".."), else empty. Read as the link is
-// listed, while the kernel has its entry at hand.
-std::string neighbour_text(int dirFd, const char* name)
-{
-	char text[B_FILE_NAME_LENGTH];
-	ssize_t length = dirFd < 0 ? -1 : readlinkat(dirFd, name, text, sizeof(text) - 1);
-	if (length <= 0 || length >= (ssize_t)sizeof(text) - 1)
-		return std::string();
-	text[length] = '\0';
-	if (memchr(text, '/', length) != nullptr || strcmp(text, ".") == 0 || strcmp(text, "..") == 0)
-		return std::string();
-	return std::string(text, length);
-}
-
-// An entry_ref that lends a name it does not own (the entry being listed),
-// so that a row is made from it without a copy of the name.
-struct BorrowedRef {
-	entry_ref ref;
-	~BorrowedRef() { ref.name = nullptr; }
-};
-
-// A link shows its own name and kind, its target's date, icon and ref.
-// Its text naming an entry of its own directory that has a row (which is no
-// link: links have none yet), that row's status is the target's, read just
-// as following the link would. Otherwise the text's entry is read when it
-// is no link itself, else the link is followed; without a target to stat
-// the link shows itself, whatever its text names.
-// rows: room for the rows of the text's name.
-DemoItem* make_link_row(Rorivav::Listing* listing, LinkToMake& link,
-	const entry_ref& linkRef, DateTexts& dates, std::vector<DemoItem*>& rows)
-{
-	const entry_ref* shown = &linkRef;
-	node_ref nodeRef;
-	time_t created = 0;
-	const char* dateText = nullptr;
-	entry_ref targetRef;
-	struct statx targetStat;
-	const int kFlags = AT_NO_AUTOMOUNT | AT_SYMLINK_NOFOLLOW;
-
-	const char* text = link.text.c_str();
-	bool neighbour = !link.text.empty();
-	rows.clear();
-	if (neighbour)
-		listing->index.FindByName(text, &rows);
-	BEntry followed;
-	if (rows.size() == 1) {
-		shown = &rows[0]->ref;
-		nodeRef = rows[0]->NodeRef();
-		dateText = rows[0]->columnText[2];
-	} else if (neighbour
-		&& statx(listing->dirFd, text, kFlags, STATX_BASIC_STATS | STATX_BTIME, &targetStat) == 0
-		&& !S_ISLNK(targetStat.stx_mode)) {
-		targetRef = entry_ref(linkRef.device, linkRef.directory, text);
-		shown = &targetRef;
-	} else if (listing->dirFd >= 0
-		&& statx(listing->dirFd, link.name.c_str(), AT_NO_AUTOMOUNT,
-			STATX_BASIC_STATS | STATX_BTIME, &targetStat) == 0
-		&& followed.SetTo(&linkRef, true) == B_OK && followed.GetRef(&targetRef) == B_OK) {
-		shown = &targetRef;
-	}
-	if (shown == &targetRef) {
-		nodeRef = node_ref(makedev(targetStat.stx_dev_major, targetStat.stx_dev_minor),
-			targetStat.stx_ino);
-		created = creation_time_of(targetStat);
-	} else if (shown == &linkRef) {
-		stat_link(listing->dirFd, link);
-		nodeRef = link.node;
-		created = link.created;
-		if (!link.statted)
-			dateText = " ";   // gone meanwhile: its removal is on its way
-	}
-	if (dateText == nullptr)
-		dateText = dates.Of(created);
-	const char* sizeText = "Symbolic Link";
-	DemoItem* row = DemoItem::InArena(listing->arena, nullptr, link.name.c_str(), sizeText,
-		dateText, *shown, nodeRef, linkRef, link.node.node);
-	if (row == nullptr) {
-		row = new DemoItem(0, true, true, nullptr, link.name.c_str(), sizeText, dateText, *shown,
-			nodeRef, linkRef, link.node.node);
-	}
-	return row;
 }
 
 void path_of(const BDirectory* dir, std::string* out)
@@ -887,7 +696,7 @@ void Rorivav::_ShowCreations()
 		}
 		char sizeText[64];
 		char dateText[32];
-		date_text(creation_time_of(sx), dateText, sizeof(dateText));
+		RowTexts::Date(creation_time_of(sx), dateText, sizeof(dateText));
 		switch (sx.stx_mode & S_IFMT) {
 			case S_IFDIR:
 				strcpy(sizeText, "Directory");
@@ -897,7 +706,7 @@ void Rorivav::_ShowCreations()
 				strcpy(sizeText, "Symbolic Link");
 				break;
 			default:
-				decimal_text((int64)sx.stx_size, sizeText);
+				RowTexts::Size((int64)sx.stx_size, sizeText);
 				break;
 		}
 		// The icon is looked up when the row is first drawn, as for a listing.
@@ -1092,7 +901,7 @@ void Rorivav::_StatChanged(BMessage* message)
 		bool regular = entry.GetStat(&st) == B_OK && S_ISREG(st.st_mode);
 		char sizeText[64];
 		if (regular)
-			decimal_text((int64)st.st_size, sizeText);
+			RowTexts::Size((int64)st.st_size, sizeText);
 
 		if (!_LockList()) {
 			if (!DemoItem::IsSharedIcon(icon))
@@ -1346,7 +1155,7 @@ void Rorivav::GetEntry2()
 	listing->fitting.Fit(parentRow, fileList);
 
 	char sizeText[64];
-	DateTexts dates;
+	RowTexts dates;
 	// Each entry's full path, written whole lines at a time.
 	PathTrace trace;
 	BDirectory& dir = listing->dir;
@@ -1355,14 +1164,9 @@ void Rorivav::GetEntry2()
 	// The entry being listed, by the name in entryName.
 	BorrowedRef own;
 	bool haveDirectory = false;
-	std::vector<LinkToMake> links;
 	// A link's row is made after the loop: its place is kept meanwhile.
-	auto keepLinkPlace = [&](node_ref node, time_t created, std::string&& text, bool statted) {
-		links.push_back(LinkToMake{listing->rows->CountItems(), listing->entryName, node, created,
-			std::move(text), statted});
-		listing->rows->AddItem(nullptr);
-		listing->fitting.Fit(nullptr, fileList);
-	};
+	LinkRows links(listing->dirFd, listing->rows, listing->arena, listing->index, dates,
+		listing->fitting, fileList);
 	bool nodesAgree = true;
 	bool nodesChecked = false;
 	dir.Rewind();
@@ -1391,7 +1195,7 @@ void Rorivav::GetEntry2()
 			continue;
 		std::string text;
 		if (type == DT_LNK)
-			text = neighbour_text(listing->dirFd, listing->entryName);
+			text = LinkRows::NeighbourText(listing->dirFd, listing->entryName);
 		// Read, the text shows that the link was there.
 		bool statted = text.empty();
 		struct statx sx;
@@ -1416,7 +1220,8 @@ void Rorivav::GetEntry2()
 			// Links come with the directory's node for them: good only as
 			// long as it agrees with the status of the entries read.
 			trace.Add(listing->dirPath, listing->entryName);
-			keepLinkPlace(node_ref(own.ref.device, listedNode), 0, std::move(text), false);
+			links.Keep(listing->entryName, node_ref(own.ref.device, listedNode), 0,
+				std::move(text), false);
 			continue;
 		}
 		listing->entrySize = sx.stx_size;
@@ -1437,21 +1242,17 @@ void Rorivav::GetEntry2()
 		if (S_ISLNK(sx.stx_mode)) {
 			// Its place is kept; the row is made after the loop.
 			if (type != DT_LNK)
-				text = neighbour_text(listing->dirFd, listing->entryName);
-			keepLinkPlace(nodeRef, created, std::move(text), true);
+				text = LinkRows::NeighbourText(listing->dirFd, listing->entryName);
+			links.Keep(listing->entryName, nodeRef, created, std::move(text), true);
 			continue;
 		}
 		if (S_ISDIR(sx.stx_mode))
 			strcpy(sizeText, "Directory");
 		else
-			decimal_text((int64)listing->entrySize, sizeText);
-		const char* dateText = dates.Of(created);
-		DemoItem* row = DemoItem::InArena(listing->arena, nullptr, listing->entryName, sizeText,
-			dateText, own.ref, nodeRef, own.ref, sx.stx_ino);
-		if (row == nullptr) {
-			row = new DemoItem(0, true, true, nullptr, listing->entryName, sizeText, dateText,
-				own.ref, nodeRef, own.ref, sx.stx_ino);
-		}
+			RowTexts::Size((int64)listing->entrySize, sizeText);
+		const char* dateText = dates.DateOf(created);
+		DemoItem* row = DemoItem::Make(listing->arena, listing->entryName, sizeText, dateText,
+			own.ref, nodeRef, own.ref, sx.stx_ino);
 		listing->rows->AddItem(row);
 		listing->fitting.Fit(row, fileList);
 	}
@@ -1462,23 +1263,7 @@ void Rorivav::GetEntry2()
 		listing->index.AddAll((DemoItem* const*)listing->rows->Items() + 1,
 			listing->rows->CountItems() - 1);
 	}
-	if (!links.empty()) {
-		BorrowedRef linkRef;
-		linkRef.ref.device = own.ref.device;
-		linkRef.ref.directory = own.ref.directory;
-		std::vector<DemoItem*> found;
-		for (LinkToMake& link : links) {
-			if (!nodesAgree || !nodesChecked)
-				stat_link(listing->dirFd, link);
-			linkRef.ref.name = (char*)link.name.c_str();
-			DemoItem* row = make_link_row(listing, link, linkRef.ref, dates, found);
-			listing->rows->ReplaceItem(link.place, row);
-			listing->fitting.Fit(row, fileList, link.place);
-		}
-		// Into the index once all are made: a link's target is no link.
-		for (const LinkToMake& link : links)
-			listing->index.Add((DemoItem*)listing->rows->ItemAt(link.place));
-	}
+	links.Make(own.ref.device, own.ref.directory, nodesAgree && nodesChecked);
 
 	_HandOver(listing);
 }
