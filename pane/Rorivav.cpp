@@ -36,6 +36,7 @@
 #include <Window.h>
 
 #include "HelloColumn.h"
+#include "IconHandOver.h"
 #include "LinkRows.h"
 #include "RowArena.h"
 #include "RowTexts.h"
@@ -153,14 +154,6 @@ const uint32 kRelist = 'rvRl';
 const size_t kCreationBatch = 1024;
 const bigtime_t kCreationGap = 10000;
 
-// Icons of rows drawn without one, wanted by the window's thread and looked
-// up on the pane's.
-const uint32 kFetchIcons = 'rvIc';
-
-// The panes by their lists, for rows that want their icons.
-std::mutex sIconPanesLock;
-std::unordered_map<const BView*, Rorivav*>* sIconPanes;
-
 // Without a watch the shown directory is checked this often; a listing whose
 // directory had changed this little before it began may have missed a change
 // made in the same tick of the file system's clock.
@@ -193,28 +186,6 @@ std::unordered_map<thread_id, Rorivav::Listing*>& pending()
 	if (sPending == nullptr)
 		sPending = new std::unordered_map<thread_id, Rorivav::Listing*>;
 	return *sPending;
-}
-
-BBitmap* new_icon_bitmap()
-{
-	BBitmap* icon = new BBitmap(BRect(0, 0, 15, 15), B_CMAP8);
-	if (icon->InitCheck() == B_OK)
-		memset(icon->Bits(), B_TRANSPARENT_MAGIC_CMAP8, icon->BitsLength());
-	return icon;
-}
-
-// The desktop shell's small icon for ref: a shared one where a like icon is
-// shared, else the caller's own. who starts the trace line of a failure.
-BBitmap* tracker_icon(const entry_ref& ref, const char* who)
-{
-	BBitmap* icon = new_icon_bitmap();
-	if (ref.name != nullptr && BNodeInfo::GetTrackerIcon(&ref, icon, B_MINI_ICON) != B_OK)
-		printf("%s: no icon for %s\n", who, TraceName(ref.name).c_str());
-	if (BBitmap* shared = DemoItem::SharedIcon(icon)) {
-		delete icon;
-		icon = shared;
-	}
-	return icon;
 }
 
 void path_of(const BDirectory* dir, std::string* out)
@@ -267,13 +238,7 @@ Rorivav::Rorivav(BRect frame, BetterScrollView** container, BMessage selectionMe
 
 	fRows = new LiveRows;
 	fHeld = new std::deque<HeldNotice>;
-	{
-		std::lock_guard<std::mutex> guard(sIconPanesLock);
-		if (sIconPanes == nullptr)
-			sIconPanes = new std::unordered_map<const BView*, Rorivav*>;
-		(*sIconPanes)[fileList] = this;
-	}
-	DemoItem::SetIconWantedHook(_IconWanted);
+	fIcons = new IconHandOver(*this);
 	fileList->SetRowsLeavingHook(_RowsLeaving, fRows);
 	fileList->AddColumn(new CLVColumn(nullptr, 20, 0x24E, 20));
 	fileList->AddColumn(new CLVColumn("Name", 200, 0, 50));
@@ -299,10 +264,7 @@ Rorivav::~Rorivav()
 	fPollTimerWake.notify_all();
 	if (fPollTimerThread.joinable())
 		fPollTimerThread.join();
-	{
-		std::lock_guard<std::mutex> guard(sIconPanesLock);
-		sIconPanes->erase(fileList);
-	}
+	delete fIcons;
 	// Listing threads use the pane until they end; they never block.
 	while (fRunning.load() > 0)
 		snooze(1000);
@@ -327,76 +289,8 @@ void Rorivav::MessageReceived(BMessage* message)
 	_Receive(message);
 	_ShowCreationsIfDue();
 	// Icons wanted when the queue was full.
-	bool iconsWanted;
-	{
-		std::lock_guard<std::mutex> guard(fIconLock);
-		iconsWanted = !fIconsWanted.empty() && !fIconsPosted;
-	}
-	if (iconsWanted)
-		_FetchIcons();
-}
-
-// The window's thread, its list locked: a row of owner was drawn without its
-// icon. The pane looks it up (never the window's thread, which would wait
-// on the disk) and hands it over.
-bool Rorivav::_IconWanted(BView* owner, DemoItem* row)
-{
-	std::lock_guard<std::mutex> guard(sIconPanesLock);
-	if (sIconPanes == nullptr)
-		return false;
-	auto found = sIconPanes->find(owner);
-	if (found == sIconPanes->end())
-		return false;
-	Rorivav* pane = found->second;
-	std::lock_guard<std::mutex> icons(pane->fIconLock);
-	// The icon is ref's (a link's target), the row is found by its entry's name.
-	pane->fIconsWanted.push_back(IconWanted{row->ref, row->EntryRef()});
-	if (!pane->fIconsPosted)
-		pane->fIconsPosted = pane->PostMessage(kFetchIcons) == B_OK;
-	return true;
-}
-
-// The pane's thread: looks up the icons wanted, then gives them to the rows
-// of those entries that still have none, and redraws the list once.
-void Rorivav::_FetchIcons()
-{
-	std::vector<IconWanted> wanted;
-	{
-		std::lock_guard<std::mutex> guard(fIconLock);
-		wanted.swap(fIconsWanted);
-		fIconsPosted = false;
-	}
-	if (wanted.empty())
-		return;
-	std::vector<BBitmap*> icons;
-	icons.reserve(wanted.size());
-	for (const IconWanted& one : wanted)
-		icons.push_back(tracker_icon(one.shown, "DemoItem"));
-	if (_LockList()) {
-		std::vector<DemoItem*> rows;
-		bool given = false;
-		for (size_t i = 0; i < wanted.size(); i++) {
-			rows.clear();
-			if (wanted[i].entry.name != nullptr)
-				fRows->index.FindByName(wanted[i].entry.name, &rows);
-			for (DemoItem* row : rows) {
-				if (row->icon != nullptr || row->ref != wanted[i].shown
-					|| row->EntryRef() != wanted[i].entry)
-					continue;
-				// A bitmap of its own for each row, unless shared.
-				bool shared = DemoItem::IsSharedIcon(icons[i]);
-				row->SetIcon(shared || icons[i] == nullptr ? icons[i] : new BBitmap(*icons[i]));
-				given = true;
-			}
-		}
-		if (given)
-			fileList->Invalidate();
-		_UnlockList();
-	}
-	for (BBitmap* icon : icons) {
-		if (!DemoItem::IsSharedIcon(icon))
-			delete icon;
-	}
+	if (fIcons->Waiting())
+		fIcons->Fetch();
 }
 
 void Rorivav::_Receive(BMessage* message)
@@ -406,8 +300,8 @@ void Rorivav::_Receive(BMessage* message)
 		_ReplayHeld();
 		return;
 	}
-	if (message->what == kFetchIcons) {
-		_FetchIcons();
+	if (message->what == IconHandOver::kFetch) {
+		fIcons->Fetch();
 		return;
 	}
 	if (message->what == kPoll) {
@@ -896,7 +790,7 @@ void Rorivav::_StatChanged(BMessage* message)
 		BNodeInfo info(&file);
 		if (info.InitCheck() != B_OK)
 			printf("STAT CHANGED: no node information for %s\n", TraceName(ref.name).c_str());
-		BBitmap* icon = tracker_icon(ref, "STAT CHANGED");
+		BBitmap* icon = IconHandOver::TrackerIcon(ref, "STAT CHANGED");
 		struct stat st;
 		bool regular = entry.GetStat(&st) == B_OK && S_ISREG(st.st_mode);
 		char sizeText[64];
@@ -929,6 +823,12 @@ void Rorivav::_StatChanged(BMessage* message)
 		if (icon != nullptr && !DemoItem::IsSharedIcon(icon))
 			delete icon;
 	}
+}
+
+// List locked: the rows of that entry name.
+void Rorivav::_RowsNamed(const char* name, std::vector<DemoItem*>* rows) const
+{
+	fRows->index.FindByName(name, rows);
 }
 
 DemoItem* Rorivav::RowForEntry(const entry_ref& ref)
@@ -1100,7 +1000,7 @@ BBitmap* Rorivav::_ApplicationIcon()
 	if (shared != nullptr)
 		return shared;
 
-	BBitmap* icon = new_icon_bitmap();
+	BBitmap* icon = IconHandOver::NewIcon();
 	app_info info;
 	if (be_app == nullptr || be_app->GetAppInfo(&info) != B_OK) {
 		printf("Rorivav: no application information, blank parent icon\n");

@@ -57,6 +57,7 @@ class BVolume;
 class BVolumeRoster;
 class ColumnListView;
 class DemoItem;
+class IconHandOver;
 class VantoInputWindow;
 class VantoMakeDirWindow;
 class VantoStatusWindow;
@@ -161,6 +162,8 @@ public:
 	struct Listing;
 
 private:
+	friend class IconHandOver;
+
 	void _StartListing();
 	void _EmptyList();
 	bool _LockList();
@@ -174,11 +177,10 @@ private:
 	void _ListingEnded(bool mayWait);
 	void _HandleNotice(BMessage* message);
 	void _ReplayHeld();
-	static bool _IconWanted(BView* owner, DemoItem* row);
-	void _FetchIcons();
 	void _ShowCreationsIfDue();
 	void _ShowCreations();
 	bool _Listed(const char* name, int64 node) const;
+	void _RowsNamed(const char* name, std::vector<DemoItem*>* rows) const;
 	void _Relist();
 	void _RelistLater();
 	bool _ForShownDirectory(BMessage* message);
@@ -232,16 +234,7 @@ private:
 	// of them arrived.
 	std::vector<HeldNotice> fCreations;
 	bigtime_t fCreationsSince = 0;
-	// Under fIconLock: the rows drawn without their icons, by the ref whose
-	// icon they show and the entry they were listed for, and whether a
-	// kFetchIcons message is on its way for them.
-	struct IconWanted {
-		entry_ref shown;
-		entry_ref entry;
-	};
-	std::mutex fIconLock;
-	std::vector<IconWanted> fIconsWanted;
-	bool fIconsPosted = false;
+	IconHandOver* fIcons;
 	bigtime_t fRelistSince = 0;
 	bigtime_t fLastNotice = 0;
 	node_ref fShownNode;
