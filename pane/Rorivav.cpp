@@ -38,48 +38,9 @@
 #include "HelloColumn.h"
 #include "IconHandOver.h"
 #include "LinkRows.h"
+#include "PaneListing.h"
 #include "RowArena.h"
 #include "RowTexts.h"
-
-// One listing's own state: the directory it reads and its working values,
-// so that two listings of one pane never share them.
-struct Rorivav::Listing {
-	~Listing()
-	{
-		if (dirFd >= 0)
-			close(dirFd);
-		delete rows;
-		FreeLeftRows();
-	}
-
-	void FreeLeftRows()
-	{
-		for (BListItem* row : leftRows)
-			delete row;
-		// Rows by the hundred thousand leave memory the allocator keeps.
-		if (leftRows.size() >= 10000)
-			malloc_trim(0);
-		leftRows.clear();
-		leftRows.shrink_to_fit();
-	}
-
-	int32 token = 0;
-	BLooper* window = nullptr;      // the window whose lock guards the list, or nullptr
-	BDirectory dir;
-	std::string dirPath;
-	BList* rows = new BList;   // becomes the pane's rowBatch when handed over
-	off_t entrySize = 0;
-	char entryName[B_FILE_NAME_LENGTH] = {};
-	BEntry entry;
-	int dirFd = -1;   // dir's own descriptor, for the links' texts
-	RowIndex index;   // built on the listing's thread, handed over with the rows
-	RowArena arena;   // where the rows of the listing are made
-	// The rows fitted to the list's font as they are made, while they are
-	// at hand, so that the hand-over does not go through them again.
-	BListView::Fitting fitting;
-	// The rows the list let go of when this listing began, to be freed.
-	std::vector<BListItem*> leftRows;
-};
 
 // A notice held while a listing runs, kept small: a burst may hold many.
 struct Rorivav::HeldNotice {
@@ -176,27 +137,6 @@ const size_t kLeftNodes = 64;
 const uint32 kEntryWatch = B_WATCH_NAME | B_WATCH_STAT | B_WATCH_ATTR;
 // The shown directory's entries, and the directory itself when it is moved.
 const uint32 kDirectoryWatch = B_WATCH_DIRECTORY | B_WATCH_NAME;
-
-// Listings waiting for their thread to pick them up, by thread.
-std::mutex sPendingLock;
-std::unordered_map<thread_id, Rorivav::Listing*>* sPending;
-
-std::unordered_map<thread_id, Rorivav::Listing*>& pending()
-{
-	if (sPending == nullptr)
-		sPending = new std::unordered_map<thread_id, Rorivav::Listing*>;
-	return *sPending;
-}
-
-void path_of(const BDirectory* dir, std::string* out)
-{
-	BEntry self;
-	BPath path;
-	if (dir->GetEntry(&self) == B_OK && self.GetPath(&path) == B_OK && path.Path() != nullptr)
-		*out = path.Path();
-	else
-		out->clear();
-}
 
 }  // namespace
 
@@ -935,52 +875,7 @@ void Rorivav::_ListingEnded(bool mayWait)
 
 void Rorivav::_StartListing()
 {
-	Listing* listing = new Listing;
-	listing->dir = *directory;
-	path_of(directory, &listing->dirPath);
-	if (!listing->dirPath.empty()) {
-		std::lock_guard<std::mutex> guard(fShownPathLock);
-		fShownPath = listing->dirPath;
-	}
-	// What the directory looked like as the listing began, for the checks
-	// made without a watch.
-	PollStamp stamp;
-	struct stat st;
-	struct timespec now;
-	if (listing->dir.GetStat(&st) == B_OK && clock_gettime(CLOCK_REALTIME, &now) == 0) {
-		stamp.node = node_ref(st.st_dev, st.st_ino);
-		stamp.changed = st.st_ctim;
-		stamp.modified = st.st_mtim;
-		time_t latest = std::max(st.st_ctim.tv_sec, st.st_mtim.tv_sec);
-		stamp.fresh = now.tv_sec - latest <= kPollMargin && latest - now.tv_sec <= kPollMargin;
-	}
-	{
-		std::lock_guard<std::mutex> guard(fLiveLock);
-		fPollStamp = stamp;
-	}
-	if (_LockList()) {
-		rowBatch->MakeEmpty();
-		listing->token = ++fListingToken;
-		listing->window = fileList->Window();
-		listing->fitting.Begin(fileList->ItemFont());
-		listing->leftRows.swap(fLeftRows);
-		_UnlockList();
-	}
-
-	fRunning++;
-	thread_id thread = spawn_thread(TESTING, "GETENTRY", B_URGENT_PRIORITY, this);
-	if (thread < 0) {
-		printf("Rorivav: no listing thread (%s)\n", strerror(-thread));
-		delete listing;
-		_ListingEnded(false);
-		return;
-	}
-	{
-		std::lock_guard<std::mutex> guard(sPendingLock);
-		pending()[thread] = listing;
-	}
-	listThread = thread;
-	resume_thread(thread);
+	PaneListing::Start(*this);
 }
 
 status_t Rorivav::TESTING(void* pane)
@@ -989,235 +884,15 @@ status_t Rorivav::TESTING(void* pane)
 	return 0;
 }
 
-// The application's own mini icon, shown in the parent row; a blank icon
-// when it cannot be read, so that the listing still shows the directory.
-// Read once: the executable does not change while it runs.
-BBitmap* Rorivav::_ApplicationIcon()
-{
-	static std::mutex* lock = new std::mutex;   // listings may run at exit
-	static BBitmap* shared = nullptr;
-	std::lock_guard<std::mutex> guard(*lock);
-	if (shared != nullptr)
-		return shared;
-
-	BBitmap* icon = IconHandOver::NewIcon();
-	app_info info;
-	if (be_app == nullptr || be_app->GetAppInfo(&info) != B_OK) {
-		printf("Rorivav: no application information, blank parent icon\n");
-	} else {
-		BFile file(&info.ref, B_READ_ONLY);
-		BAppFileInfo appInfo(&file);
-		if (appInfo.GetIcon(icon, B_MINI_ICON) != B_OK) {
-			printf("Rorivav: no application icon, blank parent icon\n");
-			memset(icon->Bits(), B_TRANSPARENT_MAGIC_CMAP8, icon->BitsLength());
-		}
-	}
-	shared = DemoItem::SharedIcon(icon);
-	if (shared == nullptr)
-		return icon;   // the row owns it
-	delete icon;
-	return shared;
-}
-
 void Rorivav::GetEntry2()
 {
-	Listing* listing = nullptr;
-	{
-		std::lock_guard<std::mutex> guard(sPendingLock);
-		auto found = pending().find(find_thread(nullptr));
-		if (found != pending().end()) {
-			listing = found->second;
-			pending().erase(found);
-		}
-	}
-	if (listing == nullptr) {
-		// Called directly, not as a listing thread: list on this thread.
-		listing = new Listing;
-		listing->dir = *directory;
-		path_of(directory, &listing->dirPath);
-		if (_LockList()) {
-			listing->token = ++fListingToken;
-			listing->window = fileList->Window();
-			listing->fitting.Begin(fileList->ItemFont());
-			listing->leftRows.swap(fLeftRows);
-			_UnlockList();
-		}
-		fRunning++;
-	}
-
-	listing->FreeLeftRows();
-
-	char parentName[] = "/ Parent Directory";
-	char blank[] = " ";
-	DemoItem* parentRow = new DemoItem(0, true, true, _ApplicationIcon(), parentName, blank, blank,
-		entry_ref());
-	listing->rows->AddItem(parentRow);
-	listing->fitting.Fit(parentRow, fileList);
-
-	char sizeText[64];
-	RowTexts dates;
-	// Each entry's full path, written whole lines at a time.
-	PathTrace trace;
-	BDirectory& dir = listing->dir;
-	listing->dirFd = dir.DupFd();
-	BEntry& current = listing->entry;
-	// The entry being listed, by the name in entryName.
-	BorrowedRef own;
-	bool haveDirectory = false;
-	// A link's row is made after the loop: its place is kept meanwhile.
-	LinkRows links(listing->dirFd, listing->rows, listing->arena, listing->index, dates,
-		listing->fitting, fileList);
-	bool nodesAgree = true;
-	bool nodesChecked = false;
-	dir.Rewind();
-	for (;;) {
-		// Replaced by a newer listing of the pane: its rows would be dropped,
-		// so it stops reading now instead of at the end of the directory.
-		if (listing->token != fListingToken.load())
-			break;
-		// The directory tells each entry's node and type. A link whose text
-		// names another entry of the directory needs no status of its own
-		// (its row shows its target's) unless it leads nowhere; any other
-		// entry's status is read, one statx giving all a row shows.
-		ino_t listedNode = 0;
-		uint8 type = DT_UNKNOWN;
-		status_t status = dir.GetNextEntry(&current, &listedNode, &type);
-		if (status == B_ENTRY_NOT_FOUND)
-			break;
-		if (status != B_OK) {
-			trace.Flush();
-			printf("GETENTRY: reading %s stopped: %s\n",
-				TraceName(listing->dirPath.c_str()).c_str(), strerror(-status));
-			break;
-		}
-
-		if (current.GetName(listing->entryName) != B_OK)
-			continue;
-		std::string text;
-		if (type == DT_LNK)
-			text = LinkRows::NeighbourText(listing->dirFd, listing->entryName);
-		// Read, the text shows that the link was there.
-		bool statted = text.empty();
-		struct statx sx;
-		if (statted && current.GetStatx(&sx) != B_OK) {
-			// Gone since the directory named it.
-			trace.Flush();
-			printf("GETENTRY: %s/%s vanished\n", TraceName(listing->dirPath.c_str()).c_str(),
-				TraceName(listing->entryName).c_str());
-			continue;
-		}
-		if (!haveDirectory) {
-			// Every entry of the listing lies in the same directory.
-			entry_ref first;
-			if (current.GetRef(&first) != B_OK)
-				continue;
-			own.ref.device = first.device;
-			own.ref.directory = first.directory;
-			own.ref.name = listing->entryName;
-			haveDirectory = true;
-		}
-		if (!statted) {
-			// Links come with the directory's node for them: good only as
-			// long as it agrees with the status of the entries read.
-			trace.Add(listing->dirPath, listing->entryName);
-			links.Keep(listing->entryName, node_ref(own.ref.device, listedNode), 0,
-				std::move(text), false);
-			continue;
-		}
-		listing->entrySize = sx.stx_size;
-		node_ref nodeRef(makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino);
-		// A mount point's status is of what is mounted there.
-		if (nodeRef.device == own.ref.device) {
-			nodesAgree &= sx.stx_ino == (uint64)listedNode;
-			nodesChecked = true;
-		}
-		time_t created = creation_time_of(sx);
-
-		// The icon is fetched when the row is first drawn (DemoItem): a
-		// listing reads only what it must show at once, and the few rows on
-		// screen cost a handful of lookups, not one per entry.
-
-		trace.Add(listing->dirPath, listing->entryName);
-
-		if (S_ISLNK(sx.stx_mode)) {
-			// Its place is kept; the row is made after the loop.
-			if (type != DT_LNK)
-				text = LinkRows::NeighbourText(listing->dirFd, listing->entryName);
-			links.Keep(listing->entryName, nodeRef, created, std::move(text), true);
-			continue;
-		}
-		if (S_ISDIR(sx.stx_mode))
-			strcpy(sizeText, "Directory");
-		else
-			RowTexts::Size((int64)listing->entrySize, sizeText);
-		const char* dateText = dates.DateOf(created);
-		DemoItem* row = DemoItem::Make(listing->arena, listing->entryName, sizeText, dateText,
-			own.ref, nodeRef, own.ref, sx.stx_ino);
-		listing->rows->AddItem(row);
-		listing->fitting.Fit(row, fileList);
-	}
-	trace.Flush();
-	// The index in one step, sized for the rows (all but the parent row); the
-	// links' places are still empty.
-	if (listing->rows->CountItems() > 1) {
-		listing->index.AddAll((DemoItem* const*)listing->rows->Items() + 1,
-			listing->rows->CountItems() - 1);
-	}
-	links.Make(own.ref.device, own.ref.directory, nodesAgree && nodesChecked);
-
-	_HandOver(listing);
-}
-
-void Rorivav::_HandOver(Listing* listing)
-{
-	// A replaced listing never becomes current again (the token only goes
-	// up): it drops its rows without waiting for the window.
-	bool replaced = listing->token != fListingToken.load();
-	bool locked = !replaced
-		&& (listing->window != nullptr ? listing->window->Lock() : fListLock.Lock());
-	bool current = locked && listing->token == fListingToken.load();
-	int32 dropped = 0;
-	if (current) {
-		// The batch has been empty since this listing began: it becomes the
-		// listing's own list of rows instead of a copy made under the lock.
-		std::swap(rowBatch, listing->rows);
-		fileList->AddList(rowBatch, listing->fitting);
-		if (fRows->index.Count() == 0)
-			fRows->index.Swap(listing->index);
-		else if (rowBatch->CountItems() > 1) {
-			fRows->index.AddAll((DemoItem* const*)rowBatch->Items() + 1,
-				rowBatch->CountItems() - 1);
-		}
-		fCompleted++;
-	} else {
-		printf("GETENTRY: a newer listing of the pane runs, %d rows of %s dropped\n",
-			(int)listing->rows->CountItems(), TraceName(listing->dirPath.c_str()).c_str());
-		dropped = listing->rows->CountItems();
-		for (int32 i = 0; i < dropped; i++)
-			delete (DemoItem*)listing->rows->ItemAt(i);
-		listing->rows->MakeEmpty();
-		fDroppedRows += dropped;
-	}
-	if (locked) {
-		if (listing->window != nullptr)
-			listing->window->Unlock();
-		else
-			fListLock.Unlock();
-	}
-	delete listing;
-	// The rows of a large dropped listing were made on this thread, in memory
-	// the allocator keeps for it: give it back to the system.
-	if (dropped >= 10000)
-		malloc_trim(0);
-
-	// Notices held meanwhile are handled now, on the pane's thread.
-	_ListingEnded(true);
+	PaneListing::Run(*this);
 }
 
 BDirectory* Rorivav::CurrentDirectory()
 {
 	std::string path;
-	path_of(directory, &path);
+	_PathOf(directory, &path);
 	printf("Rorivav: current directory %s\n", TraceName(path.c_str()).c_str());
 	return directory;
 }
@@ -1245,7 +920,7 @@ void Rorivav::WatchThis()
 		_WatchFailed(watched);
 	else if (again) {
 		std::string path;
-		path_of(directory, &path);
+		_PathOf(directory, &path);
 		printf("Rorivav: watching %s again\n", TraceName(path.c_str()).c_str());
 	}
 }
@@ -1337,7 +1012,7 @@ void Rorivav::_WatchFailed(status_t status)
 	}
 	if (first) {
 		std::string path;
-		path_of(directory, &path);
+		_PathOf(directory, &path);
 		printf("Rorivav: cannot watch %s (%s), checking it every second instead\n",
 			TraceName(path.c_str()).c_str(), strerror(-status));
 	}
@@ -1421,6 +1096,42 @@ void Rorivav::_Poll()
 	}
 	if (relist)
 		UpdateFileList();
+}
+
+void Rorivav::_PathOf(const BDirectory* dir, std::string* out)
+{
+	BEntry self;
+	BPath path;
+	if (dir->GetEntry(&self) == B_OK && self.GetPath(&path) == B_OK && path.Path() != nullptr)
+		*out = path.Path();
+	else
+		out->clear();
+}
+
+// What the directory looked like as a listing of it began, for the checks
+// made without a watch.
+void Rorivav::_StampListing(const BDirectory& dir)
+{
+	PollStamp stamp;
+	struct stat st;
+	struct timespec now;
+	if (dir.GetStat(&st) == B_OK && clock_gettime(CLOCK_REALTIME, &now) == 0) {
+		stamp.node = node_ref(st.st_dev, st.st_ino);
+		stamp.changed = st.st_ctim;
+		stamp.modified = st.st_mtim;
+		time_t latest = std::max(st.st_ctim.tv_sec, st.st_mtim.tv_sec);
+		stamp.fresh = now.tv_sec - latest <= kPollMargin && latest - now.tv_sec <= kPollMargin;
+	}
+	{
+		std::lock_guard<std::mutex> guard(fLiveLock);
+		fPollStamp = stamp;
+	}
+}
+
+// List locked: the pane's rows by name and node.
+RowIndex& Rorivav::_Index()
+{
+	return fRows->index;
 }
 
 // #pragma mark - navigation

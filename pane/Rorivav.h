@@ -158,19 +158,18 @@ public:
 	// Set when that window's "Cancel" was pressed; outlives the window.
 	std::shared_ptr<std::atomic<bool>> statusCancelled;
 
-	// One listing's own directory and working values (Rorivav.cpp).
-	struct Listing;
-
 private:
 	friend class IconHandOver;
+	friend class PaneListing;
 
 	void _StartListing();
 	void _EmptyList();
 	bool _LockList();
 	void _UnlockList();
-	static BBitmap* _ApplicationIcon();
+	static void _PathOf(const BDirectory* dir, std::string* out);
+	void _StampListing(const BDirectory& dir);
+	RowIndex& _Index();
 	BMessenger _StatusMessenger();
-	void _HandOver(Listing* listing);
 	bool _ToNearestAncestor();
 
 	void _Receive(BMessage* message);
