@@ -23,6 +23,7 @@
 #include <Statable.h>
 #include <TraceName.h>
 
+#include "DirectoryWatch.h"
 #include "HelloColumn.h"
 #include "IconHandOver.h"
 #include "LinkRows.h"
@@ -53,11 +54,9 @@ PaneListing::PaneListing(Rorivav& pane)
 {
 	fDir = *fPane.directory;
 	Rorivav::_PathOf(fPane.directory, &fDirPath);
-	if (!fDirPath.empty()) {
-		std::lock_guard<std::mutex> guard(fPane.fShownPathLock);
-		fPane.fShownPath = fDirPath;
-	}
-	fPane._StampListing(fDir);
+	if (!fDirPath.empty())
+		fPane.fWatch->SetListedPath(fDirPath);
+	fPane.fWatch->Stamp(fDir);
 	if (fPane._LockList()) {
 		fPane.rowBatch->MakeEmpty();
 		fToken = ++fPane.fListingToken;

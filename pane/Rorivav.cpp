@@ -36,6 +36,7 @@
 #include <Window.h>
 
 #include "HelloColumn.h"
+#include "DirectoryWatch.h"
 #include "IconHandOver.h"
 #include "LinkRows.h"
 #include "PaneListing.h"
@@ -115,28 +116,10 @@ const uint32 kRelist = 'rvRl';
 const size_t kCreationBatch = 1024;
 const bigtime_t kCreationGap = 10000;
 
-// Without a watch the shown directory is checked this often; a listing whose
-// directory had changed this little before it began may have missed a change
-// made in the same tick of the file system's clock.
-const uint32 kPoll = 'rvPo';
-const bigtime_t kPollGap = 1000000;
-const time_t kPollMargin = 1;
-
-bool same_time(const struct timespec& a, const struct timespec& b)
-{
-	return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 // Notices held while a listing runs, at most; beyond, a listing after it.
 const size_t kMaxHeld = 500000;
 
-// The directories a pane has left, remembered for their notices still on
-// the way: the last so many.
-const size_t kLeftNodes = 64;
-
 const uint32 kEntryWatch = B_WATCH_NAME | B_WATCH_STAT | B_WATCH_ATTR;
-// The shown directory's entries, and the directory itself when it is moved.
-const uint32 kDirectoryWatch = B_WATCH_DIRECTORY | B_WATCH_NAME;
 
 }  // namespace
 
@@ -178,6 +161,7 @@ Rorivav::Rorivav(BRect frame, BetterScrollView** container, BMessage selectionMe
 
 	fRows = new LiveRows;
 	fHeld = new std::deque<HeldNotice>;
+	fWatch = new DirectoryWatch(*this);
 	fIcons = new IconHandOver(*this);
 	fileList->SetRowsLeavingHook(_RowsLeaving, fRows);
 	fileList->AddColumn(new CLVColumn(nullptr, 20, 0x24E, 20));
@@ -197,13 +181,7 @@ Rorivav::Rorivav(BRect frame, BetterScrollView** container, BMessage selectionMe
 
 Rorivav::~Rorivav()
 {
-	{
-		std::lock_guard<std::mutex> guard(fPollTimerLock);
-		fPollTimerStop = true;
-	}
-	fPollTimerWake.notify_all();
-	if (fPollTimerThread.joinable())
-		fPollTimerThread.join();
+	fWatch->StopTimer();
 	delete fIcons;
 	// Listing threads use the pane until they end; they never block.
 	while (fRunning.load() > 0)
@@ -212,8 +190,7 @@ Rorivav::~Rorivav()
 	{ std::lock_guard<std::mutex> guard(fLiveLock); }
 	for (BListItem* row : fLeftRows)
 		delete row;
-	if (fShownFd >= 0)
-		close(fShownFd);
+	delete fWatch;
 	delete roster;
 	delete volume;
 	delete directory;
@@ -244,8 +221,8 @@ void Rorivav::_Receive(BMessage* message)
 		fIcons->Fetch();
 		return;
 	}
-	if (message->what == kPoll) {
-		_Poll();
+	if (message->what == DirectoryWatch::kPoll) {
+		fWatch->Poll();
 		return;
 	}
 	if (message->what == kRelist) {
@@ -354,11 +331,11 @@ void Rorivav::_HandleNotice(BMessage* message)
 		return;
 	switch (opcode) {
 		case B_ENTRY_CREATED:
-			if (_ForShownDirectory(message))
+			if (fWatch->ForShownDirectory(message))
 				AddEntry(message);
 			break;
 		case B_ENTRY_REMOVED:
-			if (_ForShownDirectory(message))
+			if (fWatch->ForShownDirectory(message))
 				_EntryRemoved(message);
 			break;
 		case B_ENTRY_MOVED: {
@@ -366,7 +343,7 @@ void Rorivav::_HandleNotice(BMessage* message)
 			node_ref moved((dev_t)(uint32)message->GetInt32("device", 0),
 				(ino_t)message->GetInt64("node", -1));
 			printf("ENTRY MOVED\n");
-			_ShownPathChanged(&moved);
+			fWatch->ShownPathChanged(&moved);
 			break;
 		}
 		case B_STAT_CHANGED:
@@ -411,18 +388,6 @@ void Rorivav::_Relist()
 	fRelistWanted = false;
 	printf("Rorivav: notices lost, reading the directory again\n");
 	UpdateFileList();
-}
-
-// Creations and removals count for the directory the pane watches now; those
-// of a directory it has left are still on their way.
-bool Rorivav::_ForShownDirectory(BMessage* message)
-{
-	int32 device = 0;
-	int64 dir = -1;
-	message->FindInt32("device", &device);
-	message->FindInt64("directory", &dir);
-	std::lock_guard<std::mutex> guard(fLiveLock);
-	return (int64)fShownNode.node == dir && fShownNode.device == (dev_t)(uint32)device;
 }
 
 // A creation of the shown directory: gathered, and shown with the others
@@ -485,14 +450,11 @@ void Rorivav::_ShowCreations()
 	};
 	std::vector<const HeldNotice*> wanted;
 	int32 generation = fGeneration.load();
-	{
-		std::lock_guard<std::mutex> guard(fLiveLock);
-		for (const HeldNotice& n : creations) {
-			// Of a directory the pane has left since: not to be shown.
-			if (n.directory == (int64)fShownNode.node
-				&& (dev_t)(uint32)n.device == fShownNode.device)
-				wanted.push_back(&n);
-		}
+	node_ref here = fWatch->ShownNode();
+	for (const HeldNotice& n : creations) {
+		// Of a directory the pane has left since: not to be shown.
+		if (n.directory == (int64)here.node && (dev_t)(uint32)n.device == here.device)
+			wanted.push_back(&n);
 	}
 	// Already rows (the listing that ran meanwhile saw them): nothing to add.
 	if (_LockList()) {
@@ -586,7 +548,7 @@ void Rorivav::_EntryRemoved(BMessage* message)
 	message->FindString("name", &name);
 	// A row whose entry is still there stays: the notice may be of a
 	// directory left behind that had this one's number.
-	ino_t present = name != nullptr ? _NodeOnDisk(name) : (ino_t)-1;
+	ino_t present = name != nullptr ? fWatch->NodeOnDisk(name) : (ino_t)-1;
 	if (!_LockList())
 		return;
 	// The row of that name and node; else, as a rename leaves the old name
@@ -644,23 +606,6 @@ void Rorivav::_RowsLeaving(void* cookie, BListItem* const* rows, int32 count, in
 		live->index.Remove((DemoItem*)rows[i]);
 		live->doomed.erase((DemoItem*)rows[i]);
 	}
-}
-
-// The node of the shown directory's entry name, or -1 when there is none
-// or the notices need no such check. Notices of a directory the pane has
-// left may still be on their way; they name that directory's number, so
-// only a directory whose number the pane has shown before (the same
-// directory again, or a new one that was given it) can take them for its
-// own. Elsewhere a removal notice is the entry's own: a burst of removals
-// costs no status read each.
-ino_t Rorivav::_NodeOnDisk(const char* name)
-{
-	struct stat st;
-	std::lock_guard<std::mutex> guard(fLiveLock);
-	if (!fShownBefore || fShownFd < 0 || strchr(name, '/') != nullptr
-		|| fstatat(fShownFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-		return (ino_t)-1;
-	return st.st_ino;
 }
 
 // List locked: whether the gathered removals leave the list now.
@@ -889,213 +834,32 @@ void Rorivav::GetEntry2()
 	PaneListing::Run(*this);
 }
 
+void Rorivav::WatchThis()
+{
+	fWatch->Watch();
+}
+
+void Rorivav::StopWatchThis()
+{
+	fWatch->Stop();
+}
+
+bool Rorivav::Polling()
+{
+	return fWatch->Polling();
+}
+
+int32 Rorivav::ShownCount() const
+{
+	return fWatch->ShownCount();
+}
+
 BDirectory* Rorivav::CurrentDirectory()
 {
 	std::string path;
 	_PathOf(directory, &path);
 	printf("Rorivav: current directory %s\n", TraceName(path.c_str()).c_str());
 	return directory;
-}
-
-void Rorivav::WatchThis()
-{
-	node_ref before = watchedNode;
-	watch_node(&watchedNode, B_STOP_WATCHING, this);
-	directory->GetNodeRef(&watchedNode);
-	// Leaving a directory lifts the watches of the entries made there.
-	if (before != watchedNode)
-		stop_watching(this);
-	status_t watched = watch_node(&watchedNode, kDirectoryWatch, this);
-	int fd = directory->DupFd();
-	bool again = false;
-	{
-		std::lock_guard<std::mutex> guard(fLiveLock);
-		_ShowNode(fd);
-		fPollPaused = false;
-		again = watched == B_OK && fPolling;
-		if (again)
-			fPolling = false;
-	}
-	if (watched != B_OK)
-		_WatchFailed(watched);
-	else if (again) {
-		std::string path;
-		_PathOf(directory, &path);
-		printf("Rorivav: watching %s again\n", TraceName(path.c_str()).c_str());
-	}
-}
-
-// fLiveLock held: the directory watched now is the one shown.
-void Rorivav::_ShowNode(int fd)
-{
-	struct stat was;
-	if (watchedNode != fShownNode)
-		fShownCount++;
-	if (watchedNode != fShownNode) {
-		if (fShownNode != node_ref()
-			&& std::find(fLeftNodes.begin(), fLeftNodes.end(), fShownNode) == fLeftNodes.end()) {
-			fLeftNodes.push_back(fShownNode);
-			if (fLeftNodes.size() > kLeftNodes)
-				fLeftNodes.pop_front();
-		}
-		fShownBefore = std::find(fLeftNodes.begin(), fLeftNodes.end(), watchedNode)
-			!= fLeftNodes.end();
-	} else if (fShownFd >= 0 && (fstat(fShownFd, &was) != 0 || was.st_nlink == 0)) {
-		// The number of a directory that is gone: another directory now.
-		fShownBefore = true;
-	}
-	fShownNode = watchedNode;
-	if (fShownFd >= 0)
-		close(fShownFd);
-	fShownFd = fd;
-}
-
-void Rorivav::StopWatchThis()
-{
-	directory->GetNodeRef(&watchedNode);
-	watch_node(&watchedNode, B_STOP_WATCHING, this);
-	std::lock_guard<std::mutex> guard(fLiveLock);
-	fPollPaused = true;
-}
-
-// The pane's thread: the shown directory may have been moved (moved names
-// it, when a notice tells so). The window that holds the list shows where
-// it is now.
-void Rorivav::_ShownPathChanged(const node_ref* moved)
-{
-	std::string path;
-	int32 shown;
-	{
-		std::lock_guard<std::mutex> guard(fLiveLock);
-		struct stat st;
-		if ((moved != nullptr && *moved != fShownNode) || fShownFd < 0
-			|| fstat(fShownFd, &st) != 0 || st.st_nlink == 0)
-			return;
-		char link[B_PATH_NAME_LENGTH];
-		std::string self = "/proc/self/fd/" + std::to_string(fShownFd);
-		ssize_t length = readlink(self.c_str(), link, sizeof(link) - 1);
-		if (length <= 0 || link[0] != '/')
-			return;
-		path.assign(link, length);
-		shown = fShownCount.load();
-	}
-	{
-		std::lock_guard<std::mutex> guard(fShownPathLock);
-		if (path == fShownPath)
-			return;
-		fShownPath = path;
-	}
-	printf("Rorivav: the directory is %s now\n", TraceName(path.c_str()).c_str());
-	if (!_LockList())
-		return;
-	BLooper* window = fWindow.load();
-	_UnlockList();
-	if (window == nullptr)
-		return;
-	BMessage message(kShownDirectoryMoved);
-	message.AddPointer("pane", this);
-	message.AddString("path", path.c_str());
-	message.AddInt32("shown", shown);
-	if (window->PostMessage(&message) != B_OK)
-		printf("Rorivav: the window did not take the directory's new path\n");
-}
-
-// No watch to be had (the system's inotify instances or watches are used
-// up): the pane checks its directory on a timer instead, and says so once.
-void Rorivav::_WatchFailed(status_t status)
-{
-	bool first;
-	{
-		std::lock_guard<std::mutex> guard(fLiveLock);
-		first = !fPolling;
-		fPolling = true;
-	}
-	if (first) {
-		std::string path;
-		_PathOf(directory, &path);
-		printf("Rorivav: cannot watch %s (%s), checking it every second instead\n",
-			TraceName(path.c_str()).c_str(), strerror(-status));
-	}
-	std::lock_guard<std::mutex> guard(fPollTimerLock);
-	if (!fPollTimerThread.joinable() && !fPollTimerStop)
-		fPollTimerThread = std::thread([this] { _PollTimer(); });
-	fPollTimerWake.notify_all();
-}
-
-bool Rorivav::Polling()
-{
-	std::lock_guard<std::mutex> guard(fLiveLock);
-	return fPolling;
-}
-
-// The timer's thread: asks the pane's thread for a check every kPollGap
-// while the pane polls, one at a time.
-void Rorivav::_PollTimer()
-{
-	std::unique_lock<std::mutex> guard(fPollTimerLock);
-	while (!fPollTimerStop) {
-		bool polling;
-		{
-			std::lock_guard<std::mutex> live(fLiveLock);
-			polling = fPolling;
-		}
-		if (!polling) {
-			fPollTimerWake.wait(guard);
-			continue;
-		}
-		fPollTimerWake.wait_for(guard, std::chrono::microseconds(kPollGap));
-		if (!fPollTimerStop && !fPollPosted.exchange(true) && PostMessage(kPoll) != B_OK)
-			fPollPosted = false;
-	}
-}
-
-// The pane's thread, without a watch: the directory is listed again when its
-// times have changed since the latest listing began. The watch is tried
-// again first, as other programs may have let theirs go; once it is had,
-// this check is the last.
-void Rorivav::_Poll()
-{
-	fPollPosted = false;
-	node_ref node;
-	{
-		std::lock_guard<std::mutex> guard(fLiveLock);
-		if (!fPolling || fPollPaused)
-			return;
-		node = fShownNode;
-	}
-	bool watched = watch_node(&node, kDirectoryWatch, this) == B_OK;
-	bool relist = false;
-	bool again = false;
-	bool unwanted = false;
-	{
-		std::lock_guard<std::mutex> guard(fLiveLock);
-		// Moved on or lifted meanwhile, by a caller of its own.
-		unwanted = watched && (node != fShownNode || fPollPaused);
-		again = watched && !unwanted && fPolling;
-		if (again)
-			fPolling = false;
-		struct stat st;
-		if (!fPollPaused && fShownFd >= 0 && fstat(fShownFd, &st) == 0) {
-			relist = fPollStamp.node != fShownNode || fPollStamp.fresh
-				|| !same_time(st.st_ctim, fPollStamp.changed)
-				|| !same_time(st.st_mtim, fPollStamp.modified);
-		}
-	}
-	if (unwanted)
-		watch_node(&node, B_STOP_WATCHING, this);
-	// A move of the directory changes its times; only a watch tells it.
-	if (relist)
-		_ShownPathChanged(nullptr);
-	if (again) {
-		std::string path;
-		{
-			std::lock_guard<std::mutex> guard(fShownPathLock);
-			path = fShownPath;
-		}
-		printf("Rorivav: watching %s again\n", TraceName(path.c_str()).c_str());
-	}
-	if (relist)
-		UpdateFileList();
 }
 
 void Rorivav::_PathOf(const BDirectory* dir, std::string* out)
@@ -1106,26 +870,6 @@ void Rorivav::_PathOf(const BDirectory* dir, std::string* out)
 		*out = path.Path();
 	else
 		out->clear();
-}
-
-// What the directory looked like as a listing of it began, for the checks
-// made without a watch.
-void Rorivav::_StampListing(const BDirectory& dir)
-{
-	PollStamp stamp;
-	struct stat st;
-	struct timespec now;
-	if (dir.GetStat(&st) == B_OK && clock_gettime(CLOCK_REALTIME, &now) == 0) {
-		stamp.node = node_ref(st.st_dev, st.st_ino);
-		stamp.changed = st.st_ctim;
-		stamp.modified = st.st_mtim;
-		time_t latest = std::max(st.st_ctim.tv_sec, st.st_mtim.tv_sec);
-		stamp.fresh = now.tv_sec - latest <= kPollMargin && latest - now.tv_sec <= kPollMargin;
-	}
-	{
-		std::lock_guard<std::mutex> guard(fLiveLock);
-		fPollStamp = stamp;
-	}
 }
 
 // List locked: the pane's rows by name and node.
@@ -1174,11 +918,7 @@ bool Rorivav::_ToNearestAncestor()
 	struct stat st;
 	if (directory->GetStat(&st) != B_OK || st.st_nlink != 0)
 		return false;
-	std::string path;
-	{
-		std::lock_guard<std::mutex> guard(fShownPathLock);
-		path = fShownPath;
-	}
+	std::string path = fWatch->ListedPath();
 	while (path.size() > 1) {
 		size_t slash = path.rfind('/');
 		if (slash == std::string::npos)

@@ -57,6 +57,7 @@ class BVolume;
 class BVolumeRoster;
 class ColumnListView;
 class DemoItem;
+class DirectoryWatch;
 class IconHandOver;
 class VantoInputWindow;
 class VantoMakeDirWindow;
@@ -134,7 +135,7 @@ public:
 	// Whether the pane checks its directory on a timer, for want of a watch.
 	bool Polling();
 	// Counts the directories the pane has watched, one after another.
-	int32 ShownCount() const { return fShownCount.load(); }
+	int32 ShownCount() const;
 
 	int32 statCount;
 	thread_id listThread;
@@ -159,6 +160,7 @@ public:
 	std::shared_ptr<std::atomic<bool>> statusCancelled;
 
 private:
+	friend class DirectoryWatch;
 	friend class IconHandOver;
 	friend class PaneListing;
 
@@ -167,7 +169,6 @@ private:
 	bool _LockList();
 	void _UnlockList();
 	static void _PathOf(const BDirectory* dir, std::string* out);
-	void _StampListing(const BDirectory& dir);
 	RowIndex& _Index();
 	BMessenger _StatusMessenger();
 	bool _ToNearestAncestor();
@@ -182,14 +183,7 @@ private:
 	void _RowsNamed(const char* name, std::vector<DemoItem*>* rows) const;
 	void _Relist();
 	void _RelistLater();
-	bool _ForShownDirectory(BMessage* message);
-	void _ShowNode(int fd);
-	void _ShownPathChanged(const node_ref* moved);
-	void _WatchFailed(status_t status);
-	void _PollTimer();
-	void _Poll();
 	void _EntryRemoved(BMessage* message);
-	ino_t _NodeOnDisk(const char* name);
 	void _StatChanged(BMessage* message);
 	bool _SweepDue(bigtime_t now) const;
 	void _Sweep();
@@ -203,11 +197,8 @@ private:
 	std::atomic<int32> fRunning;
 	std::atomic<int32> fCompleted;
 	std::atomic<int64> fDroppedRows;
-	std::atomic<int32> fShownCount{0};
 	BLocker fListLock;   // stands in for the window's lock while the list has no window
 	std::atomic<BLooper*> fWindow;   // the window the list is in, once it is
-	std::mutex fShownPathLock;
-	std::string fShownPath;   // where the directory was when last listed
 
 	// Under the list's lock: the rows by name and node, and the rows whose
 	// entries are gone, not yet taken out of the list. Shared with the list,
@@ -220,8 +211,7 @@ private:
 	bool fSweepPosted;
 	bool fSweepWanted;
 
-	// Under fLiveLock: notices held while a listing runs, and the directory
-	// whose notices the pane takes (the one WatchThis last watched).
+	// Under fLiveLock: notices held while a listing runs.
 	std::mutex fLiveLock;
 	struct HeldNotice;
 	std::deque<HeldNotice>* fHeld;
@@ -236,34 +226,7 @@ private:
 	IconHandOver* fIcons;
 	bigtime_t fRelistSince = 0;
 	bigtime_t fLastNotice = 0;
-	node_ref fShownNode;
-	int fShownFd = -1;   // a descriptor of that directory, for status reads
-	// Under fLiveLock: without a watch of the shown directory (no inotify
-	// watch or instance to be had) the pane checks it on a timer instead,
-	// unless StopWatchThis lifted the watch; the directory's change and
-	// modification times when the latest listing began, and whether they
-	// were so recent that a change in the same tick of the file system's
-	// clock may have left them as they were.
-	bool fPolling = false;
-	bool fPollPaused = false;
-	struct PollStamp {
-		node_ref node;
-		struct timespec changed = {};
-		struct timespec modified = {};
-		bool fresh = true;
-	};
-	PollStamp fPollStamp;
-	// The timer: a thread that posts kPoll every kPollGap while the pane
-	// polls, under fPollTimerLock.
-	std::thread fPollTimerThread;
-	std::mutex fPollTimerLock;
-	std::condition_variable fPollTimerWake;
-	bool fPollTimerStop = false;
-	std::atomic<bool> fPollPosted{false};
-	// The directories shown before (the last ones); whether the one shown
-	// now is among them.
-	std::deque<node_ref> fLeftNodes;
-	bool fShownBefore = false;
+	DirectoryWatch* fWatch;
 	// Under the list's lock: the rows the list let go of when it was last
 	// emptied, freed by the next listing on its own thread (freeing a
 	// million rows would keep the window from drawing for a while).
