@@ -1,4 +1,5 @@
 #include "IconHandOver.h"
+#include "LiveUpdates.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -107,7 +108,7 @@ void IconHandOver::Fetch()
 		for (size_t i = 0; i < wanted.size(); i++) {
 			rows.clear();
 			if (wanted[i].entry.name != nullptr)
-				fPane._RowsNamed(wanted[i].entry.name, &rows);
+				fPane.fLive->Index().FindByName(wanted[i].entry.name, &rows);
 			for (DemoItem* row : rows) {
 				if (row->icon != nullptr || row->ref != wanted[i].shown
 					|| row->EntryRef() != wanted[i].entry)

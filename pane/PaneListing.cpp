@@ -26,6 +26,7 @@
 #include "DirectoryWatch.h"
 #include "HelloColumn.h"
 #include "IconHandOver.h"
+#include "LiveUpdates.h"
 #include "LinkRows.h"
 #include "Rorivav.h"
 #include "RowTexts.h"
@@ -288,10 +289,10 @@ void PaneListing::_HandOver()
 		// listing's own list of rows instead of a copy made under the lock.
 		std::swap(fPane.rowBatch, fBatch);
 		fPane.fileList->AddList(fPane.rowBatch, fFitting);
-		if (fPane._Index().Count() == 0)
-			fPane._Index().Swap(fIndex);
+		if (fPane.fLive->Index().Count() == 0)
+			fPane.fLive->Index().Swap(fIndex);
 		else if (fPane.rowBatch->CountItems() > 1) {
-			fPane._Index().AddAll((DemoItem* const*)fPane.rowBatch->Items() + 1,
+			fPane.fLive->Index().AddAll((DemoItem* const*)fPane.rowBatch->Items() + 1,
 				fPane.rowBatch->CountItems() - 1);
 		}
 		fPane.fCompleted++;
