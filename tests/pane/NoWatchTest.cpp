@@ -10,7 +10,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/inotify.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +54,37 @@ bool write_file(const char* path, const char* text)
 	return close(fd) == 0 && written;
 }
 
+// In the child, before it execs, only system calls are made, straight to
+// the kernel: the child of a process with threads (a sanitizer's, gtest's)
+// may find its library's locks held.
+bool raw_write_file(const char* path, const char* text)
+{
+	int fd = (int)syscall(SYS_openat, AT_FDCWD, path, O_WRONLY | O_CLOEXEC);
+	if (fd < 0)
+		return false;
+	size_t length = strlen(text);
+	bool written = syscall(SYS_write, fd, text, length) == (long)length;
+	return syscall(SYS_close, fd) == 0 && written;
+}
+
+// Says which step failed and why, and exits.
+[[noreturn]] void no_namespace(const char* step, int error)
+{
+	char number[16];
+	int at = sizeof(number);
+	number[--at] = '\n';
+	do {
+		number[--at] = char('0' + error % 10);
+		error /= 10;
+	} while (error != 0 && at > 0);
+	syscall(SYS_write, 1, "no user namespace: ", 19);
+	syscall(SYS_write, 1, step, strlen(step));
+	syscall(SYS_write, 1, ", errno ", 8);
+	syscall(SYS_write, 1, number + at, sizeof(number) - at);
+	syscall(SYS_exit_group, kNoNamespace);
+	__builtin_unreachable();
+}
+
 struct ChildResult {
 	int status;
 	std::string output;
@@ -79,19 +112,28 @@ ChildResult run_without(const char* limit, const char* test)
 	int out[2];
 	if (pipe2(out, O_CLOEXEC) != 0)
 		return result;
-	pid_t pid = fork();
+	// A new process in a user namespace of its own, as fork makes one (a
+	// process with threads cannot move into one itself).
+	long pid = syscall(SYS_clone, CLONE_NEWUSER | SIGCHLD, nullptr, nullptr, nullptr, nullptr);
 	if (pid == 0) {
-		dup2(out[1], 1);
-		dup2(out[1], 2);
-		if (unshare(CLONE_NEWUSER) != 0)
-			_exit(kNoNamespace);
-		write_file("/proc/self/setgroups", "deny");
-		write_file("/proc/self/gid_map", gidMap.c_str());
-		if (!write_file("/proc/self/uid_map", uidMap.c_str())
-			|| !write_file(limitPath.c_str(), "0"))
-			_exit(kNoNamespace);
-		execve(argv[0], argv, envp.data());
-		_exit(127);
+		syscall(SYS_dup2, out[1], 1);
+		syscall(SYS_dup2, out[1], 2);
+		raw_write_file("/proc/self/setgroups", "deny");
+		raw_write_file("/proc/self/gid_map", gidMap.c_str());
+		if (!raw_write_file("/proc/self/uid_map", uidMap.c_str()))
+			no_namespace("uid_map", errno);
+		if (!raw_write_file(limitPath.c_str(), "0"))
+			no_namespace(limit, errno);
+		syscall(SYS_execve, argv[0], argv, envp.data());
+		syscall(SYS_exit_group, 127);
+	}
+	if (pid < 0) {
+		int error = errno;
+		close(out[0]);
+		close(out[1]);
+		result.status = kNoNamespace << 8;
+		result.output = std::string("clone: ") + strerror(error);
+		return result;
 	}
 	close(out[1]);
 	char buffer[65536];
@@ -99,8 +141,7 @@ ChildResult run_without(const char* limit, const char* test)
 	while ((n = read(out[0], buffer, sizeof(buffer))) > 0)
 		result.output.append(buffer, n);
 	close(out[0]);
-	if (pid > 0)
-		waitpid(pid, &result.status, 0);
+	waitpid((pid_t)pid, &result.status, 0);
 	return result;
 }
 
@@ -231,7 +272,7 @@ TEST(NoWatch, PanesFollowTheirDirectoryWithoutAWatch)
 		ChildResult child = run_without(limit,
 			"NoWatch.ChildPanesFollowTheirDirectoryWithoutAWatch");
 		if (WIFEXITED(child.status) && WEXITSTATUS(child.status) == kNoNamespace)
-			GTEST_SKIP() << "no user namespace of its own to lower " << limit << " in";
+			GTEST_SKIP() << "cannot lower " << limit << " for a child alone: " << child.output;
 		const std::string& out = child.output;
 		std::string tail = out.substr(out.size() > 6000 ? out.size() - 6000 : 0);
 		ASSERT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0) << tail;
