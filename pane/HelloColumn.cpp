@@ -211,16 +211,6 @@ DemoItem::~DemoItem()
 	icon = nullptr;
 }
 
-DemoItem* DemoItem::Make(RowArena& arena, const char* name, const char* size, const char* date,
-	const entry_ref& ref, const node_ref& nodeRef, const entry_ref& entryRef, ino_t entryNode)
-{
-	DemoItem* row = InArena(arena, nullptr, name, size, date, ref, nodeRef, entryRef, entryNode);
-	if (row == nullptr)
-		row = new DemoItem(0, true, true, nullptr, name, size, date, ref, nodeRef, entryRef,
-			entryNode);
-	return row;
-}
-
 bool DemoItem::_NeedsExtra(const entry_ref& shown, const node_ref& nodeRef,
 	const entry_ref& entryRef, ino_t entryNode)
 {

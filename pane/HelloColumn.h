@@ -42,7 +42,15 @@ public:
 	// InArena, or on the heap when the arena has no room.
 	static DemoItem* Make(RowArena& arena, const char* name, const char* size, const char* date,
 		const entry_ref& ref, const node_ref& nodeRef, const entry_ref& entryRef,
-		ino_t entryNode = -1);
+		ino_t entryNode = -1)
+	{
+		DemoItem* row = InArena(arena, nullptr, name, size, date, ref, nodeRef, entryRef, entryNode);
+		if (row == nullptr) {
+			row = new DemoItem(0, true, true, nullptr, name, size, date, ref, nodeRef, entryRef,
+				entryNode);
+		}
+		return row;
+	}
 	// Rows of an arena go back to it, the others to the heap.
 	static void operator delete(DemoItem* row, std::destroying_delete_t);
 

@@ -2,22 +2,6 @@
 
 #include <string.h>
 
-void RowTexts::Size(int64 value, char* buffer)
-{
-	char digits[24];
-	int count = 0;
-	uint64 magnitude = value < 0 ? 0 - (uint64)value : (uint64)value;
-	do {
-		digits[count++] = char('0' + magnitude % 10);
-		magnitude /= 10;
-	} while (magnitude != 0);
-	if (value < 0)
-		*buffer++ = '-';
-	while (count > 0)
-		*buffer++ = digits[--count];
-	*buffer = '\0';
-}
-
 void RowTexts::Date(time_t when, char* buffer, size_t size)
 {
 	static const char kDays[] = "SunMonTueWedThuFriSat";
@@ -52,15 +36,4 @@ void RowTexts::Date(time_t when, char* buffer, size_t size)
 	two(buffer + 20, year / 100);
 	two(buffer + 22, year % 100);
 	buffer[24] = '\0';
-}
-
-const char* RowTexts::DateOf(time_t when)
-{
-	Slot& slot = fSlots[(uint64)when % kSlots];
-	if (!slot.used || slot.when != when) {
-		Date(when, slot.text, sizeof(slot.text));
-		slot.when = when;
-		slot.used = true;
-	}
-	return slot.text;
 }
