@@ -37,13 +37,9 @@ const size_t kLeftNodes = 64;
 // The shown directory's entries, and the directory itself when it is moved.
 const uint32 kDirectoryWatch = B_WATCH_DIRECTORY | B_WATCH_NAME;
 
-}  // namespace
+}   // namespace
 
-DirectoryWatch::DirectoryWatch(Rorivav& pane)
-	:
-	fPane(pane)
-{
-}
+DirectoryWatch::DirectoryWatch(Rorivav& pane) : fPane(pane) {}
 
 DirectoryWatch::~DirectoryWatch()
 {
@@ -200,8 +196,8 @@ void DirectoryWatch::ShownPathChanged(const node_ref* moved)
 	{
 		std::lock_guard<std::mutex> guard(fLock);
 		struct stat st;
-		if ((moved != nullptr && *moved != fShownNode) || fShownFd < 0
-			|| fstat(fShownFd, &st) != 0 || st.st_nlink == 0)
+		if ((moved != nullptr && *moved != fShownNode) || fShownFd < 0 || fstat(fShownFd, &st) != 0
+			|| st.st_nlink == 0)
 			return;
 		char link[B_PATH_NAME_LENGTH];
 		std::string self = "/proc/self/fd/" + std::to_string(fShownFd);
@@ -329,4 +325,3 @@ void DirectoryWatch::Poll()
 	if (relist)
 		fPane.UpdateFileList();
 }
-

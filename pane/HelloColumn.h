@@ -44,7 +44,8 @@ public:
 		const entry_ref& ref, const node_ref& nodeRef, const entry_ref& entryRef,
 		ino_t entryNode = -1)
 	{
-		DemoItem* row = InArena(arena, nullptr, name, size, date, ref, nodeRef, entryRef, entryNode);
+		DemoItem* row = InArena(arena, nullptr, name, size, date, ref, nodeRef, entryRef,
+			entryNode);
 		if (row == nullptr) {
 			row = new DemoItem(0, true, true, nullptr, name, size, date, ref, nodeRef, entryRef,
 				entryNode);

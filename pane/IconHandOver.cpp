@@ -20,11 +20,9 @@ namespace {
 std::mutex sPanesLock;
 std::unordered_map<const BView*, IconHandOver*>* sPanes;
 
-}  // namespace
+}   // namespace
 
-IconHandOver::IconHandOver(Rorivav& pane)
-	:
-	fPane(pane)
+IconHandOver::IconHandOver(Rorivav& pane) : fPane(pane)
 {
 	{
 		std::lock_guard<std::mutex> guard(sPanesLock);
@@ -103,22 +101,10 @@ void IconHandOver::Fetch()
 	for (const Wanted& one : wanted)
 		icons.push_back(TrackerIcon(one.shown, "DemoItem"));
 	if (fPane._LockList()) {
-		std::vector<DemoItem*> rows;
 		bool given = false;
-		for (size_t i = 0; i < wanted.size(); i++) {
-			rows.clear();
-			if (wanted[i].entry.name != nullptr)
-				fPane.fLive->Index().FindByName(wanted[i].entry.name, &rows);
-			for (DemoItem* row : rows) {
-				if (row->icon != nullptr || row->ref != wanted[i].shown
-					|| row->EntryRef() != wanted[i].entry)
-					continue;
-				// A bitmap of its own for each row, unless shared.
-				bool shared = DemoItem::IsSharedIcon(icons[i]);
-				row->SetIcon(shared || icons[i] == nullptr ? icons[i] : new BBitmap(*icons[i]));
-				given = true;
-			}
-		}
+		std::vector<DemoItem*> rows;
+		for (size_t i = 0; i < wanted.size(); i++)
+			given |= _Give(wanted[i], icons[i], rows);
 		if (given)
 			fPane.fileList->Invalidate();
 		fPane._UnlockList();
@@ -129,3 +115,21 @@ void IconHandOver::Fetch()
 	}
 }
 
+// List locked: gives icon to the rows of one that still have none; whether
+// any did. rows: room for the rows of its name.
+bool IconHandOver::_Give(const Wanted& one, BBitmap* icon, std::vector<DemoItem*>& rows)
+{
+	rows.clear();
+	if (one.entry.name != nullptr)
+		fPane.fLive->Index().FindByName(one.entry.name, &rows);
+	bool given = false;
+	for (DemoItem* row : rows) {
+		if (row->icon != nullptr || row->ref != one.shown || row->EntryRef() != one.entry)
+			continue;
+		// A bitmap of its own for each row, unless shared.
+		bool shared = DemoItem::IsSharedIcon(icon);
+		row->SetIcon(shared || icon == nullptr ? icon : new BBitmap(*icon));
+		given = true;
+	}
+	return given;
+}

@@ -47,6 +47,7 @@ private:
 	};
 
 	static bool _Wanted(BView* owner, DemoItem* row);
+	bool _Give(const Wanted& one, BBitmap* icon, std::vector<DemoItem*>& rows);
 
 	Rorivav& fPane;
 	std::mutex fLock;

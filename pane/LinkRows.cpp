@@ -15,14 +15,13 @@
 
 LinkRows::LinkRows(int dirFd, BList* rows, RowArena& arena, RowIndex& index, RowTexts& dates,
 	BListView::Fitting& fitting, BView* list)
-	:
-	fDirFd(dirFd),
-	fRows(rows),
-	fArena(arena),
-	fIndex(index),
-	fDates(dates),
-	fFitting(fitting),
-	fList(list)
+	: fDirFd(dirFd),
+	  fRows(rows),
+	  fArena(arena),
+	  fIndex(index),
+	  fDates(dates),
+	  fFitting(fitting),
+	  fList(list)
 {
 }
 
@@ -52,7 +51,8 @@ void LinkRows::_Stat(Link& link) const
 	struct statx sx;
 	if (link.statted || fDirFd < 0
 		|| statx(fDirFd, link.name.c_str(), AT_NO_AUTOMOUNT | AT_SYMLINK_NOFOLLOW,
-			STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+			   STATX_BASIC_STATS | STATX_BTIME, &sx)
+			!= 0)
 		return;
 	link.node = node_ref(makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino);
 	link.created = creation_time_of(sx);
@@ -92,8 +92,9 @@ DemoItem* LinkRows::_Row(Link& link, const entry_ref& linkRef, std::vector<DemoI
 		targetRef = entry_ref(linkRef.device, linkRef.directory, text);
 		shown = &targetRef;
 	} else if (fDirFd >= 0
-		&& statx(fDirFd, link.name.c_str(), AT_NO_AUTOMOUNT,
-			STATX_BASIC_STATS | STATX_BTIME, &targetStat) == 0
+		&& statx(fDirFd, link.name.c_str(), AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME,
+			   &targetStat)
+			== 0
 		&& followed.SetTo(&linkRef, true) == B_OK && followed.GetRef(&targetRef) == B_OK) {
 		shown = &targetRef;
 	}

@@ -47,11 +47,11 @@ public:
 
 private:
 	struct Link {
-		int32 place;          // among the listing's rows, kept for it
+		int32 place;   // among the listing's rows, kept for it
 		std::string name;
-		node_ref node;        // the link's own: shown when it leads nowhere
+		node_ref node;   // the link's own: shown when it leads nowhere
 		time_t created;
-		std::string text;     // when it names another entry of the directory
+		std::string text;   // when it names another entry of the directory
 		bool statted;
 	};
 

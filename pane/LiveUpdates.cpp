@@ -84,10 +84,7 @@ const uint32 kSweep = 'rvSw';        // gathered removals leave the list
 const bigtime_t kSweepGap = 30000;
 const int32 kSweepShare = 32;
 
-bigtime_t sweep_gap(int32 rows)
-{
-	return std::max<bigtime_t>(kSweepGap, rows / 2);
-}
+bigtime_t sweep_gap(int32 rows) { return std::max<bigtime_t>(kSweepGap, rows / 2); }
 
 // A listing after lost notices waits at most this long for the notices
 // that keep coming.
@@ -105,13 +102,10 @@ const size_t kMaxHeld = 500000;
 
 const uint32 kEntryWatch = B_WATCH_NAME | B_WATCH_STAT | B_WATCH_ATTR;
 
-}  // namespace
+}   // namespace
 
 LiveUpdates::LiveUpdates(Rorivav& pane)
-	:
-	fPane(pane),
-	fRows(new LiveRows),
-	fHeld(new std::deque<HeldNotice>)
+	: fPane(pane), fRows(new LiveRows), fHeld(new std::deque<HeldNotice>)
 {
 	fPane.fileList->SetRowsLeavingHook(RowsLeaving, fRows);
 }
@@ -128,10 +122,7 @@ void LiveUpdates::AfterListings()
 	std::lock_guard<std::mutex> guard(fLock);
 }
 
-RowIndex& LiveUpdates::Index()
-{
-	return fRows->index;
-}
+RowIndex& LiveUpdates::Index() { return fRows->index; }
 
 void LiveUpdates::Receive(BMessage* message)
 {
@@ -141,20 +132,7 @@ void LiveUpdates::Receive(BMessage* message)
 		return;
 	}
 	if (message->what == kRelist) {
-		// Once the notices have stopped coming for a moment (a burst may
-		// outrun this thread only now and then), or after kRelistDelay.
-		fRelistPosted = false;
-		if (!fRelistWanted)
-			return;
-		bigtime_t now = system_time();
-		bool busy = fPane.CountQueuedMessages() > 0 || now - fLastNotice < kQuiet;
-		if (busy && now - fRelistSince < kRelistDelay) {
-			if (fPane.CountQueuedMessages() == 0)
-				snooze(1000);
-			_RelistLater();
-			return;
-		}
-		_Relist();
+		_RelistDue();
 		return;
 	}
 	// A listing that found the queue full is asked for again now that one
@@ -170,49 +148,80 @@ void LiveUpdates::Receive(BMessage* message)
 	if (fSweepWanted && !fSweepPosted)
 		_SweepLater();
 	if (message->what == kSweep) {
-		fSweepPosted = false;
-		if (!fPane._LockList())
-			return;
-		bigtime_t wait = 0;
-		if (!fRows->doomed.empty()) {
-			bigtime_t now = system_time();
-			if (_SweepDue(now))
-				_Sweep();
-			else
-				wait = fLastSweep + sweep_gap(fPane.fileList->CountItems()) - now;
-		}
-		fPane._UnlockList();
-		if (wait > 0) {
-			// Not yet: after the notices waiting, or after a short sleep
-			// when none wait.
-			if (fPane.CountQueuedMessages() == 0)
-				snooze(std::min<bigtime_t>(wait, 1000));
-			_SweepLater();
-		}
+		_SweepDueNow();
 		return;
 	}
 	int32 opcode;
 	if (message->what != B_NODE_MONITOR || message->FindInt32("opcode", &opcode) != B_OK)
 		return;
 	fLastNotice = system_time();
-	{
-		std::lock_guard<std::mutex> guard(fLock);
-		if (fPane.fRunning.load() > 0) {
-			if (fHeld->size() >= kMaxHeld) {
-				// Too many to catch up with: one more listing after this
-				// one stands for them all.
-				fHeld->clear();
-				fHeld->push_back(HeldNotice{B_NODE_MONITOR_OVERFLOW, 0, -1, -1, ""});
-				fHeldOverflow = true;
-			}
-			if (!fHeldOverflow)
-				fHeld->push_back(HeldNotice::From(message));
-			return;
-		}
-		fHeldOverflow = false;
-	}
+	if (_Held(message))
+		return;
 	_ReplayHeld();
 	_HandleNotice(message);
+}
+
+// kRelist: the listing after lost notices, once the notices have stopped
+// coming for a moment (a burst may outrun this thread only now and then),
+// or after kRelistDelay.
+void LiveUpdates::_RelistDue()
+{
+	fRelistPosted = false;
+	if (!fRelistWanted)
+		return;
+	bigtime_t now = system_time();
+	bool busy = fPane.CountQueuedMessages() > 0 || now - fLastNotice < kQuiet;
+	if (busy && now - fRelistSince < kRelistDelay) {
+		if (fPane.CountQueuedMessages() == 0)
+			snooze(1000);
+		_RelistLater();
+		return;
+	}
+	_Relist();
+}
+
+// kSweep: the gathered removals leave the list, if it is time.
+void LiveUpdates::_SweepDueNow()
+{
+	fSweepPosted = false;
+	if (!fPane._LockList())
+		return;
+	bigtime_t wait = 0;
+	if (!fRows->doomed.empty()) {
+		bigtime_t now = system_time();
+		if (_SweepDue(now))
+			_Sweep();
+		else
+			wait = fLastSweep + sweep_gap(fPane.fileList->CountItems()) - now;
+	}
+	fPane._UnlockList();
+	if (wait > 0) {
+		// Not yet: after the notices waiting, or after a short sleep
+		// when none wait.
+		if (fPane.CountQueuedMessages() == 0)
+			snooze(std::min<bigtime_t>(wait, 1000));
+		_SweepLater();
+	}
+}
+
+// A notice that arrives while a listing runs is held (true).
+bool LiveUpdates::_Held(BMessage* message)
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	if (fPane.fRunning.load() == 0) {
+		fHeldOverflow = false;
+		return false;
+	}
+	if (fHeld->size() >= kMaxHeld) {
+		// Too many to catch up with: one more listing after this one
+		// stands for them all.
+		fHeld->clear();
+		fHeld->push_back(HeldNotice{B_NODE_MONITOR_OVERFLOW, 0, -1, -1, ""});
+		fHeldOverflow = true;
+	}
+	if (!fHeldOverflow)
+		fHeld->push_back(HeldNotice::From(message));
+	return true;
 }
 
 void LiveUpdates::_ReplayHeld()
@@ -261,17 +270,10 @@ void LiveUpdates::_HandleNotice(BMessage* message)
 			fPane.fWatch->ShownPathChanged(&moved);
 			break;
 		}
-		case B_STAT_CHANGED:
-			_StatChanged(message);
-			break;
-		case B_ATTR_CHANGED:
-			break;
-		case B_DEVICE_MOUNTED:
-			printf("DEVICE MOUNTED\n");
-			break;
-		case B_DEVICE_UNMOUNTED:
-			printf("DEVICE UNMOUNTED\n");
-			break;
+		case B_STAT_CHANGED: _StatChanged(message); break;
+		case B_ATTR_CHANGED: break;
+		case B_DEVICE_MOUNTED: printf("DEVICE MOUNTED\n"); break;
+		case B_DEVICE_UNMOUNTED: printf("DEVICE UNMOUNTED\n"); break;
 		case B_NODE_MONITOR_OVERFLOW:
 			// Notices were lost: only a new listing makes the list exact. It
 			// waits for the notices already here, so that a burst still
@@ -282,8 +284,7 @@ void LiveUpdates::_HandleNotice(BMessage* message)
 				_RelistLater();
 			}
 			break;
-		default:
-			break;
+		default: break;
 	}
 }
 
@@ -355,14 +356,6 @@ void LiveUpdates::_ShowCreations()
 	creations.swap(fCreations);
 	if (creations.empty())
 		return;
-	// A listing began meanwhile: the creations wait for it, as any notice.
-	auto hold = [this](const std::vector<const HeldNotice*>& notices) {
-		std::lock_guard<std::mutex> guard(fLock);
-		for (auto it = notices.rbegin(); it != notices.rend(); ++it)
-			fHeld->push_front(**it);
-		if (fPane.fRunning.load() == 0 && !notices.empty())
-			fPane.PostMessage(kReplayHeld);
-	};
 	std::vector<const HeldNotice*> wanted;
 	int32 generation = fPane.fGeneration.load();
 	node_ref here = fPane.fWatch->ShownNode();
@@ -376,7 +369,7 @@ void LiveUpdates::_ShowCreations()
 		generation = fPane.fGeneration.load();
 		if (fPane.fRunning.load() > 0) {
 			fPane._UnlockList();
-			hold(wanted);
+			_HoldAgain(wanted);
 			return;
 		}
 		auto listed = [this](const HeldNotice* n) { return _Listed(n->name.c_str(), n->node); };
@@ -387,45 +380,29 @@ void LiveUpdates::_ShowCreations()
 	std::vector<DemoItem*> rows;
 	std::vector<const HeldNotice*> shown;
 	for (const HeldNotice* n : wanted) {
-		const char* name = n->name.c_str();
-		entry_ref ref((dev_t)(uint32)n->device, (ino_t)n->directory, name);
-		node_ref entryNode((dev_t)(uint32)n->device, (ino_t)n->node);
-		// The entry's name goes with it, so that the kit need not look for it.
-		watch_node(&ref, &entryNode, kEntryWatch, &fPane);
-
-		BEntry entry(&ref, false);
-		struct statx sx;
-		if (entry.GetStatx(&sx, false) != B_OK) {
-			printf("AddEntry: %s is gone already\n", TraceName(name).c_str());
-			continue;
+		if (DemoItem* row = _CreatedRow(*n)) {
+			rows.push_back(row);
+			shown.push_back(n);
 		}
-		// Another entry under that name now (a directory left behind may have
-		// had the number of the one shown): not this notice's.
-		if (n->node >= 0 && sx.stx_ino != (uint64)n->node) {
-			printf("AddEntry: %s is another entry now\n", TraceName(name).c_str());
-			continue;
-		}
-		char sizeText[64];
-		char dateText[32];
-		RowTexts::Date(creation_time_of(sx), dateText, sizeof(dateText));
-		switch (sx.stx_mode & S_IFMT) {
-			case S_IFDIR:
-				strcpy(sizeText, "Directory");
-				break;
-			case S_IFLNK:
-				// Not followed: the link's own date, icon and reference.
-				strcpy(sizeText, "Symbolic Link");
-				break;
-			default:
-				RowTexts::Size((int64)sx.stx_size, sizeText);
-				break;
-		}
-		// The icon is looked up when the row is first drawn, as for a listing.
-		node_ref nodeRef(makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino);
-		rows.push_back(new DemoItem(0, true, true, nullptr, name, sizeText, dateText, ref, nodeRef,
-			ref));
-		shown.push_back(n);
 	}
+	_AddCreated(rows, shown, generation);
+}
+
+// A listing began meanwhile: the creations wait for it, as any notice.
+void LiveUpdates::_HoldAgain(const std::vector<const HeldNotice*>& notices)
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	for (auto it = notices.rbegin(); it != notices.rend(); ++it)
+		fHeld->push_front(**it);
+	if (fPane.fRunning.load() == 0 && !notices.empty())
+		fPane.PostMessage(kReplayHeld);
+}
+
+// The rows made for the creations shown join the list at its end, unless a
+// listing began since they were looked at (generation).
+void LiveUpdates::_AddCreated(const std::vector<DemoItem*>& rows,
+	const std::vector<const HeldNotice*>& shown, int32 generation)
+{
 	if (rows.empty())
 		return;
 	if (!fPane._LockList()) {
@@ -437,7 +414,7 @@ void LiveUpdates::_ShowCreations()
 		fPane._UnlockList();
 		for (DemoItem* row : rows)
 			delete row;
-		hold(shown);
+		_HoldAgain(shown);
 		return;
 	}
 	BList batch((int32)rows.size());
@@ -453,6 +430,44 @@ void LiveUpdates::_ShowCreations()
 	}
 	fPane.fileList->AddList(&batch);
 	fPane._UnlockList();
+}
+
+// The row of a creation, its entry watched; nullptr when the entry is gone
+// or is another one now.
+DemoItem* LiveUpdates::_CreatedRow(const HeldNotice& n)
+{
+	const char* name = n.name.c_str();
+	entry_ref ref((dev_t)(uint32)n.device, (ino_t)n.directory, name);
+	node_ref entryNode((dev_t)(uint32)n.device, (ino_t)n.node);
+	// The entry's name goes with it, so that the kit need not look for it.
+	watch_node(&ref, &entryNode, kEntryWatch, &fPane);
+
+	BEntry entry(&ref, false);
+	struct statx sx;
+	if (entry.GetStatx(&sx, false) != B_OK) {
+		printf("AddEntry: %s is gone already\n", TraceName(name).c_str());
+		return nullptr;
+	}
+	// Another entry under that name now (a directory left behind may have
+	// had the number of the one shown): not this notice's.
+	if (n.node >= 0 && sx.stx_ino != (uint64)n.node) {
+		printf("AddEntry: %s is another entry now\n", TraceName(name).c_str());
+		return nullptr;
+	}
+	char sizeText[64];
+	char dateText[32];
+	RowTexts::Date(creation_time_of(sx), dateText, sizeof(dateText));
+	switch (sx.stx_mode & S_IFMT) {
+		case S_IFDIR: strcpy(sizeText, "Directory"); break;
+		case S_IFLNK:
+			// Not followed: the link's own date, icon and reference.
+			strcpy(sizeText, "Symbolic Link");
+			break;
+		default: RowTexts::Size((int64)sx.stx_size, sizeText); break;
+	}
+	// The icon is looked up when the row is first drawn, as for a listing.
+	node_ref nodeRef(makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino);
+	return new DemoItem(0, true, true, nullptr, name, sizeText, dateText, ref, nodeRef, ref);
 }
 
 void LiveUpdates::_EntryRemoved(BMessage* message)
@@ -474,7 +489,8 @@ void LiveUpdates::_EntryRemoved(BMessage* message)
 		fRows->index.FindByName(name, &rows);
 	if (node >= 0) {
 		rows.erase(std::remove_if(rows.begin(), rows.end(),
-			[node](DemoItem* row) { return row->EntryNode() != (ino_t)node; }), rows.end());
+					   [node](DemoItem* row) { return row->EntryNode() != (ino_t)node; }),
+			rows.end());
 		if (rows.empty())
 			fRows->index.FindByNode((ino_t)node, &rows);
 	}
@@ -538,9 +554,11 @@ void LiveUpdates::_Sweep()
 	if (fRows->doomed.empty())
 		return;
 	fLastSweep = system_time();
-	fPane.fileList->RemoveItems([](const BListItem* item, void* doomed) {
-		return ((std::unordered_set<DemoItem*>*)doomed)->count((DemoItem*)item) != 0;
-	}, &fRows->doomed);
+	fPane.fileList->RemoveItems(
+		[](const BListItem* item, void* doomed) {
+			return ((std::unordered_set<DemoItem*>*)doomed)->count((DemoItem*)item) != 0;
+		},
+		&fRows->doomed);
 	fRows->doomed.clear();
 }
 
@@ -565,6 +583,50 @@ int32 LiveUpdates::_IndexOfRow(const DemoItem* row) const
 	return -1;
 }
 
+// The icon and size of the row of node and ref, read again; false when the
+// list is gone.
+bool LiveUpdates::_Refresh(ino_t node, const entry_ref& ref)
+{
+	BEntry entry(&ref, false);
+	BNode file(&entry);
+	BNodeInfo info(&file);
+	if (info.InitCheck() != B_OK)
+		printf("STAT CHANGED: no node information for %s\n", TraceName(ref.name).c_str());
+	BBitmap* icon = IconHandOver::TrackerIcon(ref, "STAT CHANGED");
+	struct stat st;
+	bool regular = entry.GetStat(&st) == B_OK && S_ISREG(st.st_mode);
+	char sizeText[64];
+	if (regular)
+		RowTexts::Size((int64)st.st_size, sizeText);
+
+	if (!fPane._LockList()) {
+		if (!DemoItem::IsSharedIcon(icon))
+			delete icon;
+		return false;
+	}
+	// Still rows of that node and entry (the list may have changed).
+	std::vector<DemoItem*> now;
+	fRows->index.FindByNode(node, &now);
+	DemoItem* row = nullptr;
+	for (DemoItem* candidate : now) {
+		if (candidate->EntryRef() == ref)
+			row = candidate;
+	}
+	if (row != nullptr) {
+		row->SetIcon(icon);
+		icon = nullptr;
+		if (regular)
+			row->SetSizeText(sizeText);
+		int32 index = _IndexOfRow(row);
+		if (index >= 0)
+			fPane.fileList->UpdateItem(index);
+	}
+	fPane._UnlockList();
+	if (icon != nullptr && !DemoItem::IsSharedIcon(icon))
+		delete icon;
+	return true;
+}
+
 void LiveUpdates::_StatChanged(BMessage* message)
 {
 	printf("STAT CHANGED\n");
@@ -585,43 +647,8 @@ void LiveUpdates::_StatChanged(BMessage* message)
 	fPane._UnlockList();
 
 	for (const entry_ref& ref : refs) {
-		BEntry entry(&ref, false);
-		BNode file(&entry);
-		BNodeInfo info(&file);
-		if (info.InitCheck() != B_OK)
-			printf("STAT CHANGED: no node information for %s\n", TraceName(ref.name).c_str());
-		BBitmap* icon = IconHandOver::TrackerIcon(ref, "STAT CHANGED");
-		struct stat st;
-		bool regular = entry.GetStat(&st) == B_OK && S_ISREG(st.st_mode);
-		char sizeText[64];
-		if (regular)
-			RowTexts::Size((int64)st.st_size, sizeText);
-
-		if (!fPane._LockList()) {
-			if (!DemoItem::IsSharedIcon(icon))
-				delete icon;
+		if (!_Refresh((ino_t)node, ref))
 			return;
-		}
-		// Still rows of that node and entry (the list may have changed).
-		std::vector<DemoItem*> now;
-		fRows->index.FindByNode((ino_t)node, &now);
-		DemoItem* row = nullptr;
-		for (DemoItem* candidate : now) {
-			if (candidate->EntryRef() == ref)
-				row = candidate;
-		}
-		if (row != nullptr) {
-			row->SetIcon(icon);
-			icon = nullptr;
-			if (regular)
-				row->SetSizeText(sizeText);
-			int32 index = _IndexOfRow(row);
-			if (index >= 0)
-				fPane.fileList->UpdateItem(index);
-		}
-		fPane._UnlockList();
-		if (icon != nullptr && !DemoItem::IsSharedIcon(icon))
-			delete icon;
 	}
 }
 
@@ -662,4 +689,3 @@ DemoItem* LiveUpdates::RowForEntry(const entry_ref& ref)
 	}
 	return nullptr;
 }
-

@@ -57,14 +57,22 @@ private:
 	struct HeldNotice;
 	struct LiveRows;
 
+	void _RelistDue();
+	void _SweepDueNow();
+	bool _Held(BMessage* message);
 	void _ReplayHeld();
 	void _HandleNotice(BMessage* message);
 	void _Relist();
 	void _RelistLater();
 	bool _Listed(const char* name, int64 node) const;
 	void _ShowCreations();
+	DemoItem* _CreatedRow(const HeldNotice& n);
+	void _HoldAgain(const std::vector<const HeldNotice*>& notices);
+	void _AddCreated(const std::vector<DemoItem*>& rows,
+		const std::vector<const HeldNotice*>& shown, int32 generation);
 	void _EntryRemoved(BMessage* message);
 	void _StatChanged(BMessage* message);
+	bool _Refresh(ino_t node, const entry_ref& ref);
 	bool _SweepDue(bigtime_t now) const;
 	void _Sweep();
 	void _SweepLater();
@@ -86,8 +94,8 @@ private:
 
 	// The pane's thread's own.
 	bigtime_t fLastSweep = 0;
-	bool fSweepPosted = false;   // a kSweep message is in the queue
-	bool fSweepWanted = false;   // one is wanted, the queue was full
+	bool fSweepPosted = false;    // a kSweep message is in the queue
+	bool fSweepWanted = false;    // one is wanted, the queue was full
 	bool fRelistWanted = false;   // a listing after lost notices is on its way
 	bool fRelistPosted = false;   // a kRelist message is in the queue
 	bigtime_t fRelistSince = 0;

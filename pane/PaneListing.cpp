@@ -17,17 +17,17 @@
 #include <ColumnListView.h>
 #include <File.h>
 #include <Looper.h>
-#include <Window.h>
 #include <Mime.h>
 #include <PathTrace.h>
 #include <Statable.h>
 #include <TraceName.h>
+#include <Window.h>
 
 #include "DirectoryWatch.h"
 #include "HelloColumn.h"
 #include "IconHandOver.h"
-#include "LiveUpdates.h"
 #include "LinkRows.h"
+#include "LiveUpdates.h"
 #include "Rorivav.h"
 #include "RowTexts.h"
 
@@ -44,14 +44,12 @@ std::unordered_map<thread_id, PaneListing*>& pending()
 	return *sPending;
 }
 
-}  // namespace
+}   // namespace
 
 // The set-up of a listing, on the thread that asks for it: a directory object
 // of its own on the pane's directory, the pane's newest token, the list's
 // font, and the rows the list let go of last, to be freed on its thread.
-PaneListing::PaneListing(Rorivav& pane)
-	:
-	fPane(pane)
+PaneListing::PaneListing(Rorivav& pane) : fPane(pane)
 {
 	fDir = *fPane.directory;
 	Rorivav::_PathOf(fPane.directory, &fDirPath);
@@ -166,7 +164,6 @@ void PaneListing::_Read()
 	fBatch->AddItem(parentRow);
 	fFitting.Fit(parentRow, fPane.fileList);
 
-	char sizeText[64];
 	RowTexts dates;
 	// Each entry's full path, written whole lines at a time.
 	PathTrace trace;
@@ -179,29 +176,13 @@ void PaneListing::_Read()
 	bool nodesAgree = true;
 	bool nodesChecked = false;
 	fDir.Rewind();
-	for (;;) {
-		// Replaced by a newer listing of the pane: its rows would be dropped,
-		// so it stops reading now instead of at the end of the directory.
-		if (fToken != fPane.fListingToken.load())
-			break;
-		// The directory tells each entry's node and type. A link whose text
-		// names another entry of the directory needs no status of its own
-		// (its row shows its target's) unless it leads nowhere; any other
-		// entry's status is read, one statx giving all a row shows.
-		ino_t listedNode = 0;
-		uint8 type = DT_UNKNOWN;
-		status_t status = fDir.GetNextEntry(&fEntry, &listedNode, &type);
-		if (status == B_ENTRY_NOT_FOUND)
-			break;
-		if (status != B_OK) {
-			trace.Flush();
-			printf("GETENTRY: reading %s stopped: %s\n",
-				TraceName(fDirPath.c_str()).c_str(), strerror(-status));
-			break;
-		}
-
-		if (fEntry.GetName(fEntryName) != B_OK)
-			continue;
+	// The directory tells each entry's node and type. A link whose text names
+	// another entry of the directory needs no status of its own (its row
+	// shows its target's) unless it leads nowhere; any other entry's status
+	// is read, one statx giving all a row shows.
+	ino_t listedNode = 0;
+	uint8 type = DT_UNKNOWN;
+	while (_Next(&listedNode, &type, trace)) {
 		std::string text;
 		if (type == DT_LNK)
 			text = LinkRows::NeighbourText(fDirFd, fEntryName);
@@ -215,22 +196,14 @@ void PaneListing::_Read()
 				TraceName(fEntryName).c_str());
 			continue;
 		}
-		if (!haveDirectory) {
-			// Every entry of the listing lies in the same directory.
-			entry_ref first;
-			if (fEntry.GetRef(&first) != B_OK)
-				continue;
-			own.ref.device = first.device;
-			own.ref.directory = first.directory;
-			own.ref.name = fEntryName;
-			haveDirectory = true;
-		}
+		// Every entry of the listing lies in the same directory.
+		if (!haveDirectory && !(haveDirectory = _TakeDirectory(&own)))
+			continue;
 		if (!statted) {
 			// Links come with the directory's node for them: good only as
 			// long as it agrees with the status of the entries read.
 			trace.Add(fDirPath, fEntryName);
-			links.Keep(fEntryName, node_ref(own.ref.device, listedNode), 0,
-				std::move(text), false);
+			links.Keep(fEntryName, node_ref(own.ref.device, listedNode), 0, std::move(text), false);
 			continue;
 		}
 		fEntrySize = sx.stx_size;
@@ -255,25 +228,15 @@ void PaneListing::_Read()
 			links.Keep(fEntryName, nodeRef, created, std::move(text), true);
 			continue;
 		}
-		if (S_ISDIR(sx.stx_mode))
-			strcpy(sizeText, "Directory");
-		else
-			RowTexts::Size((int64)fEntrySize, sizeText);
-		const char* dateText = dates.DateOf(created);
-		DemoItem* row = DemoItem::Make(fArena, fEntryName, sizeText, dateText,
-			own.ref, nodeRef, own.ref, sx.stx_ino);
-		fBatch->AddItem(row);
-		fFitting.Fit(row, fPane.fileList);
+		_AddRow(sx, nodeRef, dates.DateOf(created), own.ref);
 	}
 	trace.Flush();
 	// The index in one step, sized for the rows (all but the parent row); the
 	// links' places are still empty.
 	if (fBatch->CountItems() > 1) {
-		fIndex.AddAll((DemoItem* const*)fBatch->Items() + 1,
-			fBatch->CountItems() - 1);
+		fIndex.AddAll((DemoItem* const*)fBatch->Items() + 1, fBatch->CountItems() - 1);
 	}
 	links.Make(own.ref.device, own.ref.directory, nodesAgree && nodesChecked);
-
 }
 
 void PaneListing::_HandOver()
@@ -320,4 +283,56 @@ void PaneListing::_HandOver()
 
 	// Notices held meanwhile are handled now, on the pane's thread.
 	pane._ListingEnded(true);
+}
+
+// The next entry of the directory into fEntry and fEntryName, with its node
+// and type as the directory tells them; false once there is none, the read
+// fails, or a newer listing of the pane has replaced this one (its rows would
+// be dropped, so it stops reading now instead of at the end).
+bool PaneListing::_Next(ino_t* node, uint8* type, PathTrace& trace)
+{
+	for (;;) {
+		if (fToken != fPane.fListingToken.load())
+			return false;
+		*node = 0;
+		*type = DT_UNKNOWN;
+		status_t status = fDir.GetNextEntry(&fEntry, node, type);
+		if (status == B_ENTRY_NOT_FOUND)
+			return false;
+		if (status != B_OK) {
+			trace.Flush();
+			printf("GETENTRY: reading %s stopped: %s\n", TraceName(fDirPath.c_str()).c_str(),
+				strerror(-status));
+			return false;
+		}
+		if (fEntry.GetName(fEntryName) == B_OK)
+			return true;
+	}
+}
+
+// The directory of the entry in fEntry becomes own's, its name fEntryName.
+bool PaneListing::_TakeDirectory(BorrowedRef* own)
+{
+	entry_ref first;
+	if (fEntry.GetRef(&first) != B_OK)
+		return false;
+	own->ref.device = first.device;
+	own->ref.directory = first.directory;
+	own->ref.name = fEntryName;
+	return true;
+}
+
+// The row of the entry fEntryName, no link, of status sx, in ref's directory.
+void PaneListing::_AddRow(const struct statx& sx, const node_ref& nodeRef, const char* dateText,
+	const entry_ref& ref)
+{
+	char sizeText[64];
+	if (S_ISDIR(sx.stx_mode))
+		strcpy(sizeText, "Directory");
+	else
+		RowTexts::Size((int64)fEntrySize, sizeText);
+	DemoItem* row = DemoItem::Make(fArena, fEntryName, sizeText, dateText, ref, nodeRef, ref,
+		sx.stx_ino);
+	fBatch->AddItem(row);
+	fFitting.Fit(row, fPane.fileList);
 }

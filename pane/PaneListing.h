@@ -21,6 +21,10 @@
 #include "RowIndex.h"
 
 class BBitmap;
+class PathTrace;
+struct BorrowedRef;
+struct node_ref;
+struct statx;
 class BListItem;
 class BLooper;
 class Rorivav;
@@ -39,6 +43,10 @@ private:
 	explicit PaneListing(Rorivav& pane);
 	void _FreeLeftRows();
 	void _Read();
+	bool _Next(ino_t* node, uint8* type, PathTrace& trace);
+	bool _TakeDirectory(BorrowedRef* own);
+	void _AddRow(const struct statx& sx, const node_ref& nodeRef, const char* dateText,
+		const entry_ref& ref);
 	// Ends the listing: deletes it.
 	void _HandOver();
 	static BBitmap* _ApplicationIcon();

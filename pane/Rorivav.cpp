@@ -24,30 +24,29 @@
 
 Rorivav::Rorivav(BRect frame, BetterScrollView** container, BMessage selectionMessage,
 	BMessage invocationMessage)
-	:
-	BLooper(nullptr, B_NORMAL_PRIORITY, 100),
-	statCount(0),
-	listThread(-1),
-	rowBatch(nullptr),
-	fileList(nullptr),
-	entrySize(0),
-	roster(nullptr),
-	volume(nullptr),
-	directory(nullptr),
-	inputWindow(nullptr),
-	makeDirWindow(nullptr),
-	statusWindow(nullptr),
-	fGeneration(0),
-	fEmptiedAt(0),
-	fListingToken(0),
-	fRunning(0),
-	fCompleted(0),
-	fDroppedRows(0),
-	fListLock("pane list"),
-	fWindow(nullptr),
-	fLive(nullptr),
-	fWatch(nullptr),
-	fIcons(nullptr)
+	: BLooper(nullptr, B_NORMAL_PRIORITY, 100),
+	  statCount(0),
+	  listThread(-1),
+	  rowBatch(nullptr),
+	  fileList(nullptr),
+	  entrySize(0),
+	  roster(nullptr),
+	  volume(nullptr),
+	  directory(nullptr),
+	  inputWindow(nullptr),
+	  makeDirWindow(nullptr),
+	  statusWindow(nullptr),
+	  fGeneration(0),
+	  fEmptiedAt(0),
+	  fListingToken(0),
+	  fRunning(0),
+	  fCompleted(0),
+	  fDroppedRows(0),
+	  fListLock("pane list"),
+	  fWindow(nullptr),
+	  fLive(nullptr),
+	  fWatch(nullptr),
+	  fIcons(nullptr)
 {
 	entryName[0] = '\0';
 
@@ -109,15 +108,9 @@ void Rorivav::MessageReceived(BMessage* message)
 		fIcons->Fetch();
 }
 
-void Rorivav::AddEntry(BMessage* message)
-{
-	fLive->AddEntry(message);
-}
+void Rorivav::AddEntry(BMessage* message) { fLive->AddEntry(message); }
 
-DemoItem* Rorivav::RowForEntry(const entry_ref& ref)
-{
-	return fLive->RowForEntry(ref);
-}
+DemoItem* Rorivav::RowForEntry(const entry_ref& ref) { return fLive->RowForEntry(ref); }
 
 // #pragma mark - listing
 
@@ -183,15 +176,9 @@ void Rorivav::UpdateFileList()
 	_ListingEnded(false);
 }
 
-void Rorivav::_ListingEnded(bool mayWait)
-{
-	fLive->ListingEnded(mayWait);
-}
+void Rorivav::_ListingEnded(bool mayWait) { fLive->ListingEnded(mayWait); }
 
-void Rorivav::_StartListing()
-{
-	PaneListing::Start(*this);
-}
+void Rorivav::_StartListing() { PaneListing::Start(*this); }
 
 status_t Rorivav::TESTING(void* pane)
 {
@@ -199,30 +186,15 @@ status_t Rorivav::TESTING(void* pane)
 	return 0;
 }
 
-void Rorivav::GetEntry2()
-{
-	PaneListing::Run(*this);
-}
+void Rorivav::GetEntry2() { PaneListing::Run(*this); }
 
-void Rorivav::WatchThis()
-{
-	fWatch->Watch();
-}
+void Rorivav::WatchThis() { fWatch->Watch(); }
 
-void Rorivav::StopWatchThis()
-{
-	fWatch->Stop();
-}
+void Rorivav::StopWatchThis() { fWatch->Stop(); }
 
-bool Rorivav::Polling()
-{
-	return fWatch->Polling();
-}
+bool Rorivav::Polling() { return fWatch->Polling(); }
 
-int32 Rorivav::ShownCount() const
-{
-	return fWatch->ShownCount();
-}
+int32 Rorivav::ShownCount() const { return fWatch->ShownCount(); }
 
 BDirectory* Rorivav::CurrentDirectory()
 {

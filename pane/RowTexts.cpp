@@ -8,8 +8,8 @@ void RowTexts::Date(time_t when, char* buffer, size_t size)
 	static const char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
 	struct tm local;
 	if (size < 25 || localtime_r(&when, &local) == nullptr || local.tm_year + 1900 > 9999
-		|| local.tm_year + 1900 < 0 || local.tm_wday < 0 || local.tm_wday > 6
-		|| local.tm_mon < 0 || local.tm_mon > 11) {
+		|| local.tm_year + 1900 < 0 || local.tm_wday < 0 || local.tm_wday > 6 || local.tm_mon < 0
+		|| local.tm_mon > 11) {
 		if (size >= 2)
 			strcpy(buffer, " ");
 		return;

@@ -6,11 +6,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/inotify.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -40,10 +40,7 @@ const int kNoNamespace = 77;
 // The limits, as the files of a user namespace name them.
 const char* const kLimits[] = {"max_inotify_instances", "max_inotify_watches"};
 
-std::string limit_path(const char* limit)
-{
-	return std::string("/proc/sys/user/") + limit;
-}
+std::string limit_path(const char* limit) { return std::string("/proc/sys/user/") + limit; }
 
 bool write_file(const char* path, const char* text)
 {
@@ -284,4 +281,4 @@ TEST(NoWatch, PanesFollowTheirDirectoryWithoutAWatch)
 	}
 }
 
-}  // namespace
+}   // namespace

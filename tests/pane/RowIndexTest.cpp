@@ -337,4 +337,4 @@ TEST(RowIndex, SwapTradesTheRowsOfTwoIndexes)
 	expect_same(empty, mb);
 }
 
-}  // namespace
+}   // namespace

@@ -276,7 +276,6 @@ TEST(Row, IconsAreLookedUpOffTheWindowsThreadAndHandedOver)
 	}
 }
 
-
 // A link's row shows its target's icon: the icon cell of each link row holds
 // the same pixels as its target's own row (the file elsewhere is shown in the
 // other pane), not the link's own icon and not a blank cell. Targets of
