@@ -109,7 +109,8 @@ void DirectoryWatch::Watch()
 void DirectoryWatch::_ShowNode(int fd)
 {
 	struct stat was;
-	if (fPane.watchedNode != fShownNode) {
+	bool another = fPane.watchedNode != fShownNode;
+	if (another) {
 		fShownCount++;
 		if (fShownNode != node_ref()
 			&& std::find(fLeftNodes.begin(), fLeftNodes.end(), fShownNode) == fLeftNodes.end()) {
@@ -127,6 +128,9 @@ void DirectoryWatch::_ShowNode(int fd)
 	if (fShownFd >= 0)
 		close(fShownFd);
 	fShownFd = fd;
+	// Where the window shows it, as the pane moves there.
+	if (another && !_PathNow(&fToldPath))
+		fToldPath.clear();
 }
 
 void DirectoryWatch::Stop()
@@ -186,6 +190,21 @@ ino_t DirectoryWatch::NodeOnDisk(const char* name)
 	return st.st_ino;
 }
 
+// fLock held: where the shown directory is now, when it is still there.
+bool DirectoryWatch::_PathNow(std::string* path) const
+{
+	struct stat st;
+	if (fShownFd < 0 || fstat(fShownFd, &st) != 0 || st.st_nlink == 0)
+		return false;
+	char link[B_PATH_NAME_LENGTH];
+	std::string self = "/proc/self/fd/" + std::to_string(fShownFd);
+	ssize_t length = readlink(self.c_str(), link, sizeof(link) - 1);
+	if (length <= 0 || link[0] != '/')
+		return false;
+	path->assign(link, length);
+	return true;
+}
+
 // The pane's thread: the shown directory may have been moved (moved names
 // it, when a notice tells so). The window that holds the list shows where
 // it is now.
@@ -195,24 +214,12 @@ void DirectoryWatch::ShownPathChanged(const node_ref* moved)
 	int32 shown;
 	{
 		std::lock_guard<std::mutex> guard(fLock);
-		struct stat st;
-		if ((moved != nullptr && *moved != fShownNode) || fShownFd < 0 || fstat(fShownFd, &st) != 0
-			|| st.st_nlink == 0)
+		if ((moved != nullptr && *moved != fShownNode) || !_PathNow(&path) || path == fToldPath)
 			return;
-		char link[B_PATH_NAME_LENGTH];
-		std::string self = "/proc/self/fd/" + std::to_string(fShownFd);
-		ssize_t length = readlink(self.c_str(), link, sizeof(link) - 1);
-		if (length <= 0 || link[0] != '/')
-			return;
-		path.assign(link, length);
+		fToldPath = path;
 		shown = fShownCount.load();
 	}
-	{
-		std::lock_guard<std::mutex> guard(fPathLock);
-		if (path == fListedPath)
-			return;
-		fListedPath = path;
-	}
+	SetListedPath(path);
 	printf("Rorivav: the directory is %s now\n", TraceName(path.c_str()).c_str());
 	if (!fPane._LockList())
 		return;

@@ -76,6 +76,7 @@ private:
 	};
 
 	void _ShowNode(int fd);
+	bool _PathNow(std::string* path) const;
 	void _Failed(status_t status);
 	void _Timer();
 
@@ -84,7 +85,8 @@ private:
 	// Under fLock: the directory watched now, a descriptor of it for status
 	// reads, the directories shown before (the last ones) and whether the
 	// one shown now is among them; whether checks stand in for the watch,
-	// and whether StopWatchThis lifted them; the latest listing's stamp.
+	// and whether StopWatchThis lifted them; the latest listing's stamp;
+	// the path last told.
 	std::mutex fLock;
 	node_ref fShownNode;
 	int fShownFd = -1;
@@ -93,6 +95,9 @@ private:
 	bool fPolling = false;
 	bool fPollPaused = false;
 	Stamped fStamp;
+	// Where the directory was when the pane moved to it or last told its
+	// window where it is (a listing of it meanwhile changes nothing here).
+	std::string fToldPath;
 	// Raised, under fLock, each time another directory is watched.
 	std::atomic<int32> fShownCount{0};
 

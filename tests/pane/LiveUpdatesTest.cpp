@@ -422,7 +422,7 @@ TEST_F(LiveUpdates, CopiesByTheCopyCommandMakeNoRowsThroughNotices)
 }
 
 // Another program renames the directory a pane shows, then moves it into
-// another directory: the pane stays on it with its rows, and its path field
+// another directory, then within it: the pane stays on it with its rows, and its path field
 // shows where the directory is each time; "Parent" then goes to where it is
 // now. The other pane, on another directory, keeps its field.
 TEST_F(LiveUpdates, AMovedDirectoryStaysShownAndItsFieldFollowsIt)
@@ -436,12 +436,28 @@ TEST_F(LiveUpdates, AMovedDirectoryStaysShownAndItsFieldFollowsIt)
 	std::vector<std::string> rows = fVanto.Names(1);
 	ASSERT_EQ(rows, (std::vector<std::string>{"/ Parent Directory", "inside"}));
 
+	// The last move is listed before the pane hears of it (its thread held
+	// meanwhile): the field follows all the same.
+	struct Move {
+		const char* to;
+		bool listedFirst;
+	};
 	std::string at = fDir.Path("shown");
-	for (const char* to : {"renamed", "elsewhere/moved"}) {
-		SCOPED_TRACE(to);
-		std::string now = fDir.Path(to);
+	for (Move move : {Move{"renamed", false}, Move{"elsewhere/moved", false},
+			 Move{"elsewhere/again", true}}) {
+		SCOPED_TRACE(move.to);
+		std::string now = fDir.Path(move.to);
+		if (move.listedFirst) {
+			ASSERT_TRUE(FileWindow->Lock());
+		}
 		run_child("mv '" + at + "' '" + now + "'");
 		at = now;
+		if (move.listedFirst) {
+			int32 before = fVanto.Completed(1);
+			fVanto.Locked([] { FileWindow->UpdateFileList(); });
+			EXPECT_TRUE(fVanto.WaitRelisted(1, before));
+			FileWindow->Unlock();
+		}
 		std::string expected = std::filesystem::canonical(now).string();
 		EXPECT_TRUE(WaitUntil([&] { return fVanto.PathText(1) == expected; }))
 			<< fVanto.PathText(1);
@@ -453,7 +469,7 @@ TEST_F(LiveUpdates, AMovedDirectoryStaysShownAndItsFieldFollowsIt)
 	fVanto.ClickButton("Parent");
 	ASSERT_TRUE(fVanto.WaitRelisted(1, before));
 	EXPECT_EQ(fVanto.PathText(1), std::filesystem::canonical(fDir.Path("elsewhere")).string());
-	EXPECT_GE(fVanto.IndexOf(1, "moved"), 1);
+	EXPECT_GE(fVanto.IndexOf(1, "again"), 1);
 }
 
 // Another program removes a directory's entries, oldest first, while the pane
