@@ -39,6 +39,19 @@ public:
 	static DemoItem* InArena(RowArena& arena, BBitmap* icon, const char* name, const char* size,
 		const char* date, const entry_ref& ref, const node_ref& nodeRef,
 		const entry_ref& entryRef, ino_t entryNode = -1);
+	// InArena, or on the heap when the arena has no room.
+	static DemoItem* Make(RowArena& arena, const char* name, const char* size, const char* date,
+		const entry_ref& ref, const node_ref& nodeRef, const entry_ref& entryRef,
+		ino_t entryNode = -1)
+	{
+		DemoItem* row = InArena(arena, nullptr, name, size, date, ref, nodeRef, entryRef,
+			entryNode);
+		if (row == nullptr) {
+			row = new DemoItem(0, true, true, nullptr, name, size, date, ref, nodeRef, entryRef,
+				entryNode);
+		}
+		return row;
+	}
 	// Rows of an arena go back to it, the others to the heap.
 	static void operator delete(DemoItem* row, std::destroying_delete_t);
 
@@ -122,6 +135,13 @@ private:
 	void _FetchIcon();
 
 	uint8 fFlags;
+};
+
+// An entry_ref that lends a name it does not own (an entry being listed), so
+// that a row is made from it without a copy of the name.
+struct BorrowedRef {
+	entry_ref ref;
+	~BorrowedRef() { ref.name = nullptr; }
 };
 
 // Row colours.

@@ -1,438 +1,52 @@
 #include "Rorivav.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <malloc.h>
 #include <inttypes.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <stdio.h>
 #include <string.h>
-#include <time.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
-#include <algorithm>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 
-#include <AppFileInfo.h>
-#include <Application.h>
-#include <Autolock.h>
 #include <BetterScrollView.h>
-#include <Bitmap.h>
 #include <CLVColumn.h>
 #include <ColumnListView.h>
-#include <File.h>
 #include <Font.h>
-#include <Mime.h>
-#include <NodeInfo.h>
-#include <NodeMonitor.h>
 #include <Path.h>
-#include <PathTrace.h>
 #include <TraceName.h>
 #include <Volume.h>
 #include <VolumeRoster.h>
 #include <Window.h>
 
-#include "HelloColumn.h"
-#include "RowArena.h"
-
-// One listing's own state: the directory it reads and its working values,
-// so that two listings of one pane never share them.
-struct Rorivav::Listing {
-	~Listing()
-	{
-		if (dirFd >= 0)
-			close(dirFd);
-		delete rows;
-		FreeLeftRows();
-	}
-
-	void FreeLeftRows()
-	{
-		for (BListItem* row : leftRows)
-			delete row;
-		// Rows by the hundred thousand leave memory the allocator keeps.
-		if (leftRows.size() >= 10000)
-			malloc_trim(0);
-		leftRows.clear();
-		leftRows.shrink_to_fit();
-	}
-
-	int32 token = 0;
-	BLooper* window = nullptr;      // the window whose lock guards the list, or nullptr
-	BDirectory dir;
-	std::string dirPath;
-	BList* rows = new BList;   // becomes the pane's rowBatch when handed over
-	off_t entrySize = 0;
-	char entryName[B_FILE_NAME_LENGTH] = {};
-	BEntry entry;
-	int dirFd = -1;   // dir's own descriptor, for the links' texts
-	RowIndex index;   // built on the listing's thread, handed over with the rows
-	RowArena arena;   // where the rows of the listing are made
-	// The rows fitted to the list's font as they are made, while they are
-	// at hand, so that the hand-over does not go through them again.
-	BListView::Fitting fitting;
-	// The rows the list let go of when this listing began, to be freed.
-	std::vector<BListItem*> leftRows;
-};
-
-// A notice held while a listing runs, kept small: a burst may hold many.
-struct Rorivav::HeldNotice {
-	int32 opcode;
-	int32 device;
-	int64 directory;
-	int64 node;
-	std::string name;
-
-	static HeldNotice From(const BMessage* message)
-	{
-		const char* name = nullptr;
-		message->FindString("name", &name);
-		return HeldNotice{message->GetInt32("opcode", 0), message->GetInt32("device", 0),
-			message->GetInt64("directory", -1), message->GetInt64("node", -1),
-			name != nullptr ? name : ""};
-	}
-
-	void To(BMessage* message) const
-	{
-		message->what = B_NODE_MONITOR;
-		message->AddInt32("opcode", opcode);
-		message->AddInt32("device", device);
-		message->AddInt64("directory", directory);
-		message->AddInt64("node", node);
-		if (!name.empty())
-			message->AddString("name", name.c_str());
-	}
-};
-
-// The pane's index and gathered removals; the pane and its list each hold
-// a reference, as either may go first.
-struct Rorivav::LiveRows {
-	RowIndex index;
-	std::unordered_set<DemoItem*> doomed;
-	std::atomic<int32> references{2};
-
-	void Release()
-	{
-		if (--references == 0)
-			delete this;
-	}
-};
-
-namespace {
-
-// The pane's own messages to itself.
-const uint32 kReplayHeld = 'rvHd';   // a listing has handed over: held notices now
-const uint32 kSweep = 'rvSw';        // gathered removals leave the list
-
-// Gathered removals leave the list in one pass over it: at once when this
-// share of the rows is gathered, else no sooner than kSweepGap after the
-// last pass (more for long lists: half a microsecond a row), so that a
-// burst of removals costs a bounded number of passes a second, whatever
-// the pace of its notices, and a lone removal shows at once.
-const bigtime_t kSweepGap = 30000;
-const int32 kSweepShare = 32;
-
-bigtime_t sweep_gap(int32 rows)
-{
-	return std::max<bigtime_t>(kSweepGap, rows / 2);
-}
-
-// A listing after lost notices waits at most this long for the notices
-// that keep coming.
-const bigtime_t kRelistDelay = 1000000;
-const bigtime_t kQuiet = 20000;
-const uint32 kRelist = 'rvRl';
-
-// Creations are shown in batches of at most this many, no later than
-// kCreationGap after the first of a batch arrived.
-const size_t kCreationBatch = 1024;
-const bigtime_t kCreationGap = 10000;
-
-// Icons of rows drawn without one, wanted by the window's thread and looked
-// up on the pane's.
-const uint32 kFetchIcons = 'rvIc';
-
-// The panes by their lists, for rows that want their icons.
-std::mutex sIconPanesLock;
-std::unordered_map<const BView*, Rorivav*>* sIconPanes;
-
-// Notices held while a listing runs, at most; beyond, a listing after it.
-const size_t kMaxHeld = 500000;
-
-// The directories a pane has left, remembered for their notices still on
-// the way: the last so many.
-const size_t kLeftNodes = 64;
-
-const uint32 kEntryWatch = B_WATCH_NAME | B_WATCH_STAT | B_WATCH_ATTR;
-
-// Listings waiting for their thread to pick them up, by thread.
-std::mutex sPendingLock;
-std::unordered_map<thread_id, Rorivav::Listing*>* sPending;
-
-std::unordered_map<thread_id, Rorivav::Listing*>& pending()
-{
-	if (sPending == nullptr)
-		sPending = new std::unordered_map<thread_id, Rorivav::Listing*>;
-	return *sPending;
-}
-
-BBitmap* new_icon_bitmap()
-{
-	BBitmap* icon = new BBitmap(BRect(0, 0, 15, 15), B_CMAP8);
-	if (icon->InitCheck() == B_OK)
-		memset(icon->Bits(), B_TRANSPARENT_MAGIC_CMAP8, icon->BitsLength());
-	return icon;
-}
-
-// The desktop shell's small icon for ref: a shared one where a like icon is
-// shared, else the caller's own. who starts the trace line of a failure.
-BBitmap* tracker_icon(const entry_ref& ref, const char* who)
-{
-	BBitmap* icon = new_icon_bitmap();
-	if (ref.name != nullptr && BNodeInfo::GetTrackerIcon(&ref, icon, B_MINI_ICON) != B_OK)
-		printf("%s: no icon for %s\n", who, TraceName(ref.name).c_str());
-	if (BBitmap* shared = DemoItem::SharedIcon(icon)) {
-		delete icon;
-		icon = shared;
-	}
-	return icon;
-}
-
-// "%Ld" of value: the size text of a file (written by hand, once per entry).
-void decimal_text(int64 value, char* buffer)
-{
-	char digits[24];
-	int count = 0;
-	uint64 magnitude = value < 0 ? 0 - (uint64)value : (uint64)value;
-	do {
-		digits[count++] = char('0' + magnitude % 10);
-		magnitude /= 10;
-	} while (magnitude != 0);
-	if (value < 0)
-		*buffer++ = '-';
-	while (count > 0)
-		*buffer++ = digits[--count];
-	*buffer = '\0';
-}
-
-// ctime's text without its line break, "Tue Dec 22 03:08:53 2026", in
-// local time. Made by hand: ctime_r formats through snprintf, a good part of
-// the cost of a listed entry.
-void date_text(time_t when, char* buffer, size_t size)
-{
-	static const char kDays[] = "SunMonTueWedThuFriSat";
-	static const char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
-	struct tm local;
-	if (size < 25 || localtime_r(&when, &local) == nullptr || local.tm_year + 1900 > 9999
-		|| local.tm_year + 1900 < 0 || local.tm_wday < 0 || local.tm_wday > 6
-		|| local.tm_mon < 0 || local.tm_mon > 11) {
-		if (size >= 2)
-			strcpy(buffer, " ");
-		return;
-	}
-	auto two = [](char* at, int value) {
-		at[0] = char('0' + value / 10);
-		at[1] = char('0' + value % 10);
-	};
-	memcpy(buffer, kDays + 3 * local.tm_wday, 3);
-	buffer[3] = ' ';
-	memcpy(buffer + 4, kMonths + 3 * local.tm_mon, 3);
-	buffer[7] = ' ';
-	two(buffer + 8, local.tm_mday);
-	if (buffer[8] == '0')
-		buffer[8] = ' ';
-	buffer[10] = ' ';
-	two(buffer + 11, local.tm_hour);
-	buffer[13] = ':';
-	two(buffer + 14, local.tm_min);
-	buffer[16] = ':';
-	two(buffer + 17, local.tm_sec);
-	buffer[19] = ' ';
-	int year = local.tm_year + 1900;
-	two(buffer + 20, year / 100);
-	two(buffer + 22, year % 100);
-	buffer[24] = '\0';
-}
-
-// date_text with the last few answers kept: entries made in the same second
-// are common (a copied or unpacked tree), and the local time is the dearest
-// part of a row.
-class DateTexts {
-public:
-	const char* Of(time_t when)
-	{
-		Slot& slot = fSlots[(uint64)when % kSlots];
-		if (!slot.used || slot.when != when) {
-			date_text(when, slot.text, sizeof(slot.text));
-			slot.when = when;
-			slot.used = true;
-		}
-		return slot.text;
-	}
-
-private:
-	struct Slot {
-		time_t when = 0;
-		bool used = false;
-		char text[32];
-	};
-	static const int kSlots = 16;
-	Slot fSlots[kSlots];
-};
-
-// A link of a listing, made into its row once the other entries are rows:
-// a link mostly leads to an entry of its own directory, whose row then gives
-// the link's target status without another look at the disk.
-struct LinkToMake {
-	int32 place;          // among the listing's rows, kept for it
-	std::string name;
-	node_ref node;        // the link's own: shown when it leads nowhere
-	time_t created;
-	std::string text;     // when it names another entry of the directory
-	// Whether node and created come from the link's status; if not, node is
-	// the one the directory gave, and the status is read only when needed.
-	bool statted;
-};
-
-// The link's own status, when the listing has not read it.
-void stat_link(int dirFd, LinkToMake& link)
-{
-	struct statx sx;
-	if (link.statted || dirFd < 0
-		|| statx(dirFd, link.name.c_str(), AT_NO_AUTOMOUNT | AT_SYMLINK_NOFOLLOW,
-			STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
-		return;
-	link.node = node_ref(makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino);
-	link.created = creation_time_of(sx);
-	link.statted = true;
-}
-
-// The text of the link name in dirFd when it names an entry of that same
-// directory (no slash, not "." or ".."), else empty. Read as the link is
-// listed, while the kernel has its entry at hand.
-std::string neighbour_text(int dirFd, const char* name)
-{
-	char text[B_FILE_NAME_LENGTH];
-	ssize_t length = dirFd < 0 ? -1 : readlinkat(dirFd, name, text, sizeof(text) - 1);
-	if (length <= 0 || length >= (ssize_t)sizeof(text) - 1)
-		return std::string();
-	text[length] = '\0';
-	if (memchr(text, '/', length) != nullptr || strcmp(text, ".") == 0 || strcmp(text, "..") == 0)
-		return std::string();
-	return std::string(text, length);
-}
-
-// An entry_ref that lends a name it does not own (the entry being listed),
-// so that a row is made from it without a copy of the name.
-struct BorrowedRef {
-	entry_ref ref;
-	~BorrowedRef() { ref.name = nullptr; }
-};
-
-// A link shows its own name and kind, its target's date, icon and ref.
-// Its text naming an entry of its own directory that has a row (which is no
-// link: links have none yet), that row's status is the target's, read just
-// as following the link would. Otherwise the text's entry is read when it
-// is no link itself, else the link is followed; without a target to stat
-// the link shows itself, whatever its text names.
-// rows: room for the rows of the text's name.
-DemoItem* make_link_row(Rorivav::Listing* listing, LinkToMake& link,
-	const entry_ref& linkRef, DateTexts& dates, std::vector<DemoItem*>& rows)
-{
-	const entry_ref* shown = &linkRef;
-	node_ref nodeRef;
-	time_t created = 0;
-	const char* dateText = nullptr;
-	entry_ref targetRef;
-	struct statx targetStat;
-	const int kFlags = AT_NO_AUTOMOUNT | AT_SYMLINK_NOFOLLOW;
-
-	const char* text = link.text.c_str();
-	bool neighbour = !link.text.empty();
-	rows.clear();
-	if (neighbour)
-		listing->index.FindByName(text, &rows);
-	BEntry followed;
-	if (rows.size() == 1) {
-		shown = &rows[0]->ref;
-		nodeRef = rows[0]->NodeRef();
-		dateText = rows[0]->columnText[2];
-	} else if (neighbour
-		&& statx(listing->dirFd, text, kFlags, STATX_BASIC_STATS | STATX_BTIME, &targetStat) == 0
-		&& !S_ISLNK(targetStat.stx_mode)) {
-		targetRef = entry_ref(linkRef.device, linkRef.directory, text);
-		shown = &targetRef;
-	} else if (listing->dirFd >= 0
-		&& statx(listing->dirFd, link.name.c_str(), AT_NO_AUTOMOUNT,
-			STATX_BASIC_STATS | STATX_BTIME, &targetStat) == 0
-		&& followed.SetTo(&linkRef, true) == B_OK && followed.GetRef(&targetRef) == B_OK) {
-		shown = &targetRef;
-	}
-	if (shown == &targetRef) {
-		nodeRef = node_ref(makedev(targetStat.stx_dev_major, targetStat.stx_dev_minor),
-			targetStat.stx_ino);
-		created = creation_time_of(targetStat);
-	} else if (shown == &linkRef) {
-		stat_link(listing->dirFd, link);
-		nodeRef = link.node;
-		created = link.created;
-		if (!link.statted)
-			dateText = " ";   // gone meanwhile: its removal is on its way
-	}
-	if (dateText == nullptr)
-		dateText = dates.Of(created);
-	const char* sizeText = "Symbolic Link";
-	DemoItem* row = DemoItem::InArena(listing->arena, nullptr, link.name.c_str(), sizeText,
-		dateText, *shown, nodeRef, linkRef, link.node.node);
-	if (row == nullptr) {
-		row = new DemoItem(0, true, true, nullptr, link.name.c_str(), sizeText, dateText, *shown,
-			nodeRef, linkRef, link.node.node);
-	}
-	return row;
-}
-
-void path_of(const BDirectory* dir, std::string* out)
-{
-	BEntry self;
-	BPath path;
-	if (dir->GetEntry(&self) == B_OK && self.GetPath(&path) == B_OK && path.Path() != nullptr)
-		*out = path.Path();
-	else
-		out->clear();
-}
-
-}  // namespace
+#include "DirectoryWatch.h"
+#include "IconHandOver.h"
+#include "LiveUpdates.h"
+#include "PaneListing.h"
 
 Rorivav::Rorivav(BRect frame, BetterScrollView** container, BMessage selectionMessage,
 	BMessage invocationMessage)
-	:
-	BLooper(nullptr, B_NORMAL_PRIORITY, 100),
-	statCount(0),
-	listThread(-1),
-	rowBatch(nullptr),
-	fileList(nullptr),
-	entrySize(0),
-	roster(nullptr),
-	volume(nullptr),
-	directory(nullptr),
-	inputWindow(nullptr),
-	makeDirWindow(nullptr),
-	statusWindow(nullptr),
-	fGeneration(0),
-	fEmptiedAt(0),
-	fListingToken(0),
-	fRunning(0),
-	fCompleted(0),
-	fDroppedRows(0),
-	fListLock("pane list"),
-	fWindow(nullptr),
-	fRows(nullptr),
-	fLastSweep(0),
-	fSweepPosted(false),
-	fSweepWanted(false)
+	: BLooper(nullptr, B_NORMAL_PRIORITY, 100),
+	  statCount(0),
+	  listThread(-1),
+	  rowBatch(nullptr),
+	  fileList(nullptr),
+	  entrySize(0),
+	  roster(nullptr),
+	  volume(nullptr),
+	  directory(nullptr),
+	  inputWindow(nullptr),
+	  makeDirWindow(nullptr),
+	  statusWindow(nullptr),
+	  fGeneration(0),
+	  fEmptiedAt(0),
+	  fListingToken(0),
+	  fRunning(0),
+	  fCompleted(0),
+	  fDroppedRows(0),
+	  fListLock("pane list"),
+	  fWindow(nullptr),
+	  fLive(nullptr),
+	  fWatch(nullptr),
+	  fIcons(nullptr)
 {
 	entryName[0] = '\0';
 
@@ -442,16 +56,9 @@ Rorivav::Rorivav(BRect frame, BetterScrollView** container, BMessage selectionMe
 	fileList->SetSelectionMessage(new BMessage(selectionMessage));
 	fileList->SetInvocationMessage(new BMessage(invocationMessage));
 
-	fRows = new LiveRows;
-	fHeld = new std::deque<HeldNotice>;
-	{
-		std::lock_guard<std::mutex> guard(sIconPanesLock);
-		if (sIconPanes == nullptr)
-			sIconPanes = new std::unordered_map<const BView*, Rorivav*>;
-		(*sIconPanes)[fileList] = this;
-	}
-	DemoItem::SetIconWantedHook(_IconWanted);
-	fileList->SetRowsLeavingHook(_RowsLeaving, fRows);
+	fLive = new LiveUpdates(*this);
+	fWatch = new DirectoryWatch(*this);
+	fIcons = new IconHandOver(*this);
 	fileList->AddColumn(new CLVColumn(nullptr, 20, 0x24E, 20));
 	fileList->AddColumn(new CLVColumn("Name", 200, 0, 50));
 	fileList->AddColumn(new CLVColumn("Size", 130, 0, 20));
@@ -469,639 +76,41 @@ Rorivav::Rorivav(BRect frame, BetterScrollView** container, BMessage selectionMe
 
 Rorivav::~Rorivav()
 {
-	{
-		std::lock_guard<std::mutex> guard(sIconPanesLock);
-		sIconPanes->erase(fileList);
-	}
+	fWatch->StopTimer();
+	delete fIcons;
 	// Listing threads use the pane until they end; they never block.
 	while (fRunning.load() > 0)
 		snooze(1000);
-	// The last listing lets go of the lock it dropped the count under.
-	{ std::lock_guard<std::mutex> guard(fLiveLock); }
+	fLive->AfterListings();
 	for (BListItem* row : fLeftRows)
 		delete row;
-	if (fShownFd >= 0)
-		close(fShownFd);
+	delete fWatch;
 	delete roster;
 	delete volume;
 	delete directory;
 	delete rowBatch;
-	fRows->Release();
-	delete fHeld;
+	delete fLive;
 }
 
 // #pragma mark - live updates
 
 void Rorivav::MessageReceived(BMessage* message)
 {
-	_Receive(message);
-	_ShowCreationsIfDue();
+	if (message->what == IconHandOver::kFetch)
+		fIcons->Fetch();
+	else if (message->what == DirectoryWatch::kPoll)
+		fWatch->Poll();
+	else
+		fLive->Receive(message);
+	fLive->ShowCreationsIfDue();
 	// Icons wanted when the queue was full.
-	bool iconsWanted;
-	{
-		std::lock_guard<std::mutex> guard(fIconLock);
-		iconsWanted = !fIconsWanted.empty() && !fIconsPosted;
-	}
-	if (iconsWanted)
-		_FetchIcons();
+	if (fIcons->Waiting())
+		fIcons->Fetch();
 }
 
-// The window's thread, its list locked: a row of owner was drawn without its
-// icon. The pane looks it up (never the window's thread, which would wait
-// on the disk) and hands it over.
-bool Rorivav::_IconWanted(BView* owner, DemoItem* row)
-{
-	std::lock_guard<std::mutex> guard(sIconPanesLock);
-	if (sIconPanes == nullptr)
-		return false;
-	auto found = sIconPanes->find(owner);
-	if (found == sIconPanes->end())
-		return false;
-	Rorivav* pane = found->second;
-	std::lock_guard<std::mutex> icons(pane->fIconLock);
-	pane->fIconsWanted.push_back(row->ref);
-	if (!pane->fIconsPosted)
-		pane->fIconsPosted = pane->PostMessage(kFetchIcons) == B_OK;
-	return true;
-}
+void Rorivav::AddEntry(BMessage* message) { fLive->AddEntry(message); }
 
-// The pane's thread: looks up the icons wanted, then gives them to the rows
-// of those entries that still have none, and redraws the list once.
-void Rorivav::_FetchIcons()
-{
-	std::vector<entry_ref> wanted;
-	{
-		std::lock_guard<std::mutex> guard(fIconLock);
-		wanted.swap(fIconsWanted);
-		fIconsPosted = false;
-	}
-	if (wanted.empty())
-		return;
-	std::vector<BBitmap*> icons;
-	icons.reserve(wanted.size());
-	for (const entry_ref& ref : wanted)
-		icons.push_back(tracker_icon(ref, "DemoItem"));
-	if (_LockList()) {
-		std::vector<DemoItem*> rows;
-		bool given = false;
-		for (size_t i = 0; i < wanted.size(); i++) {
-			rows.clear();
-			if (wanted[i].name != nullptr)
-				fRows->index.FindByName(wanted[i].name, &rows);
-			for (DemoItem* row : rows) {
-				if (row->icon != nullptr || row->ref != wanted[i])
-					continue;
-				// A bitmap of its own for each row, unless shared.
-				bool shared = DemoItem::IsSharedIcon(icons[i]);
-				row->SetIcon(shared || icons[i] == nullptr ? icons[i] : new BBitmap(*icons[i]));
-				given = true;
-			}
-		}
-		if (given)
-			fileList->Invalidate();
-		_UnlockList();
-	}
-	for (BBitmap* icon : icons) {
-		if (!DemoItem::IsSharedIcon(icon))
-			delete icon;
-	}
-}
-
-void Rorivav::_Receive(BMessage* message)
-{
-	// Only node-monitor notices are handled; nothing is passed on.
-	if (message->what == kReplayHeld) {
-		_ReplayHeld();
-		return;
-	}
-	if (message->what == kFetchIcons) {
-		_FetchIcons();
-		return;
-	}
-	if (message->what == kRelist) {
-		// Once the notices have stopped coming for a moment (a burst may
-		// outrun this thread only now and then), or after kRelistDelay.
-		fRelistPosted = false;
-		if (!fRelistWanted)
-			return;
-		bigtime_t now = system_time();
-		bool busy = CountQueuedMessages() > 0 || now - fLastNotice < kQuiet;
-		if (busy && now - fRelistSince < kRelistDelay) {
-			if (CountQueuedMessages() == 0)
-				snooze(1000);
-			_RelistLater();
-			return;
-		}
-		_Relist();
-		return;
-	}
-	// A listing that found the queue full is asked for again now that one
-	// message has left it (the notices it stands for cost nothing meanwhile).
-	if (fRelistWanted && !fRelistPosted) {
-		if (system_time() - fRelistSince >= kRelistDelay)
-			_Relist();
-		else
-			_RelistLater();
-	}
-	// A sweep that found the queue full is asked for again now that one
-	// message has left it.
-	if (fSweepWanted && !fSweepPosted)
-		_SweepLater();
-	if (message->what == kSweep) {
-		fSweepPosted = false;
-		if (!_LockList())
-			return;
-		bigtime_t wait = 0;
-		if (!fRows->doomed.empty()) {
-			bigtime_t now = system_time();
-			if (_SweepDue(now))
-				_Sweep();
-			else
-				wait = fLastSweep + sweep_gap(fileList->CountItems()) - now;
-		}
-		_UnlockList();
-		if (wait > 0) {
-			// Not yet: after the notices waiting, or after a short sleep
-			// when none wait.
-			if (CountQueuedMessages() == 0)
-				snooze(std::min<bigtime_t>(wait, 1000));
-			_SweepLater();
-		}
-		return;
-	}
-	int32 opcode;
-	if (message->what != B_NODE_MONITOR || message->FindInt32("opcode", &opcode) != B_OK)
-		return;
-	fLastNotice = system_time();
-	{
-		std::lock_guard<std::mutex> guard(fLiveLock);
-		if (fRunning.load() > 0) {
-			if (fHeld->size() >= kMaxHeld) {
-				// Too many to catch up with: one more listing after this
-				// one stands for them all.
-				fHeld->clear();
-				fHeld->push_back(HeldNotice{B_NODE_MONITOR_OVERFLOW, 0, -1, -1, ""});
-				fHeldOverflow = true;
-			}
-			if (!fHeldOverflow)
-				fHeld->push_back(HeldNotice::From(message));
-			return;
-		}
-		fHeldOverflow = false;
-	}
-	_ReplayHeld();
-	_HandleNotice(message);
-}
-
-void Rorivav::_ReplayHeld()
-{
-	for (;;) {
-		BMessage held;
-		{
-			std::lock_guard<std::mutex> guard(fLiveLock);
-			// A listing started meanwhile: the rest waits for it.
-			if (fHeld->empty() || fRunning.load() > 0)
-				return;
-			fHeld->front().To(&held);
-			fHeld->pop_front();
-			if (fHeld->empty())
-				fHeldOverflow = false;
-		}
-		_HandleNotice(&held);
-	}
-}
-
-void Rorivav::_HandleNotice(BMessage* message)
-{
-	int32 opcode = 0;
-	message->FindInt32("opcode", &opcode);
-	// Gathered creations come before whatever this notice changes.
-	if (opcode != B_ENTRY_CREATED)
-		_ShowCreations();
-	// A listing after lost notices is on its way: it shows every creation
-	// and removal made before it starts, so these need no handling.
-	if (fRelistWanted && (opcode == B_ENTRY_CREATED || opcode == B_ENTRY_REMOVED))
-		return;
-	switch (opcode) {
-		case B_ENTRY_CREATED:
-			if (_ForShownDirectory(message))
-				AddEntry(message);
-			break;
-		case B_ENTRY_REMOVED:
-			if (_ForShownDirectory(message))
-				_EntryRemoved(message);
-			break;
-		case B_ENTRY_MOVED:
-			printf("ENTRY MOVED\n");
-			break;
-		case B_STAT_CHANGED:
-			_StatChanged(message);
-			break;
-		case B_ATTR_CHANGED:
-			break;
-		case B_DEVICE_MOUNTED:
-			printf("DEVICE MOUNTED\n");
-			break;
-		case B_DEVICE_UNMOUNTED:
-			printf("DEVICE UNMOUNTED\n");
-			break;
-		case B_NODE_MONITOR_OVERFLOW:
-			// Notices were lost: only a new listing makes the list exact. It
-			// waits for the notices already here, so that a burst still
-			// going on costs one listing at its end, not one per loss.
-			if (!fRelistWanted) {
-				fRelistWanted = true;
-				fRelistSince = system_time();
-				_RelistLater();
-			}
-			break;
-		default:
-			break;
-	}
-}
-
-// The pane's thread: the listing after lost notices waits for the notices
-// already queued. A full queue is no reason to list at once: a burst that
-// keeps it full would be listed while it goes on, and its notices held
-// meanwhile and handled one by one after (the next message handled asks
-// again).
-void Rorivav::_RelistLater()
-{
-	if (!fRelistPosted)
-		fRelistPosted = PostMessage(kRelist) == B_OK;
-}
-
-void Rorivav::_Relist()
-{
-	fRelistWanted = false;
-	printf("Rorivav: notices lost, reading the directory again\n");
-	UpdateFileList();
-}
-
-// Creations and removals count for the directory the pane watches now; those
-// of a directory it has left are still on their way.
-bool Rorivav::_ForShownDirectory(BMessage* message)
-{
-	int32 device = 0;
-	int64 dir = -1;
-	message->FindInt32("device", &device);
-	message->FindInt64("directory", &dir);
-	std::lock_guard<std::mutex> guard(fLiveLock);
-	return (int64)fShownNode.node == dir && fShownNode.device == (dev_t)(uint32)device;
-}
-
-// A creation of the shown directory: gathered, and shown with the others
-// gathered when the queue runs dry, before a notice of another kind, or
-// when the batch is full or old enough (_ShowCreations).
-void Rorivav::AddEntry(BMessage* message)
-{
-	statCount = 0;
-	const char* name = nullptr;
-	if (message->FindString("name", &name) != B_OK || name == nullptr || name[0] == '\0') {
-		printf("AddEntry: a creation without a name\n");
-		return;
-	}
-	printf("AddEntry: %s\n", TraceName(name).c_str());
-	if (fCreations.empty())
-		fCreationsSince = system_time();
-	fCreations.push_back(HeldNotice::From(message));
-	if (fCreations.size() >= kCreationBatch)
-		_ShowCreations();
-}
-
-// List locked: whether a row shows the entry name with that node (any
-// node when node is negative).
-bool Rorivav::_Listed(const char* name, int64 node) const
-{
-	std::vector<DemoItem*> same;
-	fRows->index.FindByName(name, &same);
-	for (DemoItem* row : same) {
-		if (node < 0 || row->EntryNode() == (ino_t)node)
-			return true;
-	}
-	return false;
-}
-
-// The pane's thread, after each message: gathered creations show once the
-// queue has run dry, or a batch's worth of time after the first of them.
-void Rorivav::_ShowCreationsIfDue()
-{
-	if (!fCreations.empty()
-		&& (CountQueuedMessages() == 0 || system_time() - fCreationsSince >= kCreationGap))
-		_ShowCreations();
-}
-
-// Shows the gathered creations as rows at the end of the list, in order,
-// with the window's lock taken twice for the whole batch (a burst used to
-// take it twice a row, each time after the window redrew the scroll bar).
-void Rorivav::_ShowCreations()
-{
-	std::vector<HeldNotice> creations;
-	creations.swap(fCreations);
-	if (creations.empty())
-		return;
-	// A listing began meanwhile: the creations wait for it, as any notice.
-	auto hold = [this](const std::vector<const HeldNotice*>& notices) {
-		std::lock_guard<std::mutex> guard(fLiveLock);
-		for (auto it = notices.rbegin(); it != notices.rend(); ++it)
-			fHeld->push_front(**it);
-		if (fRunning.load() == 0 && !notices.empty())
-			PostMessage(kReplayHeld);
-	};
-	std::vector<const HeldNotice*> wanted;
-	int32 generation = fGeneration.load();
-	{
-		std::lock_guard<std::mutex> guard(fLiveLock);
-		for (const HeldNotice& n : creations) {
-			// Of a directory the pane has left since: not to be shown.
-			if (n.directory == (int64)fShownNode.node
-				&& (dev_t)(uint32)n.device == fShownNode.device)
-				wanted.push_back(&n);
-		}
-	}
-	// Already rows (the listing that ran meanwhile saw them): nothing to add.
-	if (_LockList()) {
-		generation = fGeneration.load();
-		if (fRunning.load() > 0) {
-			_UnlockList();
-			hold(wanted);
-			return;
-		}
-		auto listed = [this](const HeldNotice* n) { return _Listed(n->name.c_str(), n->node); };
-		wanted.erase(std::remove_if(wanted.begin(), wanted.end(), listed), wanted.end());
-		_UnlockList();
-	}
-
-	std::vector<DemoItem*> rows;
-	std::vector<const HeldNotice*> shown;
-	for (const HeldNotice* n : wanted) {
-		const char* name = n->name.c_str();
-		entry_ref ref((dev_t)(uint32)n->device, (ino_t)n->directory, name);
-		node_ref entryNode((dev_t)(uint32)n->device, (ino_t)n->node);
-		// The entry's name goes with it, so that the kit need not look for it.
-		watch_node(&ref, &entryNode, kEntryWatch, this);
-
-		BEntry entry(&ref, false);
-		struct statx sx;
-		if (entry.GetStatx(&sx, false) != B_OK) {
-			printf("AddEntry: %s is gone already\n", TraceName(name).c_str());
-			continue;
-		}
-		// Another entry under that name now (a directory left behind may have
-		// had the number of the one shown): not this notice's.
-		if (n->node >= 0 && sx.stx_ino != (uint64)n->node) {
-			printf("AddEntry: %s is another entry now\n", TraceName(name).c_str());
-			continue;
-		}
-		char sizeText[64];
-		char dateText[32];
-		date_text(creation_time_of(sx), dateText, sizeof(dateText));
-		switch (sx.stx_mode & S_IFMT) {
-			case S_IFDIR:
-				strcpy(sizeText, "Directory");
-				break;
-			case S_IFLNK:
-				// Not followed: the link's own date, icon and reference.
-				strcpy(sizeText, "Symbolic Link");
-				break;
-			default:
-				decimal_text((int64)sx.stx_size, sizeText);
-				break;
-		}
-		// The icon is looked up when the row is first drawn, as for a listing.
-		node_ref nodeRef(makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino);
-		rows.push_back(new DemoItem(0, true, true, nullptr, name, sizeText, dateText, ref, nodeRef,
-			ref));
-		shown.push_back(n);
-	}
-	if (rows.empty())
-		return;
-	if (!_LockList()) {
-		for (DemoItem* row : rows)
-			delete row;
-		return;
-	}
-	if (fGeneration.load() != generation || fRunning.load() > 0) {
-		_UnlockList();
-		for (DemoItem* row : rows)
-			delete row;
-		hold(shown);
-		return;
-	}
-	BList batch((int32)rows.size());
-	for (DemoItem* row : rows) {
-		// Listed meanwhile, by a listing that began and ended since the look
-		// above; or made twice in this batch.
-		if (_Listed(row->columnText[0], (int64)row->EntryNode())) {
-			delete row;
-			continue;
-		}
-		batch.AddItem(row);
-		fRows->index.Add(row);
-	}
-	fileList->AddList(&batch);
-	_UnlockList();
-}
-
-void Rorivav::_EntryRemoved(BMessage* message)
-{
-	int64 node = -1;
-	const char* name = nullptr;
-	message->FindInt64("node", &node);
-	message->FindString("name", &name);
-	// A row whose entry is still there stays: the notice may be of a
-	// directory left behind that had this one's number.
-	ino_t present = name != nullptr ? _NodeOnDisk(name) : (ino_t)-1;
-	if (!_LockList())
-		return;
-	// The row of that name and node; else, as a rename leaves the old name
-	// shown, the first row of that node; a node the monitor did not know
-	// (-1) is taken by name alone.
-	std::vector<DemoItem*> rows;
-	if (name != nullptr)
-		fRows->index.FindByName(name, &rows);
-	if (node >= 0) {
-		rows.erase(std::remove_if(rows.begin(), rows.end(),
-			[node](DemoItem* row) { return row->EntryNode() != (ino_t)node; }), rows.end());
-		if (rows.empty())
-			fRows->index.FindByNode((ino_t)node, &rows);
-	}
-	DemoItem* doomed = nullptr;
-	if (rows.size() == 1)
-		doomed = rows[0];
-	else if (rows.size() > 1) {
-		int32 first = -1;
-		for (DemoItem* row : rows) {
-			int32 index = fileList->IndexOf(row);
-			if (index >= 0 && (first < 0 || index < first)) {
-				first = index;
-				doomed = row;
-			}
-		}
-	}
-	if (doomed != nullptr && present != (ino_t)-1 && doomed->EntryNode() == present)
-		doomed = nullptr;
-	if (doomed != nullptr) {
-		fRows->index.Remove(doomed);
-		fRows->doomed.insert(doomed);
-		if (_SweepDue(system_time()))
-			_Sweep();
-		else
-			_SweepLater();
-	}
-	_UnlockList();
-}
-
-// Rows leave the list (its lock held): the index lets go of them.
-void Rorivav::_RowsLeaving(void* cookie, BListItem* const* rows, int32 count, int32 what)
-{
-	LiveRows* live = (LiveRows*)cookie;
-	if (what == ColumnListView::CLV_LIST_GONE) {
-		live->Release();
-		return;
-	}
-	if (what == ColumnListView::CLV_ALL_ROWS_LEFT) {
-		live->index.Clear();
-		live->doomed.clear();
-		return;
-	}
-	for (int32 i = 0; i < count; i++) {
-		live->index.Remove((DemoItem*)rows[i]);
-		live->doomed.erase((DemoItem*)rows[i]);
-	}
-}
-
-// The node of the shown directory's entry name, or -1 when there is none
-// or the notices need no such check. Notices of a directory the pane has
-// left may still be on their way; they name that directory's number, so
-// only a directory whose number the pane has shown before (the same
-// directory again, or a new one that was given it) can take them for its
-// own. Elsewhere a removal notice is the entry's own: a burst of removals
-// costs no status read each.
-ino_t Rorivav::_NodeOnDisk(const char* name)
-{
-	struct stat st;
-	std::lock_guard<std::mutex> guard(fLiveLock);
-	if (!fShownBefore || fShownFd < 0 || strchr(name, '/') != nullptr
-		|| fstatat(fShownFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-		return (ino_t)-1;
-	return st.st_ino;
-}
-
-// List locked: whether the gathered removals leave the list now.
-bool Rorivav::_SweepDue(bigtime_t now) const
-{
-	int32 rows = fileList->CountItems();
-	if ((int32)fRows->doomed.size() >= std::max<int32>(256, rows / kSweepShare))
-		return true;
-	return now - fLastSweep >= sweep_gap(rows);
-}
-
-// Takes the gathered rows out of the list in one pass (list locked).
-void Rorivav::_Sweep()
-{
-	if (fRows->doomed.empty())
-		return;
-	fLastSweep = system_time();
-	fileList->RemoveItems([](const BListItem* item, void* doomed) {
-		return ((std::unordered_set<DemoItem*>*)doomed)->count((DemoItem*)item) != 0;
-	}, &fRows->doomed);
-	fRows->doomed.clear();
-}
-
-// The pane's thread: the sweep comes after the notices already waiting. A
-// full queue is no reason to sweep at once (a burst keeps it full): the
-// next message handled asks again.
-void Rorivav::_SweepLater()
-{
-	if (fSweepPosted)
-		return;
-	fSweepPosted = PostMessage(kSweep) == B_OK;
-	fSweepWanted = !fSweepPosted;
-}
-
-int32 Rorivav::_IndexOfRow(const DemoItem* row) const
-{
-	// Rows that get stat notices were added last, at the end of the list.
-	for (int32 i = fileList->CountItems() - 1; i >= 0; i--) {
-		if (fileList->ItemAt(i) == row)
-			return i;
-	}
-	return -1;
-}
-
-void Rorivav::_StatChanged(BMessage* message)
-{
-	printf("STAT CHANGED\n");
-	int64 node = -1;
-	message->FindInt64("node", &node);
-	statCount++;
-	if (statCount <= 5 || node < 0)
-		return;
-
-	// What the rows of that node show is read without the window's lock.
-	std::vector<entry_ref> refs;
-	if (!_LockList())
-		return;
-	std::vector<DemoItem*> rows;
-	fRows->index.FindByNode((ino_t)node, &rows);
-	for (DemoItem* row : rows)
-		refs.push_back(row->EntryRef());
-	_UnlockList();
-
-	for (const entry_ref& ref : refs) {
-		BEntry entry(&ref, false);
-		BNode file(&entry);
-		BNodeInfo info(&file);
-		if (info.InitCheck() != B_OK)
-			printf("STAT CHANGED: no node information for %s\n", TraceName(ref.name).c_str());
-		BBitmap* icon = tracker_icon(ref, "STAT CHANGED");
-		struct stat st;
-		bool regular = entry.GetStat(&st) == B_OK && S_ISREG(st.st_mode);
-		char sizeText[64];
-		if (regular)
-			decimal_text((int64)st.st_size, sizeText);
-
-		if (!_LockList()) {
-			if (!DemoItem::IsSharedIcon(icon))
-				delete icon;
-			return;
-		}
-		// Still rows of that node and entry (the list may have changed).
-		std::vector<DemoItem*> now;
-		fRows->index.FindByNode((ino_t)node, &now);
-		DemoItem* row = nullptr;
-		for (DemoItem* candidate : now) {
-			if (candidate->EntryRef() == ref)
-				row = candidate;
-		}
-		if (row != nullptr) {
-			row->SetIcon(icon);
-			icon = nullptr;
-			if (regular)
-				row->SetSizeText(sizeText);
-			int32 index = _IndexOfRow(row);
-			if (index >= 0)
-				fileList->UpdateItem(index);
-		}
-		_UnlockList();
-		if (icon != nullptr && !DemoItem::IsSharedIcon(icon))
-			delete icon;
-	}
-}
-
-DemoItem* Rorivav::RowForEntry(const entry_ref& ref)
-{
-	if (ref.name == nullptr)
-		return nullptr;
-	std::vector<DemoItem*> rows;
-	fRows->index.FindByName(ref.name, &rows);
-	for (DemoItem* row : rows) {
-		if (row->EntryRef() == ref)
-			return row;
-	}
-	return nullptr;
-}
+DemoItem* Rorivav::RowForEntry(const entry_ref& ref) { return fLive->RowForEntry(ref); }
 
 // #pragma mark - listing
 
@@ -1167,64 +176,9 @@ void Rorivav::UpdateFileList()
 	_ListingEnded(false);
 }
 
-// A listing has ended: held notices are handled once none runs.
-void Rorivav::_ListingEnded(bool mayWait)
-{
-	BMessenger self(this);
-	bool replay;
-	{
-		// The count drops last, under the lock: from then on the pane may go.
-		std::lock_guard<std::mutex> guard(fLiveLock);
-		bool held = !fHeld->empty();
-		replay = --fRunning == 0 && held;
-	}
-	if (!replay)
-		return;
-	BMessage message(kReplayHeld);
-	if (!mayWait) {
-		// A full queue holds notices, before which the held ones go anyway.
-		self.SendMessage(&message, (BHandler*)nullptr, 0);
-		return;
-	}
-	status_t status;
-	do {
-		status = self.SendMessage(&message, (BHandler*)nullptr, 100000);
-	} while (status == B_WOULD_BLOCK || status == B_TIMED_OUT);
-}
+void Rorivav::_ListingEnded(bool mayWait) { fLive->ListingEnded(mayWait); }
 
-void Rorivav::_StartListing()
-{
-	Listing* listing = new Listing;
-	listing->dir = *directory;
-	path_of(directory, &listing->dirPath);
-	if (!listing->dirPath.empty()) {
-		std::lock_guard<std::mutex> guard(fShownPathLock);
-		fShownPath = listing->dirPath;
-	}
-	if (_LockList()) {
-		rowBatch->MakeEmpty();
-		listing->token = ++fListingToken;
-		listing->window = fileList->Window();
-		listing->fitting.Begin(fileList->ItemFont());
-		listing->leftRows.swap(fLeftRows);
-		_UnlockList();
-	}
-
-	fRunning++;
-	thread_id thread = spawn_thread(TESTING, "GETENTRY", B_URGENT_PRIORITY, this);
-	if (thread < 0) {
-		printf("Rorivav: no listing thread (%s)\n", strerror(-thread));
-		delete listing;
-		_ListingEnded(false);
-		return;
-	}
-	{
-		std::lock_guard<std::mutex> guard(sPendingLock);
-		pending()[thread] = listing;
-	}
-	listThread = thread;
-	resume_thread(thread);
-}
+void Rorivav::_StartListing() { PaneListing::Start(*this); }
 
 status_t Rorivav::TESTING(void* pane)
 {
@@ -1232,298 +186,32 @@ status_t Rorivav::TESTING(void* pane)
 	return 0;
 }
 
-// The application's own mini icon, shown in the parent row; a blank icon
-// when it cannot be read, so that the listing still shows the directory.
-// Read once: the executable does not change while it runs.
-BBitmap* Rorivav::_ApplicationIcon()
-{
-	static std::mutex* lock = new std::mutex;   // listings may run at exit
-	static BBitmap* shared = nullptr;
-	std::lock_guard<std::mutex> guard(*lock);
-	if (shared != nullptr)
-		return shared;
+void Rorivav::GetEntry2() { PaneListing::Run(*this); }
 
-	BBitmap* icon = new_icon_bitmap();
-	app_info info;
-	if (be_app == nullptr || be_app->GetAppInfo(&info) != B_OK) {
-		printf("Rorivav: no application information, blank parent icon\n");
-	} else {
-		BFile file(&info.ref, B_READ_ONLY);
-		BAppFileInfo appInfo(&file);
-		if (appInfo.GetIcon(icon, B_MINI_ICON) != B_OK) {
-			printf("Rorivav: no application icon, blank parent icon\n");
-			memset(icon->Bits(), B_TRANSPARENT_MAGIC_CMAP8, icon->BitsLength());
-		}
-	}
-	shared = DemoItem::SharedIcon(icon);
-	if (shared == nullptr)
-		return icon;   // the row owns it
-	delete icon;
-	return shared;
-}
+void Rorivav::WatchThis() { fWatch->Watch(); }
 
-void Rorivav::GetEntry2()
-{
-	Listing* listing = nullptr;
-	{
-		std::lock_guard<std::mutex> guard(sPendingLock);
-		auto found = pending().find(find_thread(nullptr));
-		if (found != pending().end()) {
-			listing = found->second;
-			pending().erase(found);
-		}
-	}
-	if (listing == nullptr) {
-		// Called directly, not as a listing thread: list on this thread.
-		listing = new Listing;
-		listing->dir = *directory;
-		path_of(directory, &listing->dirPath);
-		if (_LockList()) {
-			listing->token = ++fListingToken;
-			listing->window = fileList->Window();
-			listing->fitting.Begin(fileList->ItemFont());
-			listing->leftRows.swap(fLeftRows);
-			_UnlockList();
-		}
-		fRunning++;
-	}
+void Rorivav::StopWatchThis() { fWatch->Stop(); }
 
-	listing->FreeLeftRows();
+bool Rorivav::Polling() { return fWatch->Polling(); }
 
-	char parentName[] = "/ Parent Directory";
-	char blank[] = " ";
-	DemoItem* parentRow = new DemoItem(0, true, true, _ApplicationIcon(), parentName, blank, blank,
-		entry_ref());
-	listing->rows->AddItem(parentRow);
-	listing->fitting.Fit(parentRow, fileList);
-
-	char sizeText[64];
-	DateTexts dates;
-	// Each entry's full path, written whole lines at a time.
-	PathTrace trace;
-	BDirectory& dir = listing->dir;
-	listing->dirFd = dir.DupFd();
-	BEntry& current = listing->entry;
-	// The entry being listed, by the name in entryName.
-	BorrowedRef own;
-	bool haveDirectory = false;
-	std::vector<LinkToMake> links;
-	// A link's row is made after the loop: its place is kept meanwhile.
-	auto keepLinkPlace = [&](node_ref node, time_t created, std::string&& text, bool statted) {
-		links.push_back(LinkToMake{listing->rows->CountItems(), listing->entryName, node, created,
-			std::move(text), statted});
-		listing->rows->AddItem(nullptr);
-		listing->fitting.Fit(nullptr, fileList);
-	};
-	bool nodesAgree = true;
-	bool nodesChecked = false;
-	dir.Rewind();
-	for (;;) {
-		// Replaced by a newer listing of the pane: its rows would be dropped,
-		// so it stops reading now instead of at the end of the directory.
-		if (listing->token != fListingToken.load())
-			break;
-		// The directory tells each entry's node and type. A link whose text
-		// names another entry of the directory needs no status of its own
-		// (its row shows its target's) unless it leads nowhere; any other
-		// entry's status is read, one statx giving all a row shows.
-		ino_t listedNode = 0;
-		uint8 type = DT_UNKNOWN;
-		status_t status = dir.GetNextEntry(&current, &listedNode, &type);
-		if (status == B_ENTRY_NOT_FOUND)
-			break;
-		if (status != B_OK) {
-			trace.Flush();
-			printf("GETENTRY: reading %s stopped: %s\n",
-				TraceName(listing->dirPath.c_str()).c_str(), strerror(-status));
-			break;
-		}
-
-		if (current.GetName(listing->entryName) != B_OK)
-			continue;
-		std::string text;
-		if (type == DT_LNK)
-			text = neighbour_text(listing->dirFd, listing->entryName);
-		// Read, the text shows that the link was there.
-		bool statted = text.empty();
-		struct statx sx;
-		if (statted && current.GetStatx(&sx) != B_OK) {
-			// Gone since the directory named it.
-			trace.Flush();
-			printf("GETENTRY: %s/%s vanished\n", TraceName(listing->dirPath.c_str()).c_str(),
-				TraceName(listing->entryName).c_str());
-			continue;
-		}
-		if (!haveDirectory) {
-			// Every entry of the listing lies in the same directory.
-			entry_ref first;
-			if (current.GetRef(&first) != B_OK)
-				continue;
-			own.ref.device = first.device;
-			own.ref.directory = first.directory;
-			own.ref.name = listing->entryName;
-			haveDirectory = true;
-		}
-		if (!statted) {
-			// Links come with the directory's node for them: good only as
-			// long as it agrees with the status of the entries read.
-			trace.Add(listing->dirPath, listing->entryName);
-			keepLinkPlace(node_ref(own.ref.device, listedNode), 0, std::move(text), false);
-			continue;
-		}
-		listing->entrySize = sx.stx_size;
-		node_ref nodeRef(makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino);
-		// A mount point's status is of what is mounted there.
-		if (nodeRef.device == own.ref.device) {
-			nodesAgree &= sx.stx_ino == (uint64)listedNode;
-			nodesChecked = true;
-		}
-		time_t created = creation_time_of(sx);
-
-		// The icon is fetched when the row is first drawn (DemoItem): a
-		// listing reads only what it must show at once, and the few rows on
-		// screen cost a handful of lookups, not one per entry.
-
-		trace.Add(listing->dirPath, listing->entryName);
-
-		if (S_ISLNK(sx.stx_mode)) {
-			// Its place is kept; the row is made after the loop.
-			if (type != DT_LNK)
-				text = neighbour_text(listing->dirFd, listing->entryName);
-			keepLinkPlace(nodeRef, created, std::move(text), true);
-			continue;
-		}
-		if (S_ISDIR(sx.stx_mode))
-			strcpy(sizeText, "Directory");
-		else
-			decimal_text((int64)listing->entrySize, sizeText);
-		const char* dateText = dates.Of(created);
-		DemoItem* row = DemoItem::InArena(listing->arena, nullptr, listing->entryName, sizeText,
-			dateText, own.ref, nodeRef, own.ref, sx.stx_ino);
-		if (row == nullptr) {
-			row = new DemoItem(0, true, true, nullptr, listing->entryName, sizeText, dateText,
-				own.ref, nodeRef, own.ref, sx.stx_ino);
-		}
-		listing->rows->AddItem(row);
-		listing->fitting.Fit(row, fileList);
-	}
-	trace.Flush();
-	// The index in one step, sized for the rows (all but the parent row); the
-	// links' places are still empty.
-	if (listing->rows->CountItems() > 1) {
-		listing->index.AddAll((DemoItem* const*)listing->rows->Items() + 1,
-			listing->rows->CountItems() - 1);
-	}
-	if (!links.empty()) {
-		BorrowedRef linkRef;
-		linkRef.ref.device = own.ref.device;
-		linkRef.ref.directory = own.ref.directory;
-		std::vector<DemoItem*> found;
-		for (LinkToMake& link : links) {
-			if (!nodesAgree || !nodesChecked)
-				stat_link(listing->dirFd, link);
-			linkRef.ref.name = (char*)link.name.c_str();
-			DemoItem* row = make_link_row(listing, link, linkRef.ref, dates, found);
-			listing->rows->ReplaceItem(link.place, row);
-			listing->fitting.Fit(row, fileList, link.place);
-		}
-		// Into the index once all are made: a link's target is no link.
-		for (const LinkToMake& link : links)
-			listing->index.Add((DemoItem*)listing->rows->ItemAt(link.place));
-	}
-
-	_HandOver(listing);
-}
-
-void Rorivav::_HandOver(Listing* listing)
-{
-	// A replaced listing never becomes current again (the token only goes
-	// up): it drops its rows without waiting for the window.
-	bool replaced = listing->token != fListingToken.load();
-	bool locked = !replaced
-		&& (listing->window != nullptr ? listing->window->Lock() : fListLock.Lock());
-	bool current = locked && listing->token == fListingToken.load();
-	int32 dropped = 0;
-	if (current) {
-		// The batch has been empty since this listing began: it becomes the
-		// listing's own list of rows instead of a copy made under the lock.
-		std::swap(rowBatch, listing->rows);
-		fileList->AddList(rowBatch, listing->fitting);
-		if (fRows->index.Count() == 0)
-			fRows->index.Swap(listing->index);
-		else if (rowBatch->CountItems() > 1) {
-			fRows->index.AddAll((DemoItem* const*)rowBatch->Items() + 1,
-				rowBatch->CountItems() - 1);
-		}
-		fCompleted++;
-	} else {
-		printf("GETENTRY: a newer listing of the pane runs, %d rows of %s dropped\n",
-			(int)listing->rows->CountItems(), TraceName(listing->dirPath.c_str()).c_str());
-		dropped = listing->rows->CountItems();
-		for (int32 i = 0; i < dropped; i++)
-			delete (DemoItem*)listing->rows->ItemAt(i);
-		listing->rows->MakeEmpty();
-		fDroppedRows += dropped;
-	}
-	if (locked) {
-		if (listing->window != nullptr)
-			listing->window->Unlock();
-		else
-			fListLock.Unlock();
-	}
-	delete listing;
-	// The rows of a large dropped listing were made on this thread, in memory
-	// the allocator keeps for it: give it back to the system.
-	if (dropped >= 10000)
-		malloc_trim(0);
-
-	// Notices held meanwhile are handled now, on the pane's thread.
-	_ListingEnded(true);
-}
+int32 Rorivav::ShownCount() const { return fWatch->ShownCount(); }
 
 BDirectory* Rorivav::CurrentDirectory()
 {
 	std::string path;
-	path_of(directory, &path);
+	_PathOf(directory, &path);
 	printf("Rorivav: current directory %s\n", TraceName(path.c_str()).c_str());
 	return directory;
 }
 
-void Rorivav::WatchThis()
+void Rorivav::_PathOf(const BDirectory* dir, std::string* out)
 {
-	node_ref before = watchedNode;
-	watch_node(&watchedNode, B_STOP_WATCHING, this);
-	directory->GetNodeRef(&watchedNode);
-	// Leaving a directory lifts the watches of the entries made there.
-	if (before != watchedNode)
-		stop_watching(this);
-	watch_node(&watchedNode, B_WATCH_DIRECTORY, this);
-	int fd = directory->DupFd();
-	std::lock_guard<std::mutex> guard(fLiveLock);
-	struct stat was;
-	if (watchedNode != fShownNode) {
-		if (fShownNode != node_ref()
-			&& std::find(fLeftNodes.begin(), fLeftNodes.end(), fShownNode) == fLeftNodes.end()) {
-			fLeftNodes.push_back(fShownNode);
-			if (fLeftNodes.size() > kLeftNodes)
-				fLeftNodes.pop_front();
-		}
-		fShownBefore = std::find(fLeftNodes.begin(), fLeftNodes.end(), watchedNode)
-			!= fLeftNodes.end();
-	} else if (fShownFd >= 0 && (fstat(fShownFd, &was) != 0 || was.st_nlink == 0)) {
-		// The number of a directory that is gone: another directory now.
-		fShownBefore = true;
-	}
-	fShownNode = watchedNode;
-	if (fShownFd >= 0)
-		close(fShownFd);
-	fShownFd = fd;
-}
-
-void Rorivav::StopWatchThis()
-{
-	directory->GetNodeRef(&watchedNode);
-	watch_node(&watchedNode, B_STOP_WATCHING, this);
+	BEntry self;
+	BPath path;
+	if (dir->GetEntry(&self) == B_OK && self.GetPath(&path) == B_OK && path.Path() != nullptr)
+		*out = path.Path();
+	else
+		out->clear();
 }
 
 // #pragma mark - navigation
@@ -1566,11 +254,7 @@ bool Rorivav::_ToNearestAncestor()
 	struct stat st;
 	if (directory->GetStat(&st) != B_OK || st.st_nlink != 0)
 		return false;
-	std::string path;
-	{
-		std::lock_guard<std::mutex> guard(fShownPathLock);
-		path = fShownPath;
-	}
+	std::string path = fWatch->ListedPath();
 	while (path.size() > 1) {
 		size_t slash = path.rfind('/');
 		if (slash == std::string::npos)

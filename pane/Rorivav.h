@@ -1,34 +1,69 @@
 // Rorivav: one file pane. It shows the entries of one directory in a column
 // list, reads directories on short-lived "GETENTRY" threads, watches the
-// directory it shows, and moves between directories and volumes.
+// directory it shows, follows what other programs do there, and moves
+// between directories and volumes. Its jobs are classes of their own, which
+// its methods call into:
 //
-// Locking: the pane has no lock of its own for its list; the list lives in
-// the main window's view tree and is guarded by that window's lock. The
-// column list's AddList, AddItem, RemoveItem, MakeEmpty and UpdateItem take
-// the window's lock themselves; everything else needs it held.
+//   PaneListing     one listing: its thread, its rows, their hand-over
+//   LinkRows        a listing's symbolic links, made into rows last
+//   RowTexts        the Size and Date texts of rows
+//   LiveUpdates     the node monitor's notices: held, gathered, applied
+//   DirectoryWatch  the watch of the shown directory, or checks on a timer
+//   IconHandOver    icons of rows drawn without one, looked up off the
+//                   window's thread
 //
-// Listings: each listing reads a directory object of its own (opened on the
-// pane's directory when the listing starts) and keeps its working values to
-// itself, so re-pointing `directory` never disturbs a running listing. A
-// listing hands its rows over only if it is still the pane's latest one
-// (compared under the window's lock); an older listing drops its rows.
+// The list lives in the main window's view tree and is guarded by that
+// window's lock (before the list is in a window, by fListLock instead;
+// _LockList takes whichever holds). The column list's AddList, AddItem,
+// RemoveItem, MakeEmpty and UpdateItem take it themselves; everything else
+// needs it held.
 //
-// Live updates: node-monitor notices arrive on the pane's own thread. While
-// a listing runs they are held, and handled in order once it has handed its
-// rows over; a creation whose entry is already a row is dropped, so the
-// parent row stays first and each entry shows once. Rows are found through
-// an index by name and node (RowIndex), creations are gathered and join the
-// list in batches, and removals are gathered and taken out of the list in
-// one pass, so a burst costs time linear in the rows. A lost-notices notice
-// re-reads the directory once the notices stop coming for a moment.
+// Locks, what each guards:
+//
+//   the list's lock (the window's, or fListLock "pane list")
+//       the list and its rows (their icons and texts), rowBatch, fLeftRows,
+//       the rows' index and the rows to be swept (LiveUpdates::fRows), and
+//       the comparison of a listing's token with fListingToken at hand-over
+//   the pane's looper lock
+//       held by the pane's thread while it handles a message (live
+//       updates, icon hand-over, checks without a watch)
+//   LiveUpdates::fLock
+//       notices held while a listing runs; fRunning drops under it
+//   DirectoryWatch::fLock
+//       the shown directory (node, descriptor, those shown before), whether
+//       checks stand in for the watch or are lifted, the latest listing's
+//       stamp
+//   DirectoryWatch::fPathLock       where the directory was when last listed
+//   DirectoryWatch::fTimerLock      the timer's thread and its stop
+//   IconHandOver::fLock             the icons wanted and whether asked for
+//   IconHandOver's registry lock    the panes by list, for the rows' hook
+//   PaneListing's pending lock      listings waiting for their thread
+//   PaneListing's application icon lock   the parent row's icon, read once
+//
+// Order: where two are held, the one above is taken first, and the
+// application's lock before the window's (the main window's rule):
+//
+//   the pane's looper lock  >  the list's lock  >  IconHandOver's registry
+//       lock  >  IconHandOver::fLock
+//   the pane's looper lock  >  LiveUpdates::fLock, DirectoryWatch::fLock
+//   DirectoryWatch::fTimerLock  >  DirectoryWatch::fLock
+//   any of them  >  the rows' own (DemoItem's shared icons, RowArena's kept
+//       chunks), which are taken last and hold no other
+//
+// No other lock is taken inside another; the node monitor and the loopers'
+// queues are called with at most these held. The window's thread never
+// takes the pane's looper lock nor waits for the pane's thread, so the pane's
+// thread may take the window's lock.
+//
+// Threads: the window's thread (and the copy worker) call the pane's
+// operations directly; the pane's own thread handles the notices and its
+// messages to itself; each listing has a thread of its own; without a watch
+// a timer thread asks the pane's thread for checks.
 #pragma once
 
 #include <atomic>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include <Directory.h>
@@ -53,10 +88,19 @@ class BVolume;
 class BVolumeRoster;
 class ColumnListView;
 class DemoItem;
+class DirectoryWatch;
+class IconHandOver;
+class LiveUpdates;
 class VantoInputWindow;
 class VantoMakeDirWindow;
 class VantoStatusWindow;
 struct VantoOutcome;
+
+// Posted to the window that holds a pane's list when another program has
+// moved the directory the pane shows: "pane" (pointer), the pane; "path"
+// (string), where the directory is now; "shown" (int32), the pane's
+// ShownCount() then. A pane moved on since shows another directory.
+const uint32 kShownDirectoryMoved = 'rvDM';
 
 class Rorivav : public BLooper {
 public:
@@ -120,6 +164,10 @@ public:
 	int32 CompletedListings() const { return fCompleted.load(); }
 	// Rows that replaced listings had built when they stopped, so far.
 	int64 DroppedRows() const { return fDroppedRows.load(); }
+	// Whether the pane checks its directory on a timer, for want of a watch.
+	bool Polling();
+	// Counts the directories the pane has watched, one after another.
+	int32 ShownCount() const;
 
 	int32 statCount;
 	thread_id listThread;
@@ -143,39 +191,20 @@ public:
 	// Set when that window's "Cancel" was pressed; outlives the window.
 	std::shared_ptr<std::atomic<bool>> statusCancelled;
 
-	// One listing's own directory and working values (Rorivav.cpp).
-	struct Listing;
-
 private:
+	friend class DirectoryWatch;
+	friend class IconHandOver;
+	friend class LiveUpdates;
+	friend class PaneListing;
+
 	void _StartListing();
 	void _EmptyList();
 	bool _LockList();
 	void _UnlockList();
-	static BBitmap* _ApplicationIcon();
+	static void _PathOf(const BDirectory* dir, std::string* out);
 	BMessenger _StatusMessenger();
-	void _HandOver(Listing* listing);
 	bool _ToNearestAncestor();
-
-	void _Receive(BMessage* message);
 	void _ListingEnded(bool mayWait);
-	void _HandleNotice(BMessage* message);
-	void _ReplayHeld();
-	static bool _IconWanted(BView* owner, DemoItem* row);
-	void _FetchIcons();
-	void _ShowCreationsIfDue();
-	void _ShowCreations();
-	bool _Listed(const char* name, int64 node) const;
-	void _Relist();
-	void _RelistLater();
-	bool _ForShownDirectory(BMessage* message);
-	void _EntryRemoved(BMessage* message);
-	ino_t _NodeOnDisk(const char* name);
-	void _StatChanged(BMessage* message);
-	bool _SweepDue(bigtime_t now) const;
-	void _Sweep();
-	void _SweepLater();
-	int32 _IndexOfRow(const DemoItem* row) const;
-	static void _RowsLeaving(void* cookie, BListItem* const* rows, int32 count, int32 what);
 
 	std::atomic<int32> fGeneration;
 	std::atomic<bigtime_t> fEmptiedAt;
@@ -185,46 +214,10 @@ private:
 	std::atomic<int64> fDroppedRows;
 	BLocker fListLock;   // stands in for the window's lock while the list has no window
 	std::atomic<BLooper*> fWindow;   // the window the list is in, once it is
-	std::mutex fShownPathLock;
-	std::string fShownPath;   // where the directory was when last listed
 
-	// Under the list's lock: the rows by name and node, and the rows whose
-	// entries are gone, not yet taken out of the list. Shared with the list,
-	// which tells it of rows that leave and may outlive the pane.
-	struct LiveRows;
-	LiveRows* fRows;
-	bigtime_t fLastSweep;
-	// The pane's thread's: a sweep message is posted, or wanted (the queue
-	// was full).
-	bool fSweepPosted;
-	bool fSweepWanted;
-
-	// Under fLiveLock: notices held while a listing runs, and the directory
-	// whose notices the pane takes (the one WatchThis last watched).
-	std::mutex fLiveLock;
-	struct HeldNotice;
-	std::deque<HeldNotice>* fHeld;
-	bool fHeldOverflow = false;   // fHeld ends in a listing that stands for the rest
-	// The pane's own thread's: a listing after lost notices is on its way.
-	bool fRelistWanted = false;
-	bool fRelistPosted = false;   // a kRelist message is in the queue
-	// The pane's own thread's: creations not shown yet, and when the first
-	// of them arrived.
-	std::vector<HeldNotice> fCreations;
-	bigtime_t fCreationsSince = 0;
-	// Under fIconLock: the refs of rows drawn without their icons, and
-	// whether a kFetchIcons message is on its way for them.
-	std::mutex fIconLock;
-	std::vector<entry_ref> fIconsWanted;
-	bool fIconsPosted = false;
-	bigtime_t fRelistSince = 0;
-	bigtime_t fLastNotice = 0;
-	node_ref fShownNode;
-	int fShownFd = -1;   // a descriptor of that directory, for status reads
-	// The directories shown before (the last ones); whether the one shown
-	// now is among them.
-	std::deque<node_ref> fLeftNodes;
-	bool fShownBefore = false;
+	LiveUpdates* fLive;
+	DirectoryWatch* fWatch;
+	IconHandOver* fIcons;
 	// Under the list's lock: the rows the list let go of when it was last
 	// emptied, freed by the next listing on its own thread (freeing a
 	// million rows would keep the window from drawing for a while).

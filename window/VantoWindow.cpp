@@ -247,6 +247,7 @@ void VantoWindow::MessageReceived(BMessage* message)
 			_LaunchAnswered(message);
 			break;
 		case MDOF: _CommandFailed(message); break;
+		case kShownDirectoryMoved: _ShownDirectoryMoved(message); break;
 		default:
 			BWindow::MessageReceived(message);
 			printf("Vanto WindowDefault REFS RECEVIED !!!!!\n");
@@ -480,6 +481,20 @@ void VantoWindow::_ShowPath(int32 pane, const BEntry& entry)
 	PaneSide& side = Side(pane);
 	if (entry.GetPath(&side.path) == B_OK)
 		side.pathField->SetText(side.path.Path());
+}
+
+// Another program moved the directory a pane shows: its field follows,
+// unless the pane has moved on since.
+void VantoWindow::_ShownDirectoryMoved(BMessage* message)
+{
+	void* pane = nullptr;
+	const char* path = nullptr;
+	if (message->FindPointer("pane", &pane) != B_OK || message->FindString("path", &path) != B_OK)
+		return;
+	int32 which = pane == FileWindow ? 1 : pane == FileWindow2 ? 2 : 0;
+	if (which == 0 || message->GetInt32("shown", -1) != _Pane(which)->ShownCount())
+		return;
+	Side(which).pathField->SetText(path);
 }
 
 void VantoWindow::_FileInvoke(int32 pane)

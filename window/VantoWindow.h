@@ -187,6 +187,7 @@ private:
 	int32 _FocusedPane() const;
 	Rorivav* _Pane(int32 pane) const;
 	void _ShowPath(int32 pane, const BEntry& entry);
+	void _ShownDirectoryMoved(BMessage* message);
 	void _DeleteFilePanel();
 	void _LaunchAnswered(BMessage* message);
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -393,7 +394,9 @@ TEST_F(LiveUpdates, CopiesByTheCopyCommandMakeNoRowsThroughNotices)
 	source.MakeDir("tree");
 	source.Write("tree/inner", "x");
 	ASSERT_TRUE(fVanto.ShowDirectory(2, source.Path()));
-	fDir.Write("marker", "");
+	// A directory: a file written would close after its creation, a stat
+	// notice of its own if the pane watches it by then.
+	fDir.MakeDir("marker");
 	ASSERT_TRUE(WaitUntil([&] { return fVanto.IndexOf(1, "marker") > 0; }));
 	for (int32 i = 0; i < 3; i++)
 		Post(B_STAT_CHANGED, node_of(fDir.Path("listed")));
@@ -408,7 +411,7 @@ TEST_F(LiveUpdates, CopiesByTheCopyCommandMakeNoRowsThroughNotices)
 	ASSERT_TRUE(WaitUntil([] { return FileWindow->RunningListings() == 0; }));
 	// The monitor tells one target in order: once this removal is shown, a
 	// notice the copy caused would have been handled.
-	ASSERT_EQ(unlink(fDir.Path("marker").c_str()), 0);
+	ASSERT_EQ(rmdir(fDir.Path("marker").c_str()), 0);
 	ASSERT_TRUE(WaitUntil([&] { return fVanto.IndexOf(1, "marker") < 0; }));
 	Settle();
 	EXPECT_EQ(FileWindow->statCount, 3);
@@ -416,6 +419,57 @@ TEST_F(LiveUpdates, CopiesByTheCopyCommandMakeNoRowsThroughNotices)
 	std::sort(names.begin(), names.end());
 	EXPECT_EQ(names, (std::vector<std::string>{"/ Parent Directory", "copied", "listed", "tree"}));
 	EXPECT_EQ(access(fDir.Path("tree/inner").c_str(), F_OK), 0);
+}
+
+// Another program renames the directory a pane shows, then moves it into
+// another directory, then within it: the pane stays on it with its rows, and its path field
+// shows where the directory is each time; "Parent" then goes to where it is
+// now. The other pane, on another directory, keeps its field.
+TEST_F(LiveUpdates, AMovedDirectoryStaysShownAndItsFieldFollowsIt)
+{
+	fDir.MakeDir("shown");
+	fDir.Write("shown/inside", "x");
+	fDir.MakeDir("elsewhere");
+	ASSERT_TRUE(fVanto.ShowDirectory(1, fDir.Path("shown")));
+	ASSERT_TRUE(fVanto.ShowDirectory(2, fDir.Path("elsewhere")));
+	std::string otherField = fVanto.PathText(2);
+	std::vector<std::string> rows = fVanto.Names(1);
+	ASSERT_EQ(rows, (std::vector<std::string>{"/ Parent Directory", "inside"}));
+
+	// The last move is listed before the pane hears of it (its thread held
+	// meanwhile): the field follows all the same.
+	struct Move {
+		const char* to;
+		bool listedFirst;
+	};
+	std::string at = fDir.Path("shown");
+	for (Move move : {Move{"renamed", false}, Move{"elsewhere/moved", false},
+			 Move{"elsewhere/again", true}}) {
+		SCOPED_TRACE(move.to);
+		std::string now = fDir.Path(move.to);
+		if (move.listedFirst) {
+			ASSERT_TRUE(FileWindow->Lock());
+		}
+		run_child("mv '" + at + "' '" + now + "'");
+		at = now;
+		if (move.listedFirst) {
+			int32 before = fVanto.Completed(1);
+			fVanto.Locked([] { FileWindow->UpdateFileList(); });
+			EXPECT_TRUE(fVanto.WaitRelisted(1, before));
+			FileWindow->Unlock();
+		}
+		std::string expected = std::filesystem::canonical(now).string();
+		EXPECT_TRUE(WaitUntil([&] { return fVanto.PathText(1) == expected; }))
+			<< fVanto.PathText(1);
+		EXPECT_EQ(fVanto.Names(1), rows);
+	}
+	EXPECT_EQ(fVanto.PathText(2), otherField);
+
+	int32 before = fVanto.Completed(1);
+	fVanto.ClickButton("Parent");
+	ASSERT_TRUE(fVanto.WaitRelisted(1, before));
+	EXPECT_EQ(fVanto.PathText(1), std::filesystem::canonical(fDir.Path("elsewhere")).string());
+	EXPECT_GE(fVanto.IndexOf(1, "again"), 1);
 }
 
 // Another program removes a directory's entries, oldest first, while the pane

@@ -278,4 +278,77 @@ TEST(Row, IconsAreLookedUpOffTheWindowsThreadAndHandedOver)
 	}
 }
 
+// A link's row shows its target's icon: the icon cell of each link row holds
+// the same pixels as its target's own row (the file elsewhere is shown in the
+// other pane), not the link's own icon and not a blank cell. Targets of
+// three kinds, so that no one icon could stand for all.
+TEST(Row, LinkRowsShowTheirTargetsIcons)
+{
+	VantoHarness vanto;
+	ASSERT_TRUE(vanto.Started());
+	TempDir dir;
+	TempDir elsewhere;
+	dir.Write("notes.txt", "text");
+	mkdir(dir.Path("sub").c_str(), 0755);
+	elsewhere.Write("picture.png", "not really");
+	struct Link {
+		const char* name;
+		std::string target;   // the link's text
+		int32 targetPane;
+		const char* targetRow;
+	};
+	const Link links[] = {
+		{"to-file", "notes.txt", 1, "notes.txt"},
+		{"to-directory", "sub", 1, "sub"},
+		{"to-elsewhere", elsewhere.Path("picture.png"), 2, "picture.png"},
+	};
+	for (const Link& link : links)
+		ASSERT_EQ(symlink(link.target.c_str(), dir.Path(link.name).c_str()), 0);
+	ASSERT_EQ(symlink("gone", dir.Path("dangling").c_str()), 0);
+	ASSERT_TRUE(vanto.ShowDirectory(1, dir.Path()));
+	ASSERT_TRUE(vanto.ShowDirectory(2, elsewhere.Path()));
+
+	auto iconCell = [&](int32 pane, const char* name) {
+		std::vector<uint32> cell;
+		int32 index = vanto.IndexOf(pane, name);
+		if (index < 0)
+			return cell;
+		BRect row;
+		vanto.Locked([&] {
+			ColumnListView* list = vanto.Pane(pane)->fileList;
+			row = list->ConvertToScreen(list->ItemFrame(index));
+			vanto.Window()->ConvertFromScreen(&row);
+		});
+		return kit_test::WindowPixels(vanto.Window(),
+			BRect(row.left + 2, row.top + 2, row.left + 17, row.top + 17));
+	};
+	auto drawn = [](const std::vector<uint32>& cell) {
+		return !cell.empty() && std::count(cell.begin(), cell.end(), cell[0]) != (long)cell.size();
+	};
+	// Every row of both panes has its icon and the window has drawn them.
+	auto allIcons = [&] {
+		int32 without = 0;
+		vanto.Locked([&] {
+			for (int32 pane : {1, 2}) {
+				ColumnListView* list = vanto.Pane(pane)->fileList;
+				for (int32 i = 1; i < list->CountItems(); i++)
+					without += ((DemoItem*)list->ItemAt(i))->icon == nullptr;
+			}
+		});
+		return without == 0 && kit_test::WaitForIdle();
+	};
+	EXPECT_TRUE(WaitUntil(allIcons));
+	ASSERT_TRUE(kit_test::WaitForIdle());
+
+	std::vector<uint32> ownLinkIcon = iconCell(1, "dangling");
+	EXPECT_TRUE(drawn(ownLinkIcon));
+	for (const Link& link : links) {
+		std::vector<uint32> shown = iconCell(1, link.name);
+		std::vector<uint32> target = iconCell(link.targetPane, link.targetRow);
+		EXPECT_TRUE(drawn(target)) << link.targetRow;
+		EXPECT_TRUE(shown == target) << link.name;
+		EXPECT_FALSE(shown == ownLinkIcon) << link.name;
+	}
+}
+
 }  // namespace
