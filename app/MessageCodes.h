@@ -42,6 +42,11 @@ enum : uint32 {
 	// "total" (int32 entries, 1 when absent) and "status" (the kit's status
 	// code, not read).
 	MDOF = 'MDOF',
+	// From a pane to the window that holds its list: another program moved
+	// the directory the pane shows. Fields: "pane" (pointer), the pane;
+	// "path" (string), where the directory is now; "shown" (int32), the
+	// pane's ShownCount() then (a pane moved on since shows another one).
+	MDMV = 'MDMV',
 	// Blank buttons; also the initial message of every launch. Inside classes
 	// derived from BHandler write ::Name (BHandler::Name() hides it).
 	Name = 'Name',

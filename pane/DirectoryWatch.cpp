@@ -15,6 +15,7 @@
 #include <NodeMonitor.h>
 #include <TraceName.h>
 
+#include "MessageCodes.h"
 #include "Rorivav.h"
 
 namespace {
@@ -227,7 +228,7 @@ void DirectoryWatch::ShownPathChanged(const node_ref* moved)
 	fPane._UnlockList();
 	if (window == nullptr)
 		return;
-	BMessage message(kShownDirectoryMoved);
+	BMessage message(MDMV);
 	message.AddPointer("pane", &fPane);
 	message.AddString("path", path.c_str());
 	message.AddInt32("shown", shown);

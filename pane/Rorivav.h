@@ -96,12 +96,6 @@ class VantoMakeDirWindow;
 class VantoStatusWindow;
 struct VantoOutcome;
 
-// Posted to the window that holds a pane's list when another program has
-// moved the directory the pane shows: "pane" (pointer), the pane; "path"
-// (string), where the directory is now; "shown" (int32), the pane's
-// ShownCount() then. A pane moved on since shows another directory.
-const uint32 kShownDirectoryMoved = 'rvDM';
-
 class Rorivav : public BLooper {
 public:
 	Rorivav(BRect frame, BetterScrollView** container, BMessage selectionMessage,

@@ -247,7 +247,7 @@ void VantoWindow::MessageReceived(BMessage* message)
 			_LaunchAnswered(message);
 			break;
 		case MDOF: _CommandFailed(message); break;
-		case kShownDirectoryMoved: _ShownDirectoryMoved(message); break;
+		case MDMV: _ShownDirectoryMoved(message); break;
 		default:
 			BWindow::MessageReceived(message);
 			printf("Vanto WindowDefault REFS RECEVIED !!!!!\n");
