@@ -69,9 +69,9 @@ void Rorivav::CopyEntry(entry_ref* ref, BDirectory* destination, int remaining,
 	int targetDir = -1;
 	char name[B_FILE_NAME_LENGTH] = "";
 	if (ref != nullptr && destination != nullptr) {
-		BEntry entry(ref);
-		if (entry.InitCheck() == B_OK && entry.GetName(name) == B_OK)
-			sourceDir = entry.DupDirFd();
+		BEntry source(ref);
+		if (source.InitCheck() == B_OK && source.GetName(name) == B_OK)
+			sourceDir = source.DupDirFd();
 		// The destination is the other pane's own directory object, which
 		// that pane re-points under the window's lock.
 		bool locked = _LockList();
@@ -93,10 +93,10 @@ void Rorivav::CopyEntry(entry_ref* ref, BDirectory* destination, int remaining,
 
 void Rorivav::MoveEntry(entry_ref* ref, BDirectory* destination, VantoOutcome* outcome)
 {
-	BEntry entry(ref);
+	BEntry moved(ref);
 	status_t status = B_BAD_VALUE;
 	if (destination != nullptr)
-		status = entry.MoveTo(destination, nullptr, false);
+		status = moved.MoveTo(destination, nullptr, false);
 	if (status != B_OK)
 		printf("MoveEntry: the entry stays where it is: %s\n", strerror(errno_from_status(status)));
 	if (outcome == nullptr)
@@ -114,9 +114,9 @@ void Rorivav::DeleteEntry(entry_ref* ref, int maximum, int ask, float progress,
 	VantoDeleteEngine engine(&status, ask_before_emptying);
 	int dir = -1;
 	if (ref != nullptr) {
-		BEntry entry(ref);
-		if (entry.InitCheck() == B_OK)
-			dir = entry.DupDirFd();
+		BEntry doomed(ref);
+		if (doomed.InitCheck() == B_OK)
+			dir = doomed.DupDirFd();
 	}
 	engine.Delete(dir, ref != nullptr ? ref->name : nullptr, maximum, ask == 1, progress, outcome);
 	if (dir >= 0)

@@ -16,10 +16,10 @@
 #include "DialogParts.h"
 #include "MessageCodes.h"
 
-VantoMakeDirWindow::VantoMakeDirWindow(BRect frame, BDirectory* directory, BLooper* guard)
+VantoMakeDirWindow::VantoMakeDirWindow(BRect frame, BDirectory* shown, BLooper* guard)
 	: BWindow(frame, "Enter new name Directory", B_FLOATING_WINDOW,
 		B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE, B_CURRENT_WORKSPACE),
-	  directory(directory),
+	  directory(shown),
 	  textControl(nullptr),
 	  fGuard(guard),
 	  fHasGuard(guard != nullptr),

@@ -105,15 +105,14 @@ static bool same_name(const char* a, const char* b)
 	return a == b || (a != nullptr && b != nullptr && strcmp(a, b) == 0);
 }
 
-DemoItem::DemoItem(unsigned long level, bool superItem, bool expanded, BBitmap* icon, char* name,
+DemoItem::DemoItem(unsigned long level, bool superItem, bool expanded, BBitmap* bitmap, char* name,
 	char* size, char* date, entry_ref shown)
-	:
-	CLVListItem(level, superItem, expanded, kMinimumRowHeight),
-	owner(nullptr),
-	node(0),
-	icon(icon),
-	textOffset(0),
-	fFlags(0)
+	: CLVListItem(level, superItem, expanded, kMinimumRowHeight),
+	  owner(nullptr),
+	  node(0),
+	  icon(bitmap),
+	  textOffset(0),
+	  fFlags(0)
 {
 	node_ref nodeRef;
 	BEntry entry(&shown);
@@ -126,30 +125,28 @@ DemoItem::DemoItem(unsigned long level, bool superItem, bool expanded, BBitmap* 
 		nodeRef, shown, -1);
 }
 
-DemoItem::DemoItem(unsigned long level, bool superItem, bool expanded, BBitmap* icon,
+DemoItem::DemoItem(unsigned long level, bool superItem, bool expanded, BBitmap* bitmap,
 	const char* name, const char* size, const char* date, const entry_ref& shown,
 	const node_ref& nodeRef, const entry_ref& entryRef, ino_t entryNode)
-	:
-	CLVListItem(level, superItem, expanded, kMinimumRowHeight),
-	owner(nullptr),
-	node(0),
-	icon(icon),
-	textOffset(0),
-	fFlags(0)
+	: CLVListItem(level, superItem, expanded, kMinimumRowHeight),
+	  owner(nullptr),
+	  node(0),
+	  icon(bitmap),
+	  textOffset(0),
+	  fFlags(0)
 {
 	bool extra = _NeedsExtra(shown, nodeRef, entryRef, entryNode);
 	_Fill(new char[_BlockSize(name, size, date, shown, entryRef, extra)], name, size, date, shown,
 		nodeRef, entryRef, entryNode);
 }
 
-DemoItem::DemoItem(BBitmap* icon)
-	:
-	CLVListItem(0, true, true, kMinimumRowHeight),
-	owner(nullptr),
-	node(0),
-	icon(icon),
-	textOffset(0),
-	fFlags(kInArena)
+DemoItem::DemoItem(BBitmap* bitmap)
+	: CLVListItem(0, true, true, kMinimumRowHeight),
+	  owner(nullptr),
+	  node(0),
+	  icon(bitmap),
+	  textOffset(0),
+	  fFlags(kInArena)
 {
 }
 
@@ -342,22 +339,22 @@ void DemoItem::Color()
 	owner->SetLowColor(background);
 }
 
-void DemoItem::DrawItemColumn(BView* owner, BRect cell, int32 columnIndex, bool complete)
+void DemoItem::DrawItemColumn(BView* view, BRect cell, int32 columnIndex, bool complete)
 {
-	this->owner = owner;
+	owner = view;
 	Color();
-	owner->FillRect(cell, B_SOLID_HIGH);
+	view->FillRect(cell, B_SOLID_HIGH);
 
 	BRegion clip(cell);
-	owner->ConstrainClippingRegion(&clip);
-	owner->SetDrawingMode(B_OP_OVER);
+	view->ConstrainClippingRegion(&clip);
+	view->SetDrawingMode(B_OP_OVER);
 
 	if (columnIndex == 0) {
 		// A window's thread never waits on the disk: the icon comes later.
 		if (icon == nullptr && !(fFlags & kIconAsked)) {
 			icon_wanted_hook hook = sIconWanted.load();
 			fFlags |= kIconAsked;
-			if (hook == nullptr || !hook(owner, this))
+			if (hook == nullptr || !hook(view, this))
 				_FetchIcon();
 		}
 		if (icon != nullptr) {
@@ -369,21 +366,21 @@ void DemoItem::DrawItemColumn(BView* owner, BRect cell, int32 columnIndex, bool 
 			if (height > kMinimumRowHeight)
 				where.top += ceilf((height - kMinimumRowHeight) * 0.5f);
 			where.bottom = where.top + 15;
-			owner->DrawBitmap(icon, BRect(0, 0, 15, 15), where);
+			view->DrawBitmap(icon, BRect(0, 0, 15, 15), where);
 		}
 	} else if (columnIndex >= 1 && columnIndex <= 3) {
-		owner->SetHighColor(Black);
+		view->SetHighColor(Black);
 		// A name with bidirectional controls or invisible characters shows
 		// them as marks, so that it cannot pass for another name.
 		const char* text = columnText[columnIndex - 1];
 		std::string marked;
 		if (VisibleMarks(text, -1, &marked))
 			text = marked.c_str();
-		owner->DrawString(text, BPoint(cell.left + 2, cell.top + textOffset));
+		view->DrawString(text, BPoint(cell.left + 2, cell.top + textOffset));
 	}
 
-	owner->SetDrawingMode(B_OP_COPY);
-	owner->ConstrainClippingRegion(nullptr);
+	view->SetDrawingMode(B_OP_COPY);
+	view->ConstrainClippingRegion(nullptr);
 }
 
 // The desktop shell's icon for the row's node, looked up on the calling
@@ -407,9 +404,9 @@ const BBitmap* DemoItem::Icon()
 	return icon;
 }
 
-void DemoItem::Update(BView* owner, const BFont* font)
+void DemoItem::Update(BView* view, const BFont* font)
 {
-	CLVListItem::Update(owner, font);
+	CLVListItem::Update(view, font);
 
 	font_height height;
 	be_plain_font->GetHeight(&height);

@@ -11,9 +11,13 @@ public:
 	float y;
 
 	constexpr BPoint() : x(0), y(0) {}
-	constexpr BPoint(float x, float y) : x(x), y(y) {}
+	constexpr BPoint(float newX, float newY) : x(newX), y(newY) {}
 
-	void Set(float x, float y) { this->x = x; this->y = y; }
+	void Set(float newX, float newY)
+	{
+		x = newX;
+		y = newY;
+	}
 	void ConstrainTo(BRect rect);
 	void PrintToStream() const;
 

@@ -5,7 +5,7 @@
 
 struct node_ref {
 	node_ref() : device(-1), node(-1) {}
-	node_ref(dev_t device, ino_t node) : device(device), node(node) {}
+	node_ref(dev_t dev, ino_t ino) : device(dev), node(ino) {}
 
 	bool operator==(const node_ref& o) const { return device == o.device && node == o.node; }
 	bool operator!=(const node_ref& o) const { return !(*this == o); }
