@@ -817,6 +817,7 @@ TEST_F(CopyEngine, AnOrdinaryUserCopiesWhatItMayRead)
 	ASSERT_EQ(chmod(into.c_str(), 0777), 0);
 	if (!AsOrdinaryUser([&] { Copy(from, "top", into); }))
 		GTEST_SKIP() << "cannot take another file-system user id";
+	chmod((into + "/top/locked").c_str(), 0755);   // for Tree, not root's either
 	EXPECT_EQ(Tree(into), (std::vector<std::string>{"top", "top/locked", "top/open"}));
 	EXPECT_EQ(Slurp(into + "/top/open"), "open");
 }

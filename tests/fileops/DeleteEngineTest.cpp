@@ -104,6 +104,7 @@ TEST_F(DeleteEngine, AnOrdinaryUserRemovesWhatItMay)
 	ASSERT_EQ(chmod(fDir.Path("tree/unreadable").c_str(), 0333), 0);
 	if (!AsOrdinaryUser([&] { Delete(fDir.Path(), "tree"); }))
 		GTEST_SKIP() << "cannot take another file-system user id";
+	ASSERT_EQ(chmod(fDir.Path("tree/unreadable").c_str(), 0755), 0);   // for Tree, not root's either
 	EXPECT_EQ(Tree(fDir.Path()), (std::vector<std::string>{"tree", "tree/locked",
 									 "tree/locked/b", "tree/unreadable", "tree/unreadable/c"}));
 }
