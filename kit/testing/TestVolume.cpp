@@ -47,7 +47,38 @@ struct ChildFailure {
 	int error;
 };
 
-}  // namespace
+// In the child, which has one thread: the namespaces, then the mount.
+ChildFailure MountInChild(bool root, const std::string& uidMap, const std::string& gidMap,
+	const char* type, const char* at, const char* options)
+{
+	if (unshare(CLONE_NEWNS | (root ? 0 : CLONE_NEWUSER)) != 0)
+		return {'u', errno};
+	if (!root
+		&& (!WriteProcFile("/proc/self/uid_map", uidMap.c_str())
+			|| !WriteProcFile("/proc/self/setgroups", "deny")
+			|| !WriteProcFile("/proc/self/gid_map", gidMap.c_str())))
+		return {'i', errno};
+	// Nothing of this namespace reaches the one it came from.
+	if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+		return {'p', errno};
+	if (mount(type, at, type, 0, options) != 0)
+		return {'m', errno};
+	return {0, 0};
+}
+
+std::string Describe(ChildFailure failure, bool root, const char* type)
+{
+	const char* step = "the child ended";
+	switch (failure.step) {
+		case 'u': step = root ? "no mount namespace" : "no user namespace"; break;
+		case 'i': step = "cannot map the user into its namespace"; break;
+		case 'p': step = "cannot make the mounts private"; break;
+		case 'm': step = "cannot mount"; break;
+	}
+	return std::string(step) + " for a " + type + " (" + strerror(failure.error) + ")";
+}
+
+}   // namespace
 
 std::string WhyNotRoot(const char* what)
 {
@@ -76,22 +107,9 @@ PrivateVolume::PrivateVolume(const std::string& directory, const char* type, con
 		return;
 	pid_t child = fork();
 	if (child == 0) {
-		// One thread here: unshare may make a user namespace.
 		close(report[0]);
 		close(hold[1]);
-		ChildFailure failure = {0, 0};
-		if (unshare(CLONE_NEWNS | (root ? 0 : CLONE_NEWUSER)) != 0)
-			failure = {'u', errno};
-		else if (!root
-			&& (!WriteProcFile("/proc/self/uid_map", uidMap.c_str())
-				|| !WriteProcFile("/proc/self/setgroups", "deny")
-				|| !WriteProcFile("/proc/self/gid_map", gidMap.c_str())))
-			failure = {'i', errno};
-		// Nothing of this namespace reaches the one it came from.
-		else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-			failure = {'p', errno};
-		else if (mount(type, at, type, 0, options) != 0)
-			failure = {'m', errno};
+		ChildFailure failure = MountInChild(root, uidMap, gidMap, type, at, options);
 		if (write(report[1], &failure, sizeof(failure)) != sizeof(failure))
 			_exit(1);
 		close(report[1]);
@@ -119,29 +137,11 @@ PrivateVolume::PrivateVolume(const std::string& directory, const char* type, con
 		fPath = "/proc/" + std::to_string(child) + "/root" + directory;
 		return;
 	}
-	const char* step = "the child ended";
-	switch (failure.step) {
-		case 'u':
-			step = root ? "no mount namespace" : "no user namespace";
-			break;
-		case 'i':
-			step = "cannot map the user into its namespace";
-			break;
-		case 'p':
-			step = "cannot make the mounts private";
-			break;
-		case 'm':
-			step = "cannot mount";
-			break;
-	}
-	fError = std::string(step) + " for a " + type + " (" + strerror(failure.error) + ")";
+	fError = Describe(failure, root, type);
 	Unmount();
 }
 
-PrivateVolume::~PrivateVolume()
-{
-	Unmount();
-}
+PrivateVolume::~PrivateVolume() { Unmount(); }
 
 void PrivateVolume::Unmount()
 {
@@ -156,4 +156,4 @@ void PrivateVolume::Unmount()
 	fChild = -1;
 }
 
-}  // namespace kit_test
+}   // namespace kit_test

@@ -46,4 +46,4 @@ private:
 	std::string fError;
 };
 
-}  // namespace kit_test
+}   // namespace kit_test
