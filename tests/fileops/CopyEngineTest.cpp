@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <tuple>
 
 #include <TypeConstants.h>
@@ -476,10 +477,16 @@ TEST_F(CopyFaults, EachEntryTellsWhatHappenedToIt)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(std::string(c.name) + " " + (c.volume ? c.volume : "disk"));
-		if (c.volume != nullptr && !MountSmallVolume(c.volume))
-			GTEST_SKIP() << "cannot mount a small tmpfs";
+		std::optional<kit_test::PrivateVolume> volume;
+		std::string target = into;
+		if (c.volume != nullptr) {
+			volume.emplace(into, "tmpfs", c.volume);
+			if (!volume->IsMounted())
+				GTEST_SKIP() << volume->Error();
+			target = volume->Path();
+		}
 		VantoOutcome outcome;
-		std::string trace = TraceOf([&] { outcome = Copy(from, c.name, into); });
+		std::string trace = TraceOf([&] { outcome = Copy(from, c.name, target); });
 		EXPECT_EQ(Told(outcome), c.told);
 		if (c.traced != nullptr) {
 			EXPECT_NE(trace.find(c.traced), std::string::npos) << trace;
@@ -487,11 +494,10 @@ TEST_F(CopyFaults, EachEntryTellsWhatHappenedToIt)
 		if (c.volume != nullptr) {
 			if (strcmp(c.name, "tree") == 0 && strcmp(c.volume, "ro") != 0) {
 				// What fit came over whole; nothing of the file that did not.
-				EXPECT_EQ(Slurp(into + "/tree/a"), "a");
-				EXPECT_EQ(Slurp(into + "/tree/z"), "z");
-				EXPECT_FALSE(Exists(into + "/tree/sub/big"));
+				EXPECT_EQ(Slurp(target + "/tree/a"), "a");
+				EXPECT_EQ(Slurp(target + "/tree/z"), "z");
+				EXPECT_FALSE(Exists(target + "/tree/sub/big"));
 			}
-			Unmount();
 		}
 	}
 }
@@ -505,13 +511,14 @@ TEST_F(CopyEngine, UnreadableEntriesFailTheirTree)
 	fDir.Write("from/top/secret", "secret");
 	fDir.Write("from/locked/inner", "inner");
 	fDir.Write("from/fine/file", "file");
-	ASSERT_EQ(chmod(fDir.Path("from/top/secret").c_str(), 0600), 0);
+	// Modes that bar the owner too: the same run by root or not.
+	ASSERT_EQ(chmod(fDir.Path("from/top/secret").c_str(), 0200), 0);
 	ASSERT_EQ(chmod(fDir.Path("from/locked").c_str(), 0311), 0);
 	ASSERT_EQ(chmod(fDir.Path().c_str(), 0755), 0);
 	ASSERT_EQ(chmod(into.c_str(), 0777), 0);
 	VantoOutcome top, locked, fine;
 	std::string trace;
-	bool other = AsOtherUser([&] {
+	bool other = AsOrdinaryUser([&] {
 		trace = TraceOf([&] {
 			top = Copy(from, "top", into);
 			locked = Copy(from, "locked", into);

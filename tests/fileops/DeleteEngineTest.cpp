@@ -124,7 +124,7 @@ TEST_F(DeleteEngine, EachEntryTellsWhatHappenedToIt)
 	ASSERT_EQ(chmod(fDir.Path("mixed").c_str(), 0777), 0);
 	ASSERT_EQ(chmod(fDir.Path("tree").c_str(), 0777), 0);
 	ASSERT_EQ(chmod(fDir.Path("mixed/mine").c_str(), 0777), 0);
-	ASSERT_EQ(chmod(fDir.Path("mixed/locked").c_str(), 0755), 0);
+	ASSERT_EQ(chmod(fDir.Path("mixed/locked").c_str(), 0555), 0);   // the owner's too
 	struct Case {
 		const char* name;
 		bool answer;
@@ -139,7 +139,7 @@ TEST_F(DeleteEngine, EachEntryTellsWhatHappenedToIt)
 	};
 	std::string trace;
 	std::vector<std::string> told;
-	if (!AsOtherUser([&] {
+	if (!AsOrdinaryUser([&] {
 			trace = TraceOf([&] {
 				for (const Case& c : cases)
 					told.push_back(Told(Delete(fDir.Path(), c.name, true, c.answer)));

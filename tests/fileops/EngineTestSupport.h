@@ -232,7 +232,9 @@ inline std::vector<std::string> Tree(const std::string& top)
 {
 	std::vector<std::string> names;
 	std::error_code ec;
-	for (auto it = std::filesystem::recursive_directory_iterator(top, ec);
+	// A directory this process may not read is listed, not what is in it.
+	for (auto it = std::filesystem::recursive_directory_iterator(top,
+			 std::filesystem::directory_options::skip_permission_denied, ec);
 		 it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
 		names.push_back(it->path().lexically_relative(top).string());
 	std::sort(names.begin(), names.end());
