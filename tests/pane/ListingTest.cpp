@@ -517,24 +517,30 @@ TEST_F(PaneListing, ParentFromARemovedDirectoryGoesToTheNearestAncestorLeft)
 	}
 }
 
+// The list is in no window here: the selection is made and read with the
+// pane's looper locked, so that no notice it handles (a late one of the
+// directory it left) changes the list meanwhile.
 TEST_F(PaneListing, SelectAllLeavesTheParentRowOut)
 {
 	Show(fDir.Path());
+	ASSERT_TRUE(fPane->Lock());
 	fPane->SelectAll();
 	EXPECT_EQ(fPane->fileList->CurrentSelection(0), -1);
+	fPane->Unlock();
 
-	// Made where the pane does not look: no creation rows join the list
-	// while this thread selects without a window's lock.
+	// Made where the pane does not look: no creation rows join the list.
 	TempDir other;
 	other.Write("x");
 	other.Write("y");
 	Show(other.Path());
+	ASSERT_TRUE(fPane->Lock());
 	fPane->SelectAll();
 	EXPECT_EQ(fPane->fileList->CurrentSelection(0), 1);
 	EXPECT_EQ(fPane->fileList->CurrentSelection(1), 2);
 	EXPECT_EQ(fPane->fileList->CurrentSelection(2), -1);
 	fPane->DeSelectAll();
 	EXPECT_EQ(fPane->fileList->CurrentSelection(0), -1);
+	fPane->Unlock();
 }
 
 TEST_F(PaneListing, TheVolumeTableEndsWithAVolumeThatIsNotPersistent)
