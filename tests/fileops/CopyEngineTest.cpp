@@ -560,11 +560,17 @@ TEST_F(CopyFaults, SparseFilesKeepTheirHoles)
 			ASSERT_EQ(ftruncate(fd, c.size), 0);   // a hole at the end too
 			close(fd);
 		}
-		if (c.volume != nullptr && !MountSmallVolume(c.volume))
-			GTEST_SKIP() << "cannot mount a small tmpfs";
+		std::optional<kit_test::PrivateVolume> volume;
+		std::string target = into;
+		if (c.volume != nullptr) {
+			volume.emplace(into, "tmpfs", c.volume);
+			if (!volume->IsMounted())
+				GTEST_SKIP() << volume->Error();
+			target = volume->Path();
+		}
 		RecordingProgress progress;
-		EXPECT_EQ(Told(Copy(&progress, from, "sparse", into)), "done");
-		std::string copy = into + "/sparse";
+		EXPECT_EQ(Told(Copy(&progress, from, "sparse", target)), "done");
+		std::string copy = target + "/sparse";
 		struct stat st = Stat(copy);
 		EXPECT_EQ(st.st_size, c.size);
 		EXPECT_LT((off_t)st.st_blocks * 512, (off_t)4 << 20);
@@ -584,7 +590,6 @@ TEST_F(CopyFaults, SparseFilesKeepTheirHoles)
 		}
 		EXPECT_EQ(counted, (double)c.size);
 		unlink(copy.c_str());
-		Unmount();
 	}
 }
 
