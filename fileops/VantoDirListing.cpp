@@ -15,18 +15,27 @@ VantoDirListing::VantoDirListing() : fBlock(0), fPos(0)
 
 status_t VantoDirListing::Read(int fd)
 {
+	if (lseek(fd, 0, SEEK_SET) < 0) {
+		fBlocks.clear();
+		fBlock = 0;
+		fPos = 0;
+		return status_from_errno();
+	}
+	return Read([fd](char* buffer, size_t size) { return getdents64(fd, buffer, size); });
+}
+
+status_t VantoDirListing::Read(const std::function<ssize_t(char* buffer, size_t size)>& next)
+{
 	fBlocks.clear();
 	fNodes.clear();
 	fNames.clear();
 	fByName = false;
 	fBlock = 0;
 	fPos = 0;
-	if (lseek(fd, 0, SEEK_SET) < 0)
-		return status_from_errno();
 	alignas(8) char buffer[32768];
 	std::string packed;
 	for (;;) {
-		ssize_t got = getdents64(fd, buffer, sizeof(buffer));
+		ssize_t got = next(buffer, sizeof(buffer));
 		if (got < 0) {
 			if (errno == EINTR)
 				continue;

@@ -4,6 +4,7 @@
 // block (type byte, name, NUL), no more than the listing needs.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -20,6 +21,9 @@ public:
 
 	// Reads the directory open (for reading) at fd from its start.
 	status_t Read(int fd);
+	// The same from the buffers next gives, as getdents64 fills them: the
+	// bytes read, 0 at the end, or -1 with errno set.
+	status_t Read(const std::function<ssize_t(char* buffer, size_t size)>& next);
 	// The next name and its type (a DT_ value; DT_UNKNOWN where the file
 	// system gives none); false after the last.
 	bool Next(const char** name, unsigned char* type);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <unordered_set>
 #include <vector>
@@ -30,7 +31,16 @@ namespace {
 struct WindowList {
 	std::mutex lock;
 	std::vector<BLooper*> windows;
+	// Windows that left the list while their thread still ran (a window
+	// quits and leaves first, then its thread deletes it).
+	std::vector<std::shared_ptr<LooperCore>> leaving;
 };
+
+bool thread_finished(LooperCore& core)
+{
+	std::lock_guard<std::mutex> guard(core.queueMutex);
+	return core.finished;
+}
 
 WindowList& window_list()
 {
@@ -139,15 +149,29 @@ BApplication::BApplication(const char* signature, status_t* error)
 		*error = fInit;
 }
 
-// Windows still open are quit without being asked; then the kit's own
-// threads (the display's) stop, so that main returns with none of them
-// still calling into the libraries exit() takes down.
+// Windows still open are quit without being asked, and the threads of all
+// that left are waited for, also of one on its way out by itself (the window
+// that closed and asked the application to quit), so that exit() cuts off
+// none in its destructor; then the kit's own threads (the display's) stop,
+// so that main returns with none of them still calling into the libraries
+// exit() takes down.
 BApplication::~BApplication()
 {
 	each_window_locked(this, [](BLooper* window) {
 		window->Quit();
 		return true;
 	});
+	std::vector<std::shared_ptr<LooperCore>> leaving;
+	{
+		WindowList& list = window_list();
+		std::lock_guard<std::mutex> guard(list.lock);
+		leaving.swap(list.leaving);
+	}
+	thread_id self = find_thread(nullptr);
+	for (const std::shared_ptr<LooperCore>& core : leaving) {
+		if (core->thread.load() != self)
+			core->WaitFinished();
+	}
 	if (be_app == this) {
 		LooperRegistry::Get().SetApplication(nullptr);
 		be_app = nullptr;
@@ -293,8 +317,16 @@ void BApplication::RegisterWindow(BLooper* window)
 
 void BApplication::UnregisterWindow(BLooper* window)
 {
+	std::shared_ptr<LooperCore> core = LooperRegistry::Get().CoreFor(window);
 	WindowList& list = window_list();
 	std::lock_guard<std::mutex> guard(list.lock);
 	list.windows.erase(std::remove(list.windows.begin(), list.windows.end(), window),
 		list.windows.end());
+	// Those done by now need no waiting: the list stays as short as the
+	// windows quitting at once.
+	auto done = [](const std::shared_ptr<LooperCore>& c) { return thread_finished(*c); };
+	list.leaving.erase(std::remove_if(list.leaving.begin(), list.leaving.end(), done),
+		list.leaving.end());
+	if (core && core->thread.load() >= 0)
+		list.leaving.push_back(core);
 }

@@ -54,6 +54,7 @@ namespace {
 // behind, loses its notices for one overflow notice, sent when it has room
 // again: re-reading is then cheaper than catching up.
 const bigtime_t kBlockedLimit = 1000000;
+std::atomic<bigtime_t> sBlockedLimit{kBlockedLimit};   // tests may lift it
 const size_t kMaxPending = 16384;
 // A backlog that removal notices keep joining while the target's queue is
 // full is given up far sooner: the listing after the loss reads what is
@@ -606,7 +607,7 @@ void Monitor::Flush()
 				bigtime_t now = system_time();
 				if (o.blockedSince == 0)
 					o.blockedSince = now;
-				if (now - o.blockedSince > kBlockedLimit || removals_behind(o.pending)) {
+				if (now - o.blockedSince > sBlockedLimit.load() || removals_behind(o.pending)) {
 					o.pending.clear();
 					o.lost = true;
 				}
@@ -832,6 +833,11 @@ void node_monitor_suspend(bool suspended)
 bool node_monitor_idle()
 {
 	return Monitor::Get().Idle();
+}
+
+void node_monitor_set_blocked_limit(bigtime_t limit)
+{
+	sBlockedLimit = limit < 0 ? kBlockedLimit : limit;
 }
 
 void node_monitor_hold_searches(bool held)

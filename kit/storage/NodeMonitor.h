@@ -86,6 +86,10 @@ namespace kit_private {
 // For tests: while suspended, the monitor reads no events, so that the
 // kernel's queue fills up as it would behind a busy system.
 void node_monitor_suspend(bool suspended);
+// For tests: how long a target's queue may stay full before its notices are
+// given up for an overflow notice (B_INFINITE_TIMEOUT: only how many wait
+// decides; a negative limit: the usual 1 s).
+void node_monitor_set_blocked_limit(bigtime_t limit);
 // For tests: true when every notice made so far has been delivered (or
 // given up for an overflow notice that has been delivered).
 bool node_monitor_idle();

@@ -54,6 +54,11 @@ status_t SavePNG(const std::vector<uint32>& pixels, int32 width, int32 height, c
 	return status == CAIRO_STATUS_SUCCESS ? B_OK : B_ERROR;
 }
 
+// A one-byte key's text, with room for the longest character RawChar may
+// read (GCC 12 at -O2 warns of reads past a two-byte array on paths that
+// cannot run).
+constexpr size_t kKeyTextSize = 5;
+
 // The code point of the first character, lower case for ASCII letters.
 int32 RawChar(const char* bytes)
 {
@@ -343,7 +348,7 @@ void KeyUp(const char* bytes, uint32 modifiers, int32 key)
 
 void Key(char code, uint32 modifiers, int32 functionKey)
 {
-	char bytes[2] = {code, 0};
+	char bytes[kKeyTextSize] = {code};
 	int32 key = code == B_FUNCTION_KEY ? functionKey : (uint8)code;
 	KeyDown(bytes, modifiers, key);
 	KeyUp(bytes, modifiers, key);
@@ -365,7 +370,7 @@ void TypeText(const char* text)
 
 void Shortcut(char key, uint32 modifiers)
 {
-	char bytes[2] = {key, 0};
+	char bytes[kKeyTextSize] = {key};
 	KeyDown(bytes, modifiers);
 	KeyUp(bytes, modifiers);
 }

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -221,11 +222,12 @@ TEST(TraceLines, APipeNobodyReadsHoldsUpNoWindow)
 	close(ends[1]);
 	ASSERT_EQ(start_trace_output(2 * 1024), B_OK);
 
-	bool listed = false, answered = false;
+	bool started = false, listed = false, answered = false;
+	TempDir dir;   // removed after the reading: no notices of that meanwhile
 	{
-		TempDir dir;
 		vanto_test::VantoHarness vanto(dir.Path().c_str(), dir.Path().c_str());
-		if (vanto.Started()) {
+		started = vanto.Started();
+		if (started) {
 			for (int i = 0; i < kFiles; i++)
 				dir.Write("unread-" + std::to_string(i));
 			// Each row costs tens of milliseconds under the thread sanitizer.
@@ -234,27 +236,40 @@ TEST(TraceLines, APipeNobodyReadsHoldsUpNoWindow)
 			}, 3 * kWaitTimeout);
 			answered = kit_test::WaitForIdle();
 		}
-		// The pipe is read only from here on, so that the tracing can end.
-		std::string all;
-		std::thread reader([&] {
-			all = ReadUntil(ends[0], [](const std::string&) { return false; });
-		});
-		stop_trace_output();
-		fflush(stdout);
-		dup2(saved, STDOUT_FILENO);   // the pipe's last write end goes
-		close(saved);
-		reader.join();
-		close(ends[0]);
-
-		ASSERT_TRUE(vanto.Started());
-		EXPECT_TRUE(listed);
-		EXPECT_TRUE(answered);
-		size_t note = all.find(" trace lines dropped, the output did not keep up\n");
-		ASSERT_NE(note, std::string::npos) << all.substr(0, 2000);
-		EXPECT_EQ(all.find(" trace lines dropped", note + 1), std::string::npos);
-		size_t lineStart = all.rfind('\n', note) + 1;
-		EXPECT_GT(std::stoll(all.substr(lineStart + strlen("Vanto: "))), 0);
-		EXPECT_LT(all.size(), (size_t)kFiles * 2 * strlen("AddEntry: unread-0000\n"));
-		EXPECT_EQ(all.back(), '\n');
 	}
+	// The pipe is read only once the application has quit (quitting is not
+	// held up either). Lines still on their way to the tracing's buffer may
+	// outrun this reader once more on a loaded machine, and be dropped and
+	// told of a second time.
+	std::string all;
+	std::thread reader([&] { all = ReadUntil(ends[0], [](const std::string&) { return false; }); });
+	stop_trace_output();
+	fflush(stdout);
+	dup2(saved, STDOUT_FILENO);   // the pipe's last write end goes
+	close(saved);
+	reader.join();
+	close(ends[0]);
+
+	ASSERT_TRUE(started);
+	EXPECT_TRUE(listed);
+	EXPECT_TRUE(answered);
+	// Each time lines are dropped one line says how many: never a note
+	// without lines dropped, never two notes in a row.
+	const std::string kNote = " trace lines dropped, the output did not keep up";
+	int notes = 0;
+	bool lastWasNote = false;
+	std::istringstream lines(all);
+	for (std::string line; std::getline(lines, line);) {
+		bool isNote = line.rfind("Vanto: ", 0) == 0 && line.size() > kNote.size()
+			&& line.compare(line.size() - kNote.size(), kNote.size(), kNote) == 0;
+		if (isNote) {
+			notes++;
+			EXPECT_GT(std::stoll(line.substr(strlen("Vanto: "))), 0) << line;
+			EXPECT_FALSE(lastWasNote) << line;
+		}
+		lastWasNote = isNote;
+	}
+	EXPECT_GE(notes, 1) << all.substr(0, 2000);
+	EXPECT_LT(all.size(), (size_t)kFiles * 2 * strlen("AddEntry: unread-0000\n"));
+	EXPECT_EQ(all.back(), '\n');
 }

@@ -5,7 +5,6 @@
 
 #include <errno.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/sysmacros.h>
@@ -16,12 +15,14 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <tuple>
 
 #include <TypeConstants.h>
 
 #include "EngineTestSupport.h"
 #include "MemoryFuse.h"
+#include "TestVolume.h"
 
 using namespace engine_test;
 
@@ -40,9 +41,13 @@ protected:
 };
 
 // A file carries its bytes, attributes with their types, owner, group,
-// permission bits (set-user-ID too, as root may) and times to the nanosecond.
+// permission bits (set-user-ID too) and times to the nanosecond. Only root
+// gives a file away: anyone else copies a file of its own.
 TEST_F(CopyEngine, AFileCarriesItsDataAttributesOwnerModeAndTimes)
 {
+	bool root = geteuid() == 0;
+	uid_t owner = root ? 1234 : geteuid();
+	gid_t group = root ? 5678 : getegid();
 	// An empty file ends the data loop another way.
 	for (size_t size : {200000, 0}) {
 		SCOPED_TRACE(size);
@@ -57,7 +62,7 @@ TEST_F(CopyEngine, AFileCarriesItsDataAttributesOwnerModeAndTimes)
 			std::string raw = Random(3000, 7);
 			ASSERT_EQ(node.WriteAttr("raw", B_RAW_TYPE, 0, raw.data(), raw.size()), 3000);
 		}
-		ASSERT_EQ(chown(path.c_str(), 1234, 5678), 0);
+		ASSERT_EQ(chown(path.c_str(), owner, group), 0);
 		ASSERT_EQ(chmod(path.c_str(), 04751), 0);
 		struct timespec times[2] = {{1000000000, 123456789}, {1200000000, 987654321}};
 		ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
@@ -70,8 +75,8 @@ TEST_F(CopyEngine, AFileCarriesItsDataAttributesOwnerModeAndTimes)
 		EXPECT_EQ(Slurp(copy), data);
 		EXPECT_EQ(Attributes(copy), Attributes(path));
 		EXPECT_EQ(Attributes(copy).size(), 3u);
-		EXPECT_EQ(st.st_uid, 1234u);
-		EXPECT_EQ(st.st_gid, 5678u);
+		EXPECT_EQ(st.st_uid, owner);
+		EXPECT_EQ(st.st_gid, group);
 		EXPECT_EQ(st.st_mode & 07777, 04751u);
 		EXPECT_EQ(st.st_atim.tv_sec, 1000000000);
 		EXPECT_EQ(st.st_atim.tv_nsec, 123456789);
@@ -404,22 +409,7 @@ TEST_F(CopyEngine, AThousandLevelsCopyWithFewDescriptors)
 
 // A copy that runs out of room or hits the file-size limit leaves no
 // partial file; the next entry of the batch is still copied.
-class CopyFaults : public CopyEngine {
-protected:
-	void TearDown() override { Unmount(); }
-	bool MountSmallVolume(const char* options)
-	{
-		fMounted = mount("tmpfs", into.c_str(), "tmpfs", 0, options) == 0;
-		return fMounted;
-	}
-	void Unmount()
-	{
-		if (fMounted)
-			umount2(into.c_str(), MNT_DETACH);
-		fMounted = false;
-	}
-	bool fMounted = false;
-};
+class CopyFaults : public CopyEngine {};
 
 // From the disk the data goes through the read-and-write loop (the kernel
 // does not copy across volumes); from the full volume itself it goes
@@ -436,10 +426,13 @@ TEST_F(CopyFaults, AFullDiskLeavesNoPartialCopy)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
-		if (!MountSmallVolume(c.options))
-			GTEST_SKIP() << "cannot mount a small tmpfs";
-		std::string source = fDir.MakeDir(c.sourceOnVolume ? "into/source" : "from/source");
-		std::string target = fDir.MakeDir("into/target");
+		kit_test::PrivateVolume volume(into, "tmpfs", c.options);
+		if (!volume.IsMounted())
+			GTEST_SKIP() << volume.Error();
+		std::string source = c.sourceOnVolume ? volume.Path("source") : fDir.MakeDir("from/source");
+		std::string target = volume.Path("target");
+		std::filesystem::create_directories(source);
+		std::filesystem::create_directories(target);
 		std::ofstream(source + "/big", std::ios::binary) << Random(4 << 20);
 		std::filesystem::create_directories(source + "/tree");
 		std::string inTree = source + "/tree/big";
@@ -453,7 +446,6 @@ TEST_F(CopyFaults, AFullDiskLeavesNoPartialCopy)
 		Copy(source, "small", target);
 		EXPECT_EQ(Tree(target), (std::vector<std::string>{"small", "tree"}));
 		EXPECT_EQ(Slurp(target + "/small"), "small");
-		Unmount();
 	}
 }
 
@@ -485,10 +477,16 @@ TEST_F(CopyFaults, EachEntryTellsWhatHappenedToIt)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(std::string(c.name) + " " + (c.volume ? c.volume : "disk"));
-		if (c.volume != nullptr && !MountSmallVolume(c.volume))
-			GTEST_SKIP() << "cannot mount a small tmpfs";
+		std::optional<kit_test::PrivateVolume> volume;
+		std::string target = into;
+		if (c.volume != nullptr) {
+			volume.emplace(into, "tmpfs", c.volume);
+			if (!volume->IsMounted())
+				GTEST_SKIP() << volume->Error();
+			target = volume->Path();
+		}
 		VantoOutcome outcome;
-		std::string trace = TraceOf([&] { outcome = Copy(from, c.name, into); });
+		std::string trace = TraceOf([&] { outcome = Copy(from, c.name, target); });
 		EXPECT_EQ(Told(outcome), c.told);
 		if (c.traced != nullptr) {
 			EXPECT_NE(trace.find(c.traced), std::string::npos) << trace;
@@ -496,11 +494,10 @@ TEST_F(CopyFaults, EachEntryTellsWhatHappenedToIt)
 		if (c.volume != nullptr) {
 			if (strcmp(c.name, "tree") == 0 && strcmp(c.volume, "ro") != 0) {
 				// What fit came over whole; nothing of the file that did not.
-				EXPECT_EQ(Slurp(into + "/tree/a"), "a");
-				EXPECT_EQ(Slurp(into + "/tree/z"), "z");
-				EXPECT_FALSE(Exists(into + "/tree/sub/big"));
+				EXPECT_EQ(Slurp(target + "/tree/a"), "a");
+				EXPECT_EQ(Slurp(target + "/tree/z"), "z");
+				EXPECT_FALSE(Exists(target + "/tree/sub/big"));
 			}
-			Unmount();
 		}
 	}
 }
@@ -514,13 +511,14 @@ TEST_F(CopyEngine, UnreadableEntriesFailTheirTree)
 	fDir.Write("from/top/secret", "secret");
 	fDir.Write("from/locked/inner", "inner");
 	fDir.Write("from/fine/file", "file");
-	ASSERT_EQ(chmod(fDir.Path("from/top/secret").c_str(), 0600), 0);
+	// Modes that bar the owner too: the same run by root or not.
+	ASSERT_EQ(chmod(fDir.Path("from/top/secret").c_str(), 0200), 0);
 	ASSERT_EQ(chmod(fDir.Path("from/locked").c_str(), 0311), 0);
 	ASSERT_EQ(chmod(fDir.Path().c_str(), 0755), 0);
 	ASSERT_EQ(chmod(into.c_str(), 0777), 0);
 	VantoOutcome top, locked, fine;
 	std::string trace;
-	bool other = AsOtherUser([&] {
+	bool other = AsOrdinaryUser([&] {
 		trace = TraceOf([&] {
 			top = Copy(from, "top", into);
 			locked = Copy(from, "locked", into);
@@ -562,11 +560,17 @@ TEST_F(CopyFaults, SparseFilesKeepTheirHoles)
 			ASSERT_EQ(ftruncate(fd, c.size), 0);   // a hole at the end too
 			close(fd);
 		}
-		if (c.volume != nullptr && !MountSmallVolume(c.volume))
-			GTEST_SKIP() << "cannot mount a small tmpfs";
+		std::optional<kit_test::PrivateVolume> volume;
+		std::string target = into;
+		if (c.volume != nullptr) {
+			volume.emplace(into, "tmpfs", c.volume);
+			if (!volume->IsMounted())
+				GTEST_SKIP() << volume->Error();
+			target = volume->Path();
+		}
 		RecordingProgress progress;
-		EXPECT_EQ(Told(Copy(&progress, from, "sparse", into)), "done");
-		std::string copy = into + "/sparse";
+		EXPECT_EQ(Told(Copy(&progress, from, "sparse", target)), "done");
+		std::string copy = target + "/sparse";
 		struct stat st = Stat(copy);
 		EXPECT_EQ(st.st_size, c.size);
 		EXPECT_LT((off_t)st.st_blocks * 512, (off_t)4 << 20);
@@ -586,7 +590,6 @@ TEST_F(CopyFaults, SparseFilesKeepTheirHoles)
 		}
 		EXPECT_EQ(counted, (double)c.size);
 		unlink(copy.c_str());
-		Unmount();
 	}
 }
 
@@ -813,28 +816,58 @@ TEST_F(CopyFaults, AReadErrorLeavesNoPartialCopy)
 }
 
 // Copying as an ordinary user: what it cannot read is left out, an
-// unreadable directory comes over empty, the rest comes over; the owner
-// cannot be given away, so the set-user-ID and set-group-ID bits stay
-// behind.
+// unreadable directory comes over empty, the rest comes over. The modes bar
+// the owner too, so that the test means the same run by root or not.
 TEST_F(CopyEngine, AnOrdinaryUserCopiesWhatItMayRead)
 {
 	fDir.Write("from/top/secret", "secret");
 	fDir.Write("from/top/open", "open");
 	fDir.Write("from/top/locked/inner", "inner");
-	fDir.Write("from/top/setid", "setid");
-	ASSERT_EQ(chmod(fDir.Path("from/top/secret").c_str(), 0600), 0);
-	ASSERT_EQ(chmod(fDir.Path("from/top/locked").c_str(), 0711), 0);
-	ASSERT_EQ(chmod(fDir.Path("from/top/setid").c_str(), 06755), 0);
+	ASSERT_EQ(chmod(fDir.Path("from/top/secret").c_str(), 0200), 0);
+	ASSERT_EQ(chmod(fDir.Path("from/top/locked").c_str(), 0311), 0);
 	ASSERT_EQ(chmod(fDir.Path().c_str(), 0755), 0);
 	ASSERT_EQ(chmod(into.c_str(), 0777), 0);
-	bool other = AsOtherUser([&] { Copy(from, "top", into); });
-	if (!other)
+	if (!AsOrdinaryUser([&] { Copy(from, "top", into); }))
 		GTEST_SKIP() << "cannot take another file-system user id";
-	EXPECT_EQ(Tree(into), (std::vector<std::string>{"top", "top/locked", "top/open", "top/setid"}));
+	chmod((into + "/top/locked").c_str(), 0755);   // for Tree, not root's either
+	EXPECT_EQ(Tree(into), (std::vector<std::string>{"top", "top/locked", "top/open"}));
 	EXPECT_EQ(Slurp(into + "/top/open"), "open");
-	struct stat st = Stat(into + "/top/setid");
-	EXPECT_EQ(st.st_uid, 65534u);
-	EXPECT_EQ(st.st_mode & 07777, 0755u);
+}
+
+// Another user's set-user-ID and set-group-ID file: the copy is the
+// copier's, who cannot give it away, so those bits stay behind. Root makes
+// one; anyone else finds one of the system's.
+TEST_F(CopyEngine, ACopyOfAnotherUsersSetIdFileLeavesTheBitsBehind)
+{
+	std::string directory = from, name = "setid";
+	if (geteuid() == 0) {
+		fDir.Write("from/setid", "setid");
+		ASSERT_EQ(chmod(fDir.Path("from/setid").c_str(), 06755), 0);
+		ASSERT_EQ(chmod(fDir.Path().c_str(), 0755), 0);
+		ASSERT_EQ(chmod(into.c_str(), 0777), 0);
+	} else {
+		directory.clear();
+		for (const char* path : {"/usr/bin/passwd", "/usr/bin/su", "/bin/su", "/usr/bin/mount"}) {
+			struct stat st;
+			if (stat(path, &st) == 0 && (st.st_mode & S_ISUID) != 0 && st.st_uid != geteuid()
+				&& access(path, R_OK) == 0) {
+				std::string p = path;
+				directory = p.substr(0, p.rfind('/'));
+				name = p.substr(p.rfind('/') + 1);
+				break;
+			}
+		}
+		if (directory.empty())
+			GTEST_SKIP() << "no readable set-user-ID file of another user here";
+	}
+	struct stat source = Stat(directory + "/" + name);
+	if (!AsOrdinaryUser([&] { Copy(directory, name, into); }))
+		GTEST_SKIP() << "cannot take another file-system user id";
+	struct stat st = Stat(into + "/" + name);
+	EXPECT_NE(st.st_uid, source.st_uid);
+	EXPECT_EQ(st.st_mode & 07000, 0u);
+	EXPECT_EQ(st.st_mode & 0777, source.st_mode & 0777);
+	EXPECT_EQ(Slurp(into + "/" + name), Slurp(directory + "/" + name));
 }
 
 // While the copy runs, a thread keeps swapping an entry of the tree (a

@@ -90,7 +90,8 @@ TEST_F(DeleteEngine, SpecialFilesStay)
 	EXPECT_EQ(Tree(fDir.Path()), left);
 }
 
-// As an ordinary user: what it may not remove stays, the rest goes.
+// As an ordinary user: what it may not remove stays, the rest goes. The
+// modes bar the owner too, so that the test means the same run by root or not.
 TEST_F(DeleteEngine, AnOrdinaryUserRemovesWhatItMay)
 {
 	fDir.Write("tree/mine/a", "a");
@@ -99,10 +100,11 @@ TEST_F(DeleteEngine, AnOrdinaryUserRemovesWhatItMay)
 	ASSERT_EQ(chmod(fDir.Path().c_str(), 0755), 0);
 	ASSERT_EQ(chmod(fDir.Path("tree").c_str(), 0777), 0);
 	ASSERT_EQ(chmod(fDir.Path("tree/mine").c_str(), 0777), 0);
-	ASSERT_EQ(chmod(fDir.Path("tree/locked").c_str(), 0755), 0);
+	ASSERT_EQ(chmod(fDir.Path("tree/locked").c_str(), 0555), 0);
 	ASSERT_EQ(chmod(fDir.Path("tree/unreadable").c_str(), 0333), 0);
-	if (!AsOtherUser([&] { Delete(fDir.Path(), "tree"); }))
+	if (!AsOrdinaryUser([&] { Delete(fDir.Path(), "tree"); }))
 		GTEST_SKIP() << "cannot take another file-system user id";
+	ASSERT_EQ(chmod(fDir.Path("tree/unreadable").c_str(), 0755), 0);   // for Tree, not root's either
 	EXPECT_EQ(Tree(fDir.Path()), (std::vector<std::string>{"tree", "tree/locked",
 									 "tree/locked/b", "tree/unreadable", "tree/unreadable/c"}));
 }
@@ -122,7 +124,7 @@ TEST_F(DeleteEngine, EachEntryTellsWhatHappenedToIt)
 	ASSERT_EQ(chmod(fDir.Path("mixed").c_str(), 0777), 0);
 	ASSERT_EQ(chmod(fDir.Path("tree").c_str(), 0777), 0);
 	ASSERT_EQ(chmod(fDir.Path("mixed/mine").c_str(), 0777), 0);
-	ASSERT_EQ(chmod(fDir.Path("mixed/locked").c_str(), 0755), 0);
+	ASSERT_EQ(chmod(fDir.Path("mixed/locked").c_str(), 0555), 0);   // the owner's too
 	struct Case {
 		const char* name;
 		bool answer;
@@ -137,7 +139,7 @@ TEST_F(DeleteEngine, EachEntryTellsWhatHappenedToIt)
 	};
 	std::string trace;
 	std::vector<std::string> told;
-	if (!AsOtherUser([&] {
+	if (!AsOrdinaryUser([&] {
 			trace = TraceOf([&] {
 				for (const Case& c : cases)
 					told.push_back(Told(Delete(fDir.Path(), c.name, true, c.answer)));

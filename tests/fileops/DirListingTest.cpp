@@ -2,15 +2,18 @@
 // another program removes entries as it is read.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "DirentBuffer.h"
 #include "TempDir.h"
 #include "VantoDirListing.h"
 
@@ -81,6 +84,39 @@ TEST(DirListing, RemovalsDuringTheReadNeverNameAnEntryTwice)
 			std::set<std::string> unique(names.begin(), names.end());
 			ASSERT_EQ(unique.size(), names.size());
 		}
+	}
+}
+
+// The same fed reads made up to repeat entries as such a kernel does,
+// whether or not the kernel the tests run on does.
+TEST(DirListing, RepeatedEntriesOfMadeUpReadsAreNamedOnce)
+{
+	for (const RepeatingReads& c : RepeatingReadCases()) {
+		SCOPED_TRACE(c.what);
+		size_t next = 0;
+		VantoDirListing listing;
+		ASSERT_EQ(listing.Read([&](char* buffer, size_t size) -> ssize_t {
+			if (next == c.reads.size())
+				return 0;
+			std::vector<char> read = DirentBuffer(c.reads[next++]);
+			if (read.size() > size) {
+				errno = EINVAL;   // as getdents64 for a buffer too small
+				return -1;
+			}
+			memcpy(buffer, read.data(), read.size());
+			return (ssize_t)read.size();
+		}), B_OK);
+		std::vector<std::string> expected;
+		for (const std::vector<std::string>& names : c.yielded)
+			expected.insert(expected.end(), names.begin(), names.end());
+		std::vector<std::string> names;
+		const char* name;
+		unsigned char type;
+		while (listing.Next(&name, &type)) {
+			names.push_back(name);
+			EXPECT_EQ(type, DT_REG);
+		}
+		EXPECT_EQ(names, expected);
 	}
 }
 

@@ -206,19 +206,24 @@ inline std::map<std::string, std::pair<type_code, std::string>> Attributes(const
 	return attributes;
 }
 
-// Runs fn on a thread whose file-system identity is an ordinary user (root
-// ignores permissions). False when that identity cannot be taken.
-inline bool AsOtherUser(const std::function<void()>& fn, uid_t user = 65534)
+// Runs fn on a thread as an ordinary user: when root, with the file-system
+// identity of user (which drops the override capabilities for that thread
+// only); else as this process is. False when root cannot take that identity.
+inline bool AsOrdinaryUser(const std::function<void()>& fn, uid_t user = 65534)
 {
-	bool other = false;
+	bool ordinary = false;
 	std::thread([&] {
-		setfsuid(user);
-		setfsgid(user);
-		other = (uid_t)setfsuid((uid_t)-1) == user;
-		if (other)
+		if (geteuid() == 0) {
+			setfsuid(user);
+			setfsgid(user);
+			ordinary = (uid_t)setfsuid((uid_t)-1) == user;
+		} else {
+			ordinary = true;
+		}
+		if (ordinary)
 			fn();
 	}).join();
-	return other;
+	return ordinary;
 }
 
 // The names in a directory tree, relative to its top, sorted: what a copy
@@ -227,9 +232,11 @@ inline std::vector<std::string> Tree(const std::string& top)
 {
 	std::vector<std::string> names;
 	std::error_code ec;
-	for (auto it = std::filesystem::recursive_directory_iterator(top, ec);
+	// A directory this process may not read is listed, not what is in it.
+	for (auto it = std::filesystem::recursive_directory_iterator(top,
+			 std::filesystem::directory_options::skip_permission_denied, ec);
 		 it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-		names.push_back(std::filesystem::relative(it->path(), top).string());
+		names.push_back(it->path().lexically_relative(top).string());
 	std::sort(names.begin(), names.end());
 	return names;
 }

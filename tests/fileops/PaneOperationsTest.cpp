@@ -4,7 +4,6 @@
 // that takes no attributes.
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 #include <sys/xattr.h>
 
 #include <filesystem>
@@ -17,6 +16,7 @@
 
 #include "EngineTestSupport.h"
 #include "Rorivav.h"
+#include "TestVolume.h"
 
 using namespace engine_test;
 
@@ -32,20 +32,10 @@ protected:
 	}
 	void TearDown() override
 	{
-		if (!fMounted.empty())
-			umount2(fMounted.c_str(), MNT_DETACH);
 		if (fPane->Lock())
 			fPane->Quit();
 		delete (BView*)fContainer;
 	}
-	bool Mount(const std::string& path, const char* type, const char* options)
-	{
-		if (mount(type, path.c_str(), type, 0, options) != 0)
-			return false;
-		fMounted = path;
-		return true;
-	}
-
 	static entry_ref RefOf(const std::string& path)
 	{
 		entry_ref ref;
@@ -56,7 +46,6 @@ protected:
 	Rorivav* fPane = nullptr;
 	BetterScrollView* fContainer = nullptr;
 	TempDir fDir;
-	std::string fMounted;
 };
 
 // A move keeps the name, never replaces what is there, moves a link as the
@@ -79,9 +68,10 @@ TEST_F(PaneOperations, AMoveNeverReplacesAndNeverLeavesItsVolume)
 	EXPECT_TRUE(S_ISLNK(Stat(fDir.Path("into/link")).st_mode));
 	EXPECT_TRUE(Exists(fDir.Path("target/inside")));
 
-	std::string other = fDir.MakeDir("other");
-	if (!Mount(other, "tmpfs", "size=1m"))
-		GTEST_SKIP() << "cannot mount a tmpfs";
+	kit_test::PrivateVolume volume(fDir.MakeDir("other"), "tmpfs", "size=1m");
+	if (!volume.IsMounted())
+		GTEST_SKIP() << volume.Error();
+	std::string other = volume.Path();
 	BDirectory otherDir(other.c_str());
 	entry_ref ref = RefOf(fDir.Path("into/file"));
 	fPane->MoveEntry(&ref, &otherDir);
@@ -132,39 +122,44 @@ TEST_F(PaneOperations, AVolumeWithoutAttributesStillGetsDataAndMetadata)
 		{"destination", "into", "from", "into"},
 		{"source", "from", "from", "into"},
 	};
+	// Only root gives a file away; anyone else copies files of its own.
+	bool root = geteuid() == 0;
+	uid_t owner = root ? 1234 : geteuid();
+	gid_t group = root ? 5678 : getegid();
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
-		std::string mountPoint = fDir.Path(c.mounted);
-		if (!Mount(mountPoint, "ramfs", "mode=755"))
-			GTEST_SKIP() << "cannot mount a ramfs";
-		std::string probe = fDir.Write(c.mounted + "/probe", "");
+		kit_test::PrivateVolume volume(fDir.Path(c.mounted), "ramfs", "mode=755");
+		if (!volume.IsMounted())
+			GTEST_SKIP() << volume.Error();
+		auto on = [&](const std::string& dir) { return dir == c.mounted ? volume.Path() : fDir.Path(dir); };
+		std::string probe = on(c.mounted) + "/probe";
+		std::ofstream(probe) << "";
 		if (setxattr(probe.c_str(), "user.probe", "x", 1, 0) == 0)
 			GTEST_SKIP() << "this ramfs takes attributes";
 		unlink(probe.c_str());
 
-		std::string path = fDir.Write(c.from + "/file", Random(100000));
+		std::string path = on(c.from) + "/file";
+		std::ofstream(path, std::ios::binary) << Random(100000);
 		{
 			BNode node(path.c_str());
 			node.WriteAttr("note", B_STRING_TYPE, 0, "hello", 6);
 		}
-		ASSERT_EQ(chown(path.c_str(), 1234, 5678), 0);
+		ASSERT_EQ(chown(path.c_str(), owner, group), 0);
 		ASSERT_EQ(chmod(path.c_str(), 0640), 0);
 		struct timespec times[2] = {{1000000000, 0}, {1200000000, 0}};
 		ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 
-		std::string into = fDir.Path(c.into);
+		std::string into = on(c.into);
 		BDirectory intoDir(into.c_str());
 		entry_ref ref = RefOf(path);
 		fPane->CopyEntry(&ref, &intoDir, 1);
 		struct stat st = Stat(into + "/file");
-		EXPECT_EQ(st.st_uid, 1234u);
-		EXPECT_EQ(st.st_gid, 5678u);
+		EXPECT_EQ(st.st_uid, owner);
+		EXPECT_EQ(st.st_gid, group);
 		EXPECT_EQ(st.st_mode & 07777, 0640u);
 		EXPECT_EQ(st.st_mtim.tv_sec, 1200000000);
 		EXPECT_EQ(Slurp(into + "/file"), Slurp(path));
 
-		umount2(mountPoint.c_str(), MNT_DETACH);
-		fMounted.clear();
 		std::filesystem::remove_all(fDir.Path("from/file"));
 		std::filesystem::remove_all(fDir.Path("into/file"));
 	}

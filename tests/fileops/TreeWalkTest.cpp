@@ -70,7 +70,7 @@ TEST_F(TreeWalk, TellsEachDirectoryBeforeAndAfterItsEntries)
 	std::vector<std::string> told;
 	ASSERT_EQ(chmod(fDir.Path().c_str(), 0755), 0);
 	ASSERT_EQ(chmod(fDir.Path("top").c_str(), 0755), 0);
-	bool other = AsOtherUser([&] { told = Walk(fDir.Path(), "top", {"kept"}); });
+	bool other = AsOrdinaryUser([&] { told = Walk(fDir.Path(), "top", {"kept"}); });
 	if (!other)
 		GTEST_SKIP() << "cannot take another file-system user id";
 	// Within a directory the order is the file system's: compare by position.

@@ -14,7 +14,8 @@
 #   package-without-shlibdeps
 #                  on a system without dpkg-shlibdeps (no dpkg-dev), cpack
 #                  makes no package rather than one that names no libraries
-#                  (root and unshare: exits 77, skipped, without them)
+#                  (in a mount namespace of its own, and a user namespace
+#                  when not root: exits 77, skipped, where there are none)
 set -uo pipefail
 
 check=$1 source=$2 build=$3 iconpng=$4
@@ -160,15 +161,18 @@ package)
 package-without-shlibdeps)
 	shlibdeps=$(command -v dpkg-shlibdeps) || { echo "FAIL: dpkg-shlibdeps missing"; exit 1; }
 	bin=$(dirname "$(readlink -f "$shlibdeps")")
-	if [ "$(id -u)" -ne 0 ] || ! unshare -m --propagation private true 2>/dev/null; then
-		echo "skipped: hiding dpkg-shlibdeps needs root and unshare -m"
+	# Any user: one who is not root takes root's place in a user namespace.
+	ns=(unshare -m --propagation private)
+	[ "$(id -u)" -eq 0 ] || ns=(unshare -r -m --propagation private)
+	if ! "${ns[@]}" true 2>/dev/null; then
+		echo "skipped: hiding dpkg-shlibdeps needs a mount namespace (${ns[*]})"
 		exit 77
 	fi
 	# In a mount namespace of our own, the program folder holds links to
 	# every program but dpkg-shlibdeps, as on a system without dpkg-dev;
 	# cpack finds programs there whatever PATH says. cmake and cpack are
 	# copied in, as they look for their modules next to where they run.
-	unshare -m --propagation private bash -c '
+	"${ns[@]}" bash -c '
 		set -e
 		real=$1 bin=$2 work=$3 config=$4
 		mkdir "$real"

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -340,16 +341,30 @@ TEST_F(PaneListing, ATypedFileOrNothingLeavesThePaneWhereItWas)
 	EXPECT_EQ(Rows().size(), 2u);
 }
 
+// Root reads every directory, so root asks on a thread whose file-system
+// identity is an ordinary user's (setfsuid drops the override capabilities
+// for that thread only).
 TEST_F(PaneListing, AnUnreadableDirectoryLeavesThePaneWhereItWas)
 {
-	if (geteuid() == 0)
-		GTEST_SKIP() << "root reads every directory";
 	fDir.MakeDir("closed");
 	fDir.Write("closed/secret");
 	chmod(fDir.Path("closed").c_str(), 0);
+	chmod(fDir.Path().c_str(), 0755);
 	Show(fDir.Path());
 	int32 generation = fPane->Generation();
-	fPane->GetDirectory(RefOf(fDir.Path("closed")));
+	entry_ref closed = RefOf(fDir.Path("closed"));
+	bool ordinary = false;
+	std::thread([&] {
+		if (geteuid() == 0) {
+			setfsuid(65534);
+			setfsgid(65534);
+		}
+		ordinary = geteuid() != 0 || (int)setfsuid(-1) == 65534;
+		if (ordinary)
+			fPane->GetDirectory(closed);
+	}).join();
+	if (!ordinary)
+		GTEST_SKIP() << "cannot take another file-system user id";
 	EXPECT_EQ(fPane->Generation(), generation);
 	BPath shown(fPane->directory, nullptr);
 	EXPECT_STREQ(shown.Path(), fDir.Path().c_str());
@@ -502,24 +517,30 @@ TEST_F(PaneListing, ParentFromARemovedDirectoryGoesToTheNearestAncestorLeft)
 	}
 }
 
+// The list is in no window here: the selection is made and read with the
+// pane's looper locked, so that no notice it handles (a late one of the
+// directory it left) changes the list meanwhile.
 TEST_F(PaneListing, SelectAllLeavesTheParentRowOut)
 {
 	Show(fDir.Path());
+	ASSERT_TRUE(fPane->Lock());
 	fPane->SelectAll();
 	EXPECT_EQ(fPane->fileList->CurrentSelection(0), -1);
+	fPane->Unlock();
 
-	// Made where the pane does not look: no creation rows join the list
-	// while this thread selects without a window's lock.
+	// Made where the pane does not look: no creation rows join the list.
 	TempDir other;
 	other.Write("x");
 	other.Write("y");
 	Show(other.Path());
+	ASSERT_TRUE(fPane->Lock());
 	fPane->SelectAll();
 	EXPECT_EQ(fPane->fileList->CurrentSelection(0), 1);
 	EXPECT_EQ(fPane->fileList->CurrentSelection(1), 2);
 	EXPECT_EQ(fPane->fileList->CurrentSelection(2), -1);
 	fPane->DeSelectAll();
 	EXPECT_EQ(fPane->fileList->CurrentSelection(0), -1);
+	fPane->Unlock();
 }
 
 TEST_F(PaneListing, TheVolumeTableEndsWithAVolumeThatIsNotPersistent)

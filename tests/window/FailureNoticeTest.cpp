@@ -21,6 +21,7 @@
 #include <ColumnListView.h>
 #include <StringView.h>
 #include <TestDisplay.h>
+#include <TestVolume.h>
 
 #include "MessageCodes.h"
 #include "TempDir.h"
@@ -134,9 +135,11 @@ protected:
 // arrive whole and names the first of them.
 TEST_F(FailureNotice, ACopyOntoAFullDiskSaysHowManyWereNotCopied)
 {
+	// Shown in a pane by its path, the mount must be the whole process's.
+	if (std::string why = kit_test::WhyNotRoot("a tmpfs the whole process sees"); !why.empty())
+		GTEST_SKIP() << why;
 	Mount full("size=1m");
-	if (!full.Mounted())
-		GTEST_SKIP() << "mounting a tmpfs needs root";
+	ASSERT_TRUE(full.Mounted());
 	TempDir from;
 	std::string block(200 << 10, 'd');
 	for (int i = 0; i < 12; i++) {
@@ -167,9 +170,10 @@ TEST_F(FailureNotice, ACopyOntoAFullDiskSaysHowManyWereNotCopied)
 // fRight unless the case moves it) and presses the button.
 TEST_F(FailureNotice, EachCommandThatFailsSaysWhyAndOnWhat)
 {
+	if (std::string why = kit_test::WhyNotRoot("a tmpfs the whole process sees"); !why.empty())
+		GTEST_SKIP() << why;
 	Mount other("size=1m");
-	if (!other.Mounted())
-		GTEST_SKIP() << "mounting a tmpfs needs root";
+	ASSERT_TRUE(other.Mounted());
 	Mount readOnly("size=1m");
 	readOnly.Dir().Write("kept1", "k");
 	readOnly.Dir().Write("kept2", "k");

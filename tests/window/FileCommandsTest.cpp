@@ -31,6 +31,7 @@
 #include <StatusBar.h>
 #include <StringView.h>
 #include <TestDisplay.h>
+#include <TestVolume.h>
 
 #include "MessageCodes.h"
 #include "TempDir.h"
@@ -301,9 +302,10 @@ TEST_F(FileCommands, TheWindowStaysResponsiveAndTheCopyFollowsTheDestinationPane
 	std::string large = rows[0], after = rows[1];
 	fLeft.Write(large, std::string(8 << 20, 'L'));
 	TempDir moved;
+	if (std::string why = kit_test::WhyNotRoot("fanotify permission events"); !why.empty())
+		GTEST_SKIP() << why;
 	ReadGate gate(fLeft.Path(large));
-	if (!gate.Usable())
-		GTEST_SKIP() << "fanotify permission events need CAP_SYS_ADMIN";
+	ASSERT_TRUE(gate.Usable());
 	Select(1, {large, after});
 
 	fVanto.ClickButton("Copy");
@@ -506,9 +508,13 @@ TEST_F(FileCommands, MoveTakesTheRightPanesRowsIntoTheLeftPanesDirectory)
 
 TEST_F(FileCommands, MoveToAnotherVolumeLeavesTheEntryWhereItWas)
 {
+	// The pane is shown the mount by its path, which must name it for the
+	// whole process: a mount of the process's own, root's only. (The move
+	// itself is checked for any user with the pane's operations.)
+	if (std::string why = kit_test::WhyNotRoot("a tmpfs the whole process sees"); !why.empty())
+		GTEST_SKIP() << why;
 	TempDir mountPoint;
-	if (mount("vanto-test", mountPoint.Path().c_str(), "tmpfs", 0, "size=1m") != 0)
-		GTEST_SKIP() << "mounting a tmpfs needs root";
+	ASSERT_EQ(mount("vanto-test", mountPoint.Path().c_str(), "tmpfs", 0, "size=1m"), 0);
 	ASSERT_TRUE(fVanto.ShowDirectory(2, mountPoint.Path()));
 	Select(1, {"two"});
 	int32 before1 = fVanto.Completed(1), before2 = fVanto.Completed(2);

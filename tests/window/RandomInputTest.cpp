@@ -138,7 +138,17 @@ protected:
 			return true;   // a question holds the window: the next actions answer it
 		if (!shown.empty() && InTree(shown))
 			return true;
-		return fVanto->ShowDirectory(pane, fTree.Path());
+		// Committed through the field itself, not typed: a window the actions
+		// left above the field (an about window, a dialog) would take a click
+		// meant for it, sooner or later as the machine is loaded.
+		int32 before = fVanto->Completed(pane);
+		locked = TryLocked([&] {
+			VantoWindow* window = fVanto->Window();
+			BTextControl* field = pane == 2 ? window->rightPathField : window->leftPathField;
+			field->SetText(fTree.Path().c_str());
+			field->Invoke();
+		}, 100000);
+		return !locked || fVanto->WaitRelisted(pane, before);
 	}
 
 	int32 Rows(int32 pane)

@@ -487,6 +487,64 @@ TEST(Message, FlattenRoundTrip)
 	EXPECT_EQ(filled.what, 0u);
 }
 
+// The flattened form byte by byte, as resources and other programs keep it:
+// a round trip alone would not see a field's flags or sizes written wrongly
+// in the same way both ways.
+TEST(Message, FlattensToTheDocumentedBytes)
+{
+	BMessage message('GOLD');
+	message.AddInt32("n", 1);
+	message.AddInt32("n", -2);
+	message.AddString("s", "ab");
+	message.AddData("d", B_RAW_TYPE, "x", 1, false);
+	message.AddData("d", B_RAW_TYPE, "yz", 2, false);
+	message.AddBool("b", true);
+
+	const unsigned char expected[] = {
+		'V', 'M', 'S', 'G', 1, 0, 0, 0,   // magic, version
+		'D', 'L', 'O', 'G', 127, 0, 0, 0, 4, 0, 0, 0,   // what, total size, fields
+		'G', 'N', 'O', 'L', 1, 0, 0, 0, 1, 0, 0, 0, 'n',   // type, fixed, name
+		2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0, 0xfe, 0xff, 0xff, 0xff,
+		'R', 'T', 'S', 'C', 0, 0, 0, 0, 1, 0, 0, 0, 's',   // strings vary
+		1, 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 0,
+		'T', 'W', 'A', 'R', 0, 0, 0, 0, 1, 0, 0, 0, 'd',   // as the caller asked
+		2, 0, 0, 0, 1, 0, 0, 0, 'x', 2, 0, 0, 0, 'y', 'z',
+		'L', 'O', 'O', 'B', 1, 0, 0, 0, 1, 0, 0, 0, 'b',
+		1, 0, 0, 0, 1, 0, 0, 0, 1,
+	};
+	ASSERT_EQ(message.FlattenedSize(), (ssize_t)sizeof(expected));
+	std::vector<unsigned char> flat(sizeof(expected));
+	ASSERT_EQ(message.Flatten(reinterpret_cast<char*>(flat.data()), flat.size()), B_OK);
+	EXPECT_EQ(flat, std::vector<unsigned char>(expected, expected + sizeof(expected)));
+
+	// And back: the flags read are the flags kept.
+	BMessage back;
+	ASSERT_EQ(back.Unflatten(reinterpret_cast<const char*>(expected), sizeof(expected)), B_OK);
+	EXPECT_EQ(back.what, uint32('GOLD'));
+	const struct {
+		const char* name;
+		type_code type;
+		bool fixed;
+	} fields[] = {
+		{"n", B_INT32_TYPE, true},
+		{"s", B_STRING_TYPE, false},
+		{"d", B_RAW_TYPE, false},
+		{"b", B_BOOL_TYPE, true},
+	};
+	for (const auto& f : fields) {
+		type_code type = 0;
+		bool fixed = !f.fixed;
+		ASSERT_EQ(back.GetInfo(f.name, &type, &fixed), B_OK) << f.name;
+		EXPECT_EQ(type, f.type) << f.name;
+		EXPECT_EQ(fixed, f.fixed) << f.name;
+	}
+	EXPECT_EQ(back.AddData("d", B_RAW_TYPE, "three", 3, false), B_OK) << "a field that varies";
+	const void* data = nullptr;
+	ssize_t size = 0;
+	ASSERT_EQ(back.FindData("d", B_RAW_TYPE, 1, &data, &size), B_OK);
+	EXPECT_EQ(std::string(static_cast<const char*>(data), size), "yz");
+}
+
 TEST(Message, DamagedBytesAreRefusedAndLeaveTheMessageAlone)
 {
 	BMessage message = full_message();

@@ -430,6 +430,65 @@ TEST_F(MultipleSelection, ARowChangeShowsWhatAFullRedrawShows)
 	}
 }
 
+// A selection redraws only the rows it changed, and only those that show:
+// the last visible row, cut by the list's bottom edge, is drawn selected
+// and deselected as a full redraw draws it.
+TEST_F(MultipleSelection, ASelectionReachingTheLastVisibleRowShowsOnIt)
+{
+	int32 last = -1;
+	BRect all, row;
+	Locked([&] {
+		all = fWindow->Bounds();
+		last = fList->IndexOf(BPoint(5, fList->Bounds().bottom));
+		row = fList->ConvertToScreen(fList->ItemFrame(last) & fList->Bounds());
+		row.OffsetBy(-fWindow->Frame().left, -fWindow->Frame().top);
+	});
+	ASSERT_GT(last, 1);
+	ASSERT_LT(last, 19) << "the list shows rows below the last visible one";
+	// Where the row's own colour shows: right of its text, inside its visible part.
+	BPoint spot(row.right - 4, std::floor((row.top + row.bottom) / 2));
+	const rgb_color unselected = kit_test::WindowPixel(fWindow, spot.x, spot.y);
+	auto differs = [&](rgb_color c) {
+		return c.red != unselected.red || c.green != unselected.green || c.blue != unselected.blue;
+	};
+
+	struct Case {
+		const char* what;
+		std::function<void(MultipleSelection*)> change;
+		bool selected;   // the last visible row afterwards
+	};
+	const Case cases[] = {
+		{"a click on it", [&](auto* t) { t->ClickRow(last); }, true},
+		{"a click above it", [&](auto* t) { t->ClickRow(last - 2); }, false},
+		{"the down arrow onto it",
+			[&](auto* t) {
+				t->ClickRow(last - 1);
+				t->Press(B_DOWN_ARROW);
+			},
+			true},
+		{"the up arrow off it", [&](auto* t) { t->Press(B_UP_ARROW); }, false},
+		{"a range past the bottom",
+			[&](auto* t) { t->Do([&](BListView* l) { l->Select(last - 1, 19); }); }, true},
+		{"a range deselected past the bottom",
+			[&](auto* t) { t->Do([&](BListView* l) { l->DeselectExcept(0, last - 1); }); }, false},
+		{"everything", [&](auto* t) { t->Do([](BListView* l) { l->Select(0, 19); }); }, true},
+		{"all but the first", [&](auto* t) { t->Do([](BListView* l) { l->DeselectExcept(0, 0); }); },
+			false},
+		{"it alone", [&](auto* t) { t->Do([&](BListView* l) { l->Select(last); }); }, true},
+		{"nothing", [&](auto* t) { t->Do([](BListView* l) { l->DeselectAll(); }); }, false},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		c.change(this);
+		ASSERT_TRUE(kit_test::WaitForIdle());
+		Locked([&] { EXPECT_EQ(fList->IsItemSelected(last), c.selected); });
+		EXPECT_EQ(differs(kit_test::WindowPixel(fWindow, spot.x, spot.y)), c.selected);
+		std::vector<uint32> before = kit_test::WindowPixels(fWindow, all);
+		Locked([&] { fList->Invalidate(); });
+		EXPECT_TRUE(before == kit_test::WindowPixels(fWindow, all));
+	}
+}
+
 class SingleSelection : public ListViewTest {
 protected:
 	void SetUp() override { Build(B_SINGLE_SELECTION_LIST, 20); }

@@ -12,10 +12,12 @@
 #include <gtest/gtest.h>
 
 #include "Directory.h"
+#include "DirentBuffer.h"
 #include "Entry.h"
 #include "File.h"
 #include "Path.h"
 #include "TempDir.h"
+#include "YieldedEntries.h"
 
 namespace {
 
@@ -157,6 +159,27 @@ TEST(DirectoryTest, EntriesRemovedAheadOfAPassNeverMakeItYieldOneTwice)
 		EXPECT_EQ(std::set<std::string>(again.begin(), again.end()), left);
 		EXPECT_EQ(again.size(), left.size());
 		ASSERT_TRUE(make());   // for the next round
+	}
+}
+
+// The same screening fed reads made up to repeat entries as such a kernel
+// does, whether or not the kernel the tests run on does.
+TEST(DirectoryTest, RepeatedEntriesAreScreenedOutOfEveryRead)
+{
+	std::vector<RepeatingReads> cases = RepeatingReadCases();
+	// Only a true repeat goes: a name removed and made again is another
+	// entry, also once names decide.
+	cases.push_back({"a name made again for another node",
+		{{{5, "x"}, {1, "a"}}, {{9, "a"}}, {{5, "y"}}, {{10, "a"}, {5, "x"}}},
+		{{"x", "a"}, {"a"}, {"y"}, {"a"}}});
+	for (const RepeatingReads& c : cases) {
+		SCOPED_TRACE(c.what);
+		kit_private::YieldedEntries yielded;
+		for (size_t r = 0; r < c.reads.size(); r++) {
+			std::vector<char> buffer = DirentBuffer(c.reads[r]);
+			yielded.Screen(buffer.data(), buffer.size());
+			ASSERT_EQ(NamesIn(buffer), c.yielded[r]) << "read " << r;
+		}
 	}
 }
 

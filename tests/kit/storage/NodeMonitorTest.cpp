@@ -7,6 +7,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -75,21 +76,25 @@ public:
 		fChanged.notify_all();
 	}
 
-	// Waits (up to 10 s) until some notice satisfies match; returns it.
+	// Waits until some notice satisfies match, and returns it, as long as
+	// notices keep coming: false once none has come for 10 s. (A loaded
+	// machine may take longer than that for thousands; only a stall fails.)
 	bool WaitFor(const std::function<bool(const Notice&)>& match, Notice* found = nullptr)
 	{
 		std::unique_lock<std::mutex> guard(fLock);
 		size_t checked = 0;   // look at each notice once
-		return fChanged.wait_for(guard, std::chrono::seconds(10), [&] {
-			for (; checked < fNotices.size(); checked++) {
+		for (;;) {
+			for (checked = std::min(checked, fNotices.size()); checked < fNotices.size(); checked++) {
 				if (match(fNotices[checked])) {
 					if (found != nullptr)
 						*found = fNotices[checked];
 					return true;
 				}
 			}
-			return false;
-		});
+			size_t seen = fNotices.size();
+			if (!fChanged.wait_for(guard, std::chrono::seconds(10), [&] { return fNotices.size() != seen; }))
+				return false;
+		}
 	}
 
 	int Count(const std::function<bool(const Notice&)>& match)
@@ -566,6 +571,12 @@ TEST(NodeMonitorTest, ABacklogOfRemovalsEndsInAnOverflowLongBeforeOneOfCreations
 	};
 	const Case cases[] = {{B_ENTRY_CREATED, false}, {B_ENTRY_REMOVED, true}};
 	const int count = 3000;
+	// How many wait decides here, not how long: a loaded machine took more
+	// than the 1 s a full queue is borne to make the 3,000 creations.
+	kit_private::node_monitor_set_blocked_limit(B_INFINITE_TIMEOUT);
+	struct Restore {
+		~Restore() { kit_private::node_monitor_set_blocked_limit(-1); }
+	} restore;
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.opcode);
 		TempDir tmp;
@@ -591,7 +602,10 @@ TEST(NodeMonitorTest, ABacklogOfRemovalsEndsInAnOverflowLongBeforeOneOfCreations
 			ASSERT_TRUE(busy->WaitFor(is(B_NODE_MONITOR_OVERFLOW)));
 			EXPECT_LT(busy->Count(is(c.opcode)), count);
 		} else {
-			ASSERT_TRUE(busy->WaitFor(is(c.opcode, last)));
+			ASSERT_TRUE(busy->WaitFor(is(c.opcode, last)))
+				<< busy->Notices().size() << " notices, the last "
+				<< (busy->Notices().empty() ? std::string() : busy->Notices().back().name) << ", "
+				<< busy->Count(is(B_NODE_MONITOR_OVERFLOW)) << " overflows";
 			EXPECT_EQ(busy->Count(is(B_NODE_MONITOR_OVERFLOW)), 0);
 			std::vector<Notice> got = busy->Notices();
 			ASSERT_EQ(got.size(), (size_t)count);
