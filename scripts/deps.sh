@@ -1,10 +1,16 @@
 # Installs the Debian packages the build and the tests need, when missing.
 # Sourced by ./run and ./test.
-vanto_packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-	libsdl2-dev libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
-	shared-mime-info xdg-utils xvfb xauth xdotool x11-utils xclip openbox wmctrl
+# What building Vanto needs, and what it runs with (fonts, the MIME
+# database and the opener are read or run, not linked).
+vanto_build_packages=(cmake g++ make pkg-config libsdl2-dev libcairo2-dev libpango1.0-dev
+	libfontconfig-dev)
+vanto_run_packages=(fonts-dejavu-core shared-mime-info xdg-utils)
+# What the tests, the benchmarks and the checks of ./test add.
+vanto_test_packages=(libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation
+	xvfb xauth xdotool x11-utils xclip openbox wmctrl
 	clang libclang-rt-14-dev clang-format clang-tidy
 	desktop-file-utils appstream dpkg-dev)
+vanto_packages=("${vanto_build_packages[@]}" "${vanto_run_packages[@]}" "${vanto_test_packages[@]}")
 
 vanto_install_missing() {
 	local missing=() p
