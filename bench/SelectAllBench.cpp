@@ -146,7 +146,7 @@ int main()
 	bigtime_t start = system_time();
 	window->PostMessage(MSAL);
 	bigtime_t blocked = longest_block(window, [&] {
-		return window->leftCount == rows && window->leftGeneration == FileWindow->Generation();
+		return window->leftCount == rows && window->Side(1).generation == FileWindow->Generation();
 	});
 	bigtime_t total = system_time() - start;
 	kit_test::WaitForIdle(600000000);

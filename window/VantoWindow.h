@@ -152,23 +152,17 @@ public:
 	BFilePanel* filePanel;
 	VantoView* background;
 
-	// The records under their own names.
+	// The records' parts under the names the rest of Vanto knows them by.
 	int32*& leftSelection = fSides[0].selection;
 	int32& leftCount = fSides[0].count;
 	BPath& leftPath = fSides[0].path;
 	BDirectory*& leftDir = fSides[0].dir;
 	BTextControl*& leftPathField = fSides[0].pathField;
-	int32& leftSize = fSides[0].size;
-	int32& leftGeneration = fSides[0].generation;
-	entry_ref*& leftRefs = fSides[0].refs;
 	int32*& rightSelection = fSides[1].selection;
 	int32& rightCount = fSides[1].count;
 	BPath& rightPath = fSides[1].path;
 	BDirectory*& rightDir = fSides[1].dir;
 	BTextControl*& rightPathField = fSides[1].pathField;
-	int32& rightSize = fSides[1].size;
-	int32& rightGeneration = fSides[1].generation;
-	entry_ref*& rightRefs = fSides[1].refs;
 
 private:
 	struct Batch;

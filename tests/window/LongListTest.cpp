@@ -84,7 +84,7 @@ TEST_F(LongList, AllRemembersEveryRowAndThePathOfTheLast)
 		EXPECT_STREQ(w->rightPath.Path(), fDir.Path(last).c_str());
 		// A link is remembered as itself, not as what it points to.
 		int32 link = -1;
-		for (int32 i = 0; i < w->rightSize; i++) {
+		for (int32 i = 0; i < w->Side(2).size; i++) {
 			entry_ref ref;
 			if (w->RememberedEntry(2, i, &ref) && strcmp(ref.name, "link") == 0)
 				link = i;

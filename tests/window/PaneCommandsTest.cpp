@@ -68,7 +68,7 @@ protected:
 		fVanto.Locked([&] {
 			VantoWindow* w = fVanto.Window();
 			int32* selection = pane == 1 ? w->leftSelection : w->rightSelection;
-			int32 size = pane == 1 ? w->leftSize : w->rightSize;
+			int32 size = w->Side(pane).size;
 			for (int32 i = 0; i < size; i++)
 				indices.push_back(selection[i]);
 			if (count != nullptr)
