@@ -4,7 +4,8 @@ vanto_packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark
 	libsdl2-dev libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
 	shared-mime-info xdg-utils xvfb xauth xdotool x11-utils xclip openbox wmctrl
 	clang libclang-rt-14-dev clang-format clang-tidy
-	desktop-file-utils appstream dpkg-dev)
+	desktop-file-utils appstream dpkg-dev
+	libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus python3-gi gir1.2-atspi-2.0)
 
 vanto_install_missing() {
 	local missing=() p

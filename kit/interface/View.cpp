@@ -38,7 +38,8 @@ BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
 	  fScrollBarViews{nullptr, nullptr},
 	  fState(new ViewState()),
 	  fTarget(nullptr),
-	  fLineArray(nullptr)
+	  fLineArray(nullptr),
+	  fTextCapture(nullptr)
 {
 	fState->font = *be_plain_font;
 }
@@ -735,6 +736,8 @@ void BView::GetClippingRegion(BRegion* region) const
 
 bool BView::_BeginDrawing()
 {
+	if (fTextCapture != nullptr)
+		return false;
 	if (fTarget == nullptr) {
 		// Drawing outside an update: allowed with the window locked.
 		if (fWindow == nullptr || fWindow->_Painter() == nullptr || !fWindow->IsLocked() || IsHidden())
@@ -783,6 +786,15 @@ void BView::DrawString(const char* string, int32 length, BPoint location)
 {
 	if (string == nullptr || length == 0)
 		return;
+	if (fTextCapture != nullptr) {
+		// A string below (or above) the last starts a line of its own.
+		thread_local float tLastLine = 0;
+		if (!fTextCapture->empty())
+			fTextCapture->append(location.y != tLastLine ? "\n" : " ");
+		fTextCapture->append(string, length < 0 ? strlen(string) : (size_t)length);
+		tLastLine = location.y;
+		return;
+	}
 	const kit_private::TextLine* line = kit_private::LayOut(fState->font._Face(), string, length);
 	fState->pen = BPoint(location.x + line->width, location.y);
 	if (line->width <= 0 || !_BeginDrawing())

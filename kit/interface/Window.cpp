@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "AccessibilityHooks.h"
 #include "Application.h"
 #include "Display.h"
 #include "KitThreads.h"
@@ -272,6 +273,7 @@ void BWindow::_Leave()
 	fDisplay->RemoveWindow(fDisplayID);
 	PulseTimer::Get().Set(fLink, BMessenger(), 0);
 	BApplication::UnregisterWindow(this);
+	kit_private::NotifyAccessibleWindow(kit_private::kAccessibleWindowHidden, this);
 }
 
 void BWindow::Quit()
@@ -284,6 +286,11 @@ bool BWindow::QuitRequested() { return true; }
 
 bool BWindow::_PreDispatch(BMessage* message, BHandler* handler)
 {
+	if (message->what == _KIT_ACCESSIBLE_REQUEST_) {
+		if (BView* view = dynamic_cast<BView*>(handler))
+			kit_private::HandleAccessibleRequest(view, message);
+		return true;
+	}
 	return BLooper::_PreDispatch(message, handler);
 }
 
@@ -385,6 +392,7 @@ void BWindow::Show()
 			fUpdatePosted = true;
 		fDisplay->ShowWindow(fDisplayID, true);
 		PulseTimer::Get().Set(fLink, BMessenger(this), fPulseRate);
+		kit_private::NotifyAccessibleWindow(kit_private::kAccessibleWindowShown, this);
 	}
 	Unlock();
 }
@@ -397,6 +405,7 @@ void BWindow::Hide()
 		fDisplay->ShowWindow(fDisplayID, false);
 		PulseTimer::Get().Set(fLink, BMessenger(), 0);
 		fCaptureView = nullptr;
+		kit_private::NotifyAccessibleWindow(kit_private::kAccessibleWindowHidden, this);
 	}
 	Unlock();
 }
@@ -465,6 +474,7 @@ void BWindow::_SetFocus(BView* view)
 	fFocus = view;
 	if (old != nullptr)
 		old->MakeFocus(false);
+	kit_private::NotifyAccessible(kit_private::kAccessibleFocus, view);
 }
 
 void BWindow::_ViewRemoved(BView* view)
@@ -541,6 +551,7 @@ void BWindow::SetTitle(const char* title)
 {
 	fTitle = title != nullptr ? title : "";
 	fDisplay->SetTitle(fDisplayID, fTitle.c_str());
+	kit_private::NotifyAccessibleWindow(kit_private::kAccessibleWindowTitle, this);
 }
 
 const char* BWindow::Title() const { return fTitle.c_str(); }
