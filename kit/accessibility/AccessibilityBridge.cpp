@@ -45,22 +45,25 @@ namespace {
 
 constexpr bigtime_t kLockWait = 100000;   // 0.1 s
 
-enum NodeKind { kRootNode, kWindowNode, kViewNode, kCellNode };
+enum NodeKind { kRootNode, kWindowNode, kViewNode, kCellNode, kItemNode };
 
 struct Node {
 	NodeKind kind = kViewNode;
 	BMessenger window;
 	BMessenger view;              // a view's; a cell's table view
-	AtkObject* table = nullptr;   // a cell's (referenced)
+	AtkObject* table = nullptr;   // a cell's or an item's owner (referenced)
+	std::vector<int32> path;      // an item's, from its view
 	int32 row = -1;
 	int32 column = -1;
 	accessible_role role = B_ACCESSIBLE_PANEL;
 	std::string name;   // what get_name last returned
 	std::string columnTitle;
+	std::string keybinding;
 	std::string shownText;   // a text view's text as last told
 	int32 shownCaret = -1;
 	bool textKnown = false;
 	std::map<std::pair<int32, int32>, AtkObject*> cells;   // a table's, asked for
+	std::map<std::vector<int32>, AtkObject*> items;        // a view's, asked for
 	int32 cursorRow = -1;
 	bool defunct = false;
 };
@@ -75,7 +78,7 @@ struct KitAccessibleClass {
 };
 
 GType sBaseType, sRootType, sWindowType, sPanelType, sButtonType, sFieldType, sLabelType,
-	sTableType, sValueType, sCellType;
+	sTableType, sValueType, sCellType, sItemType;
 
 AtkObject* sRoot = nullptr;
 std::vector<AtkObject*> sObjects;   // windows and views, each referenced once
@@ -149,6 +152,7 @@ GType TypeFor(accessible_role role)
 		case B_ACCESSIBLE_TEXT_FIELD: return sFieldType;
 		case B_ACCESSIBLE_LABEL: return sLabelType;
 		case B_ACCESSIBLE_TABLE: return sTableType;
+		case B_ACCESSIBLE_MENU_BAR: return sPanelType;
 		case B_ACCESSIBLE_PROGRESS_BAR:
 		case B_ACCESSIBLE_SCROLL_BAR: return sValueType;
 		default: return sPanelType;
@@ -228,6 +232,13 @@ AtkObject* ObjectForView(BView* view)
 	// A plain view that draws text (the about window's) is read as text.
 	if (node->role == B_ACCESSIBLE_PANEL && !view->AccessibleText().empty())
 		type = sLabelType;
+	if (type == sFieldType || node->role == B_ACCESSIBLE_LABEL) {
+		// Changes from now on are told against this.
+		node->shownText = view->AccessibleText();
+		int32 start;
+		view->GetAccessibleSelection(&start, &node->shownCaret);
+		node->textKnown = true;
+	}
 	AtkObject* object = NewObject(type, node, AtkRoleFor(node->role), parent);
 	sObjects.push_back(object);
 	return object;
@@ -253,6 +264,39 @@ AtkObject* CellObject(AtkObject* table, int32 row, int32 column)
 	return cell;
 }
 
+AtkRole AtkRoleForItem(accessible_role role)
+{
+	switch (role) {
+		case B_ACCESSIBLE_MENU: return ATK_ROLE_MENU;
+		case B_ACCESSIBLE_SEPARATOR: return ATK_ROLE_SEPARATOR;
+		default: return ATK_ROLE_MENU_ITEM;
+	}
+}
+
+// With the window locked. owner: the view's object; parent: the item's.
+AtkObject* ItemObject(AtkObject* owner, AtkObject* parent, const std::vector<int32>& path,
+	BView* view)
+{
+	Node* ownerNode = NodeOf(owner);
+	auto found = ownerNode->items.find(path);
+	if (found != ownerNode->items.end())
+		return found->second;
+	accessible_item item;
+	if (!view->GetAccessibleItem(path, &item))
+		return nullptr;
+	Node* node = new Node;
+	node->kind = kItemNode;
+	node->window = ownerNode->window;
+	node->view = ownerNode->view;
+	node->table = owner;
+	g_object_ref(owner);
+	node->path = path;
+	node->role = item.role;
+	AtkObject* object = NewObject(sItemType, node, AtkRoleForItem(item.role), parent);
+	ownerNode->items[path] = object;
+	return object;
+}
+
 void MakeDefunct(AtkObject* object)
 {
 	Node* node = NodeOf(object);
@@ -264,6 +308,11 @@ void MakeDefunct(AtkObject* object)
 		g_object_unref(cell);
 	}
 	node->cells.clear();
+	for (auto& [key, item] : node->items) {
+		MakeDefunct(item);
+		g_object_unref(item);
+	}
+	node->items.clear();
 	if (sFocus == object)
 		sFocus = nullptr;
 	atk_object_notify_state_change(object, ATK_STATE_DEFUNCT, TRUE);
@@ -316,6 +365,13 @@ const gchar* GetName(AtkObject* object)
 				node->name = view->AccessibleCellText(node->row, node->column);
 			});
 			break;
+		case kItemNode:
+			WithView(node, [&](BView* view) {
+				accessible_item item;
+				if (view->GetAccessibleItem(node->path, &item))
+					node->name = item.name;
+			});
+			break;
 	}
 	return node->name.c_str();
 }
@@ -335,8 +391,11 @@ gint GetNChildren(AtkObject* object)
 				if (node->role == B_ACCESSIBLE_TABLE)
 					count = view->CountAccessibleRows() * view->CountAccessibleColumns();
 				else
-					count = (gint)ShownChildren(view).size();
+					count = view->CountAccessibleItems({}) + (gint)ShownChildren(view).size();
 			});
+			break;
+		case kItemNode:
+			WithView(node, [&](BView* view) { count = view->CountAccessibleItems(node->path); });
 			break;
 		case kCellNode: break;
 	}
@@ -370,9 +429,23 @@ AtkObject* RefChild(AtkObject* object, gint index)
 						child = CellObject(object, index / columns, index % columns);
 					return;
 				}
+				int32 items = view->CountAccessibleItems({});
+				if (index >= 0 && index < items) {
+					child = ItemObject(object, object, {index}, view);
+					return;
+				}
 				std::vector<BView*> children = ShownChildren(view);
-				if (index >= 0 && index < (gint)children.size())
-					child = ObjectForView(children[index]);
+				if (index >= items && index - items < (gint)children.size())
+					child = ObjectForView(children[index - items]);
+			});
+			break;
+		case kItemNode:
+			WithView(node, [&](BView* view) {
+				if (index < 0 || index >= view->CountAccessibleItems(node->path))
+					return;
+				std::vector<int32> path = node->path;
+				path.push_back(index);
+				child = ItemObject(node->table, object, path, view);
 			});
 			break;
 		case kCellNode: break;
@@ -399,10 +472,13 @@ gint GetIndexInParent(AtkObject* object)
 					? ShownChildren(view->Parent())
 					: ShownChildren(view->Window());
 				auto found = std::find(siblings.begin(), siblings.end(), view);
+				int32 items = view->Parent() != nullptr ? view->Parent()->CountAccessibleItems({})
+														: 0;
 				if (found != siblings.end())
-					index = (gint)(found - siblings.begin());
+					index = items + (gint)(found - siblings.begin());
 			});
 			break;
+		case kItemNode: index = node->path.back(); break;
 		case kCellNode:
 			WithView(node, [&](BView* view) {
 				index = node->row * view->CountAccessibleColumns() + node->column;
@@ -458,6 +534,23 @@ void AddCellStates(AtkStateSet* set, const Node* node, BView* view)
 		atk_state_set_add_state(set, ATK_STATE_FOCUSED);
 }
 
+void AddItemStates(AtkStateSet* set, const Node* node, BView* view)
+{
+	accessible_item item;
+	if (!view->GetAccessibleItem(node->path, &item))
+		return;
+	if (item.enabled) {
+		atk_state_set_add_state(set, ATK_STATE_ENABLED);
+		atk_state_set_add_state(set, ATK_STATE_SENSITIVE);
+	}
+	atk_state_set_add_state(set, ATK_STATE_VISIBLE);
+	if (node->path.size() == 1)
+		atk_state_set_add_state(set, ATK_STATE_SHOWING);
+	if (item.marked)
+		atk_state_set_add_state(set, ATK_STATE_CHECKED);
+	atk_state_set_add_state(set, ATK_STATE_SELECTABLE);
+}
+
 AtkStateSet* RefStateSet(AtkObject* object)
 {
 	AtkStateSet* set = atk_state_set_new();
@@ -471,6 +564,8 @@ AtkStateSet* RefStateSet(AtkObject* object)
 		found = WithView(node, [&](BView* view) { AddViewStates(set, node, view); });
 	else if (node->kind == kCellNode)
 		found = WithView(node, [&](BView* view) { AddCellStates(set, node, view); });
+	else if (node->kind == kItemNode)
+		found = WithView(node, [&](BView* view) { AddItemStates(set, node, view); });
 	if (!found)
 		atk_state_set_add_state(set, ATK_STATE_DEFUNCT);
 	return set;
@@ -504,6 +599,8 @@ void Finalize(GObject* object)
 	if (node != nullptr) {
 		for (auto& [key, cell] : node->cells)
 			g_object_unref(cell);
+		for (auto& [key, item] : node->items)
+			g_object_unref(item);
 		if (node->table != nullptr)
 			g_object_unref(node->table);
 		delete node;
@@ -528,8 +625,11 @@ void BaseClassInit(gpointer klass, gpointer)
 
 gint ActionCount(AtkAction* action)
 {
+	Node* node = NodeOf(action);
 	gint count = 0;
-	WithView(NodeOf(action), [&](BView* view) { count = view->CountAccessibleActions(); });
+	if (node->kind == kItemNode)
+		return node->role == B_ACCESSIBLE_MENU_ITEM ? 1 : 0;
+	WithView(node, [&](BView* view) { count = view->CountAccessibleActions(); });
 	return count;
 }
 
@@ -540,18 +640,50 @@ gboolean DoAction(AtkAction* action, gint index)
 	if (index < 0 || index >= count)
 		return FALSE;
 	BMessage request(_KIT_ACCESSIBLE_REQUEST_);
-	request.AddInt32("kit:request", kAccessibleDoAction);
-	request.AddInt32("index", index);
+	if (node->kind == kItemNode) {
+		request.AddInt32("kit:request", kAccessibleItemAction);
+		for (int32 step : node->path)
+			request.AddInt32("path", step);
+	} else {
+		request.AddInt32("kit:request", kAccessibleDoAction);
+		request.AddInt32("index", index);
+	}
 	Post(node, &request);
 	return TRUE;
 }
 
 const gchar* ActionName(AtkAction* action, gint index)
 {
+	if (NodeOf(action)->kind == kItemNode)
+		return index == 0 ? "click" : nullptr;
 	const char* name = nullptr;
 	WithView(NodeOf(action), [&](BView* view) { name = view->AccessibleActionName(index); });
 	// The views' action names are literals.
 	return name;
+}
+
+// ATK's form: "mnemonic;sequence;shortcut", the shortcut as "<Alt>q".
+const gchar* ActionKeybinding(AtkAction* action, gint index)
+{
+	Node* node = NodeOf(action);
+	if (node->kind != kItemNode || index != 0)
+		return nullptr;
+	accessible_item item;
+	WithView(node, [&](BView* view) { view->GetAccessibleItem(node->path, &item); });
+	if (item.shortcut.empty())
+		return nullptr;
+	std::string binding;
+	size_t start = 0, plus;
+	while ((plus = item.shortcut.find('+', start)) != std::string::npos
+		&& plus + 1 < item.shortcut.size()) {
+		binding += "<" + item.shortcut.substr(start, plus - start) + ">";
+		start = plus + 1;
+	}
+	gchar* key = g_ascii_strdown(item.shortcut.c_str() + start, -1);
+	binding += key;
+	g_free(key);
+	node->keybinding = ";;" + binding;
+	return node->keybinding.c_str();
 }
 
 void ActionInit(gpointer iface, gpointer)
@@ -560,6 +692,7 @@ void ActionInit(gpointer iface, gpointer)
 	action->get_n_actions = ActionCount;
 	action->do_action = DoAction;
 	action->get_name = ActionName;
+	action->get_keybinding = ActionKeybinding;
 }
 
 // ---- AtkText (labels, fields, cells) ----
@@ -965,6 +1098,42 @@ void ValueInit(gpointer iface, gpointer)
 	G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
+// ---- AtkComponent (windows and views): where they are on the screen ----
+
+void GetExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height,
+	AtkCoordType coordinates)
+{
+	*x = *y = *width = *height = -1;
+	Node* node = NodeOf(component);
+	BRect frame;
+	BPoint windowOrigin;
+	bool found = false;
+	if (node->kind == kWindowNode) {
+		found = WithWindow(node->window, [&](BWindow* window) {
+			frame = window->Frame();
+			windowOrigin = frame.LeftTop();
+		});
+	} else if (node->kind == kViewNode) {
+		found = WithView(node, [&](BView* view) {
+			frame = view->ConvertToScreen(view->Bounds());
+			windowOrigin = view->Window()->Frame().LeftTop();
+		});
+	}
+	if (!found)
+		return;
+	if (coordinates == ATK_XY_WINDOW)
+		frame.OffsetBy(-windowOrigin.x, -windowOrigin.y);
+	*x = (gint)frame.left;
+	*y = (gint)frame.top;
+	*width = (gint)frame.Width() + 1;
+	*height = (gint)frame.Height() + 1;
+}
+
+void ComponentInit(gpointer iface, gpointer)
+{
+	static_cast<AtkComponentIface*>(iface)->get_extents = GetExtents;
+}
+
 void NoInit(gpointer, gpointer) {}
 
 // ---- AtkUtil: the root, and the bridge's listeners as signal hooks ----
@@ -1319,7 +1488,8 @@ GType RegisterType(GType parent, const char* name,
 
 void RegisterTypes()
 {
-	sBaseType = RegisterType(ATK_TYPE_OBJECT, "KitAccessible", {}, BaseClassInit);
+	sBaseType = RegisterType(ATK_TYPE_OBJECT, "KitAccessible",
+		{{ATK_TYPE_COMPONENT, ComponentInit}}, BaseClassInit);
 	sRootType = RegisterType(sBaseType, "KitAccessibleApplication", {});
 	sWindowType = RegisterType(sBaseType, "KitAccessibleWindow", {{ATK_TYPE_WINDOW, NoInit}});
 	sPanelType = RegisterType(sBaseType, "KitAccessibleView", {});
@@ -1332,6 +1502,7 @@ void RegisterTypes()
 		{{ATK_TYPE_TABLE, TableInit}, {ATK_TYPE_SELECTION, SelectionInit}});
 	sValueType = RegisterType(sBaseType, "KitAccessibleValue", {{ATK_TYPE_VALUE, ValueInit}});
 	sCellType = RegisterType(sBaseType, "KitAccessibleCell", {{ATK_TYPE_TEXT, TextInit}});
+	sItemType = RegisterType(sBaseType, "KitAccessibleItem", {{ATK_TYPE_ACTION, ActionInit}});
 
 	AtkUtilClass* util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
 	util->get_root = GetRoot;

@@ -4,6 +4,9 @@
 // (kit/accessibility) turns them into the desktop's own terms.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "SupportDefs.h"
 
 enum accessible_role {
@@ -17,6 +20,18 @@ enum accessible_role {
 	B_ACCESSIBLE_SCROLL_BAR,
 	B_ACCESSIBLE_MENU_BAR,
 	B_ACCESSIBLE_IMAGE,
+	B_ACCESSIBLE_MENU,
+	B_ACCESSIBLE_MENU_ITEM,
+	B_ACCESSIBLE_SEPARATOR,
+};
+
+// An item of a view that is no view itself (a menu's entry).
+struct accessible_item {
+	accessible_role role = B_ACCESSIBLE_MENU_ITEM;
+	std::string name;
+	std::string shortcut;   // as shown: "Alt+Q"
+	bool enabled = true;
+	bool marked = false;
 };
 
 // States a view adds to what the kit knows (shown, focus).

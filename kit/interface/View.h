@@ -282,6 +282,12 @@ public:
 	virtual bool IsAccessibleRowSelected(int32 row) const;
 	virtual bool SelectAccessibleRow(int32 row, bool select, bool extend);
 	virtual int32 AccessibleCursorRow() const;   // -1: none
+	// Items that are no views (a menu bar's menus and their entries), by
+	// their path from the view: {} the view, {0} its first item, {0, 2}
+	// that item's third. An item with an action is chosen as by a click.
+	virtual int32 CountAccessibleItems(const std::vector<int32>& path) const;   // 0
+	virtual bool GetAccessibleItem(const std::vector<int32>& path, accessible_item* item) const;
+	virtual bool DoAccessibleItemAction(const std::vector<int32>& path);
 
 	// Kit-internal: while set, drawing calls draw nothing and DrawString
 	// appends its text here (to read what a row draws in a cell).

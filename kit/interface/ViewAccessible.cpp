@@ -52,6 +52,9 @@ std::string BView::AccessibleCellText(int32, int32) const { return std::string()
 bool BView::IsAccessibleRowSelected(int32) const { return false; }
 bool BView::SelectAccessibleRow(int32, bool, bool) { return false; }
 int32 BView::AccessibleCursorRow() const { return -1; }
+int32 BView::CountAccessibleItems(const std::vector<int32>&) const { return 0; }
+bool BView::GetAccessibleItem(const std::vector<int32>&, accessible_item*) const { return false; }
+bool BView::DoAccessibleItemAction(const std::vector<int32>&) { return false; }
 
 namespace kit_private {
 
@@ -120,6 +123,14 @@ void HandleAccessibleRequest(BView* view, BMessage* request)
 			const char* text = nullptr;
 			if (request->FindString("text", &text) == B_OK)
 				view->SetAccessibleText(text);
+			break;
+		}
+		case kAccessibleItemAction: {
+			std::vector<int32> path;
+			int32 step;
+			for (int32 i = 0; request->FindInt32("path", i, &step) == B_OK; i++)
+				path.push_back(step);
+			view->DoAccessibleItemAction(path);
 			break;
 		}
 		case kAccessibleSelectRow: {

@@ -131,13 +131,33 @@ def main():
         if titles != ["Name", "Size", "Date"]:
             fail("columns %s" % titles)
 
-    # Each pane to its directory: the path typed through the text interface,
-    # committed as Enter would.
+    # The menu, its items with their shortcuts; the notice line, a live label.
+    menus = [o for o in everything if o.get_role() == Atspi.Role.MENU and o.get_name() == "Project"]
+    if len(menus) != 1:
+        fail("one menu Project, found %d" % len(menus))
+    items = {i.get_name(): i.get_action_iface().get_key_binding(0) for i in children(menus[0])
+             if i.get_role() == Atspi.Role.MENU_ITEM}
+    if items != {"About": ";;<Alt>a", "Version": ";;<Alt>v", "Quit": ";;<Alt>q"}:
+        fail("menu items %s" % items)
+    notices = [o for o in everything if o.get_role() == Atspi.Role.LABEL
+               and o.get_attributes().get("live") == "polite"]
+    if len(notices) != 1 or "Vanto" not in notices[0].get_text_iface().get_text(0, -1):
+        fail("one live notice line, found %s" % [n.get_name() for n in notices])
+
+    # Each pane to its directory: the path typed through the text interface
+    # (told back as a text change), committed as Enter would.
+    changes = []
+    text_listener = Atspi.EventListener.new(lambda event: changes.append(event))
+    text_listener.register("object:text-changed:insert")
     for field, path in zip(fields, (src, dst)):
         field.get_editable_text_iface().set_text_contents(path)
         wait_for("the path field to read " + path,
                  lambda f=field, p=path: f.get_text_iface().get_text(0, -1) == p)
+        wait_for("a text change from the path field",
+                 lambda f=field, p=path: any(e.source == f and p.endswith(e.any_data)
+                                             for e in changes))
         press(field)
+    text_listener.deregister("object:text-changed:insert")
     left, right = tables
     names = sorted(os.listdir(src))
     want = [expected_row(os.path.join(src, n)) for n in names]

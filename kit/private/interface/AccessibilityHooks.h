@@ -47,9 +47,10 @@ struct AccessibleEvent {
 
 // Requests, in the message's "kit:request".
 enum AccessibleRequest {
-	kAccessibleDoAction,    // "index"
-	kAccessibleSetText,     // "text", "caret" (bytes)
-	kAccessibleSelectRow,   // "index", "select", "extend"
+	kAccessibleDoAction,     // "index"
+	kAccessibleSetText,      // "text", "caret" (bytes)
+	kAccessibleSelectRow,    // "index", "select", "extend"
+	kAccessibleItemAction,   // "path" (int32s)
 };
 
 class AccessibilityListener {
