@@ -1552,7 +1552,9 @@ void RunBridge()
 	}
 	g_main_loop_run(sLoop);
 	SetAccessibilityListener(nullptr);
-	atk_bridge_adaptor_cleanup();
+	// No atk_bridge_adaptor_cleanup: the bus connection ends with the
+	// process, and the cleanup's close of it takes libdbus's locks in the
+	// reverse order of a call on it (a deadlock the thread sanitizer sees).
 	g_main_context_release(context);
 }
 

@@ -29,12 +29,22 @@ exec dbus-run-session -- bash -c '
 	set -u
 	"$LAUNCHER" --launch-immediately >/dev/null 2>&1 &
 	bus=$!
-	env -u DISPLAY -u WAYLAND_DISPLAY KIT_DISPLAY=headless "$VANTO" >"$FIXTURE/vanto.log" 2>&1 &
+	/usr/bin/python3 "$HERE/vanto_atspi.py" --ready || exit 1
+	env -u DISPLAY -u WAYLAND_DISPLAY KIT_DISPLAY=headless timeout 90 "$VANTO" \
+		>"$FIXTURE/vanto.log" 2>&1 &
 	app=$!
 	/usr/bin/python3 "$HERE/vanto_atspi.py" "$FIXTURE"
 	status=$?
-	kill "$app" "$bus" 2>/dev/null
-	wait "$app" 2>/dev/null
+	[ $status -eq 0 ] || kill "$app" 2>/dev/null
+	# Quit through the bus: Vanto ends by itself, with status 0 (and what
+	# a sanitizer has to say about its end).
+	wait "$app"
+	exited=$?
+	kill "$bus" 2>/dev/null
+	if [ $status -eq 0 ] && [ $exited -ne 0 ]; then
+		echo "Vanto ended with status $exited"
+		status=1
+	fi
 	if [ $status -ne 0 ]; then
 		echo "--- Vanto'"'"'s output:"; tail -40 "$FIXTURE/vanto.log"
 	fi

@@ -5,7 +5,8 @@
 # event, and renames through the rename dialog's text field.
 #
 # Usage: vanto_atspi.py FIXTURE (with src/ and dst/ in it); Vanto runs on
-# the same accessibility bus. Waits are for conditions, each with a
+# the same accessibility bus. vanto_atspi.py --ready waits for the bus's
+# registry to answer. Waits are for conditions, each with a
 # deadline; exit 0 on success, 1 with the failed check on standard error.
 import os
 import subprocess
@@ -101,8 +102,21 @@ def expected_row(path):
 
 
 def main():
+    if sys.argv[1] == "--ready":
+        # The registry answers (started on demand): an application that
+        # comes now can register with it.
+        wait_for("the accessibility registry", lambda: Atspi.get_desktop(0).get_child_count() >= 0
+                 and Atspi.get_desktop(0).get_name() is not None)
+        return
     fixture = sys.argv[1]
     src, dst = os.path.join(fixture, "src"), os.path.join(fixture, "dst")
+    # Events listened for from the start: the application learns of a
+    # listener some time after it is registered.
+    inserted, changes = [], []
+    listener = Atspi.EventListener.new(lambda event: inserted.append(event))
+    listener.register("object:row-inserted")
+    text_listener = Atspi.EventListener.new(lambda event: changes.append(event))
+    text_listener.register("object:text-changed:insert")
     app = wait_for("the application Vanto on the bus", find_app)
     frame = wait_for("the main window", lambda: [w for w in windows(app, Atspi.Role.FRAME)
                                                   if w.get_name() == "Vanto"])[0]
@@ -146,9 +160,6 @@ def main():
 
     # Each pane to its directory: the path typed through the text interface
     # (told back as a text change), committed as Enter would.
-    changes = []
-    text_listener = Atspi.EventListener.new(lambda event: changes.append(event))
-    text_listener.register("object:text-changed:insert")
     for field, path in zip(fields, (src, dst)):
         field.get_editable_text_iface().set_text_contents(path)
         wait_for("the path field to read " + path,
@@ -177,14 +188,12 @@ def main():
                      for n in names if os.path.isfile(os.path.join(src, n))))
 
     # A file made by another program: a row-inserted event from the left table.
-    inserted = []
-    listener = Atspi.EventListener.new(lambda event: inserted.append(event))
-    listener.register("object:row-inserted")
+    seen = len(inserted)
     # (Empty: the pane takes no notice of a file's first few changes of size.)
     fresh = os.path.join(src, "fresh.txt")
     open(fresh, "w").close()
     wait_for("a row-inserted event from the left table",
-             lambda: any(e.source == left for e in inserted))
+             lambda: any(e.source == left for e in inserted[seen:]))
     row = wait_for("the new row " + repr(expected_row(fresh)),
                    lambda: [i for i, r in enumerate(table_rows(left)) if r == expected_row(fresh)],
                    show=lambda: table_rows(left))[0]
@@ -216,6 +225,11 @@ def main():
     press(okay)
     wait_for("the rename", lambda: os.path.exists(os.path.join(src, "renamed.txt"))
              and not os.path.exists(fresh))
+
+    # "Quit": the application leaves the bus and ends (its exit status is
+    # the caller's to check).
+    press(labelled["Quit"])
+    wait_for("Vanto to leave the bus", lambda: find_app() is None)
     print("vanto_atspi: all checks passed")
 
 
