@@ -1322,6 +1322,20 @@ void WindowShown(const AccessibleEvent& event)
 	g_signal_emit_by_name(object, "create");
 }
 
+void WindowActivated(const AccessibleEvent& event)
+{
+	AtkObject* object = nullptr;
+	bool active = false;
+	WithWindow(event.window, [&](BWindow* window) {
+		object = ObjectForWindow(window);
+		active = window->IsActive();
+	});
+	if (object == nullptr)
+		return;
+	atk_object_notify_state_change(object, ATK_STATE_ACTIVE, active);
+	g_signal_emit_by_name(object, active ? "activate" : "deactivate");
+}
+
 void WindowHidden(const AccessibleEvent& event)
 {
 	AtkObject* window = FindObject(event.window);
@@ -1445,6 +1459,7 @@ gboolean Drain(gpointer)
 		switch (event.what) {
 			case kAccessibleWindowShown: WindowShown(event); break;
 			case kAccessibleWindowHidden: WindowHidden(event); break;
+			case kAccessibleWindowActivated: WindowActivated(event); break;
 			case kAccessibleWindowTitle:
 				if (AtkObject* window = FindObject(event.window))
 					g_object_notify(G_OBJECT(window), "accessible-name");

@@ -535,6 +535,7 @@ void BWindow::_HandleActivated(bool active)
 	if (fActive == active)
 		return;
 	fActive = active;
+	kit_private::NotifyAccessibleWindow(kit_private::kAccessibleWindowActivated, this);
 	WindowActivated(active);
 	std::vector<BView*> stack{fTopView};
 	while (!stack.empty()) {

@@ -34,6 +34,7 @@ enum AccessibleChange {
 	kAccessibleWindowShown,
 	kAccessibleWindowHidden,   // hidden or gone
 	kAccessibleWindowTitle,
+	kAccessibleWindowActivated,   // became active or inactive
 };
 
 // A view's or a window's change; view is empty for a window's own.
