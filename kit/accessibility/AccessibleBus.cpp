@@ -117,8 +117,16 @@ bool AccessibilityBusRunning()
 		return false;
 	if (IsSet("AT_SPI_BUS_ADDRESS"))
 		return DBusAddressConnects(getenv("AT_SPI_BUS_ADDRESS"));
-	if (IsSet("DBUS_SESSION_BUS_ADDRESS"))
-		return DBusAddressConnects(getenv("DBUS_SESSION_BUS_ADDRESS"));
+	// The session bus that libdbus would take: the address given (the
+	// display sets "disabled:" where none runs), else the user's socket.
+	if (IsSet("DBUS_SESSION_BUS_ADDRESS")) {
+		if (DBusAddressConnects(getenv("DBUS_SESSION_BUS_ADDRESS")))
+			return true;
+	} else if (IsSet("XDG_RUNTIME_DIR")) {
+		std::string socket = std::string(getenv("XDG_RUNTIME_DIR")) + "/bus";
+		if (Connects(socket, false))
+			return true;
+	}
 	return ScreenHasBus();
 }
 

@@ -201,11 +201,12 @@ def main():
 
     # Rename it: the row selected through the selection interface, the
     # dialog's field written through the text interface.
-    press(labelled["None"])
-    wait_for("None to clear the selection",
-             lambda: left.get_selection_iface().get_n_selected_children() == 0)
+    # (Cleared through the interface too: the list takes requests in order,
+    # where "None" would come back to the window after the selection.)
+    left.get_selection_iface().clear_selection()
     left.get_selection_iface().select_child(row * left.get_table_iface().get_n_columns())
-    wait_for("the new row selected", lambda: left.get_table_iface().is_row_selected(row))
+    wait_for("the new row selected, alone", lambda: left.get_table_iface().is_row_selected(row)
+             and left.get_selection_iface().get_n_selected_children() == 1)
     press(labelled["Rename"])
 
     def rename_dialog():
