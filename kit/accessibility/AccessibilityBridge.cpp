@@ -1560,10 +1560,15 @@ void RunBridge()
 		return;
 	}
 	SetAccessibilityListener(&sListener);
-	// The windows shown before the bridge came.
+	// The windows shown before the bridge came, drawn again so that what
+	// their views draw is recorded.
 	for (const BMessenger& window : AccessibleWindows()) {
 		AccessibleEvent event{kAccessibleWindowShown, window, BMessenger(), 0, 0};
 		sListener.AccessibleChanged(event);
+		WithWindow(window, [](BWindow* shown) {
+			for (int32 i = 0; i < shown->CountChildren(); i++)
+				shown->ChildAt(i)->Invalidate();
+		});
 	}
 	g_main_loop_run(sLoop);
 	SetAccessibilityListener(nullptr);

@@ -39,7 +39,8 @@ BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
 	  fState(new ViewState()),
 	  fTarget(nullptr),
 	  fLineArray(nullptr),
-	  fTextCapture(nullptr)
+	  fTextCapture(nullptr),
+	  fRecordingText(false)
 {
 	fState->font = *be_plain_font;
 }
@@ -786,14 +787,17 @@ void BView::DrawString(const char* string, int32 length, BPoint location)
 {
 	if (string == nullptr || length == 0)
 		return;
-	if (fTextCapture != nullptr) {
+	if (std::string* text = fTextCapture != nullptr ? fTextCapture
+			: fRecordingText                        ? &fDrawnText
+													: nullptr) {
 		// A string below (or above) the last starts a line of its own.
 		thread_local float tLastLine = 0;
-		if (!fTextCapture->empty())
-			fTextCapture->append(location.y != tLastLine ? "\n" : " ");
-		fTextCapture->append(string, length < 0 ? strlen(string) : (size_t)length);
+		if (!text->empty())
+			text->append(location.y != tLastLine ? "\n" : " ");
+		text->append(string, length < 0 ? strlen(string) : (size_t)length);
 		tLastLine = location.y;
-		return;
+		if (fTextCapture != nullptr)
+			return;
 	}
 	const kit_private::TextLine* line = kit_private::LayOut(fState->font._Face(), string, length);
 	fState->pen = BPoint(location.x + line->width, location.y);

@@ -262,8 +262,9 @@ public:
 	// as a message would. Texts are UTF-8; offsets count bytes.
 	virtual accessible_role AccessibleRole() const;   // B_ACCESSIBLE_PANEL
 	virtual std::string AccessibleName() const;       // ""
-	// The text of a label or a field; by default the texts that Draw()
-	// draws (called with drawing off), a line for each line.
+	// The text of a label or a field; by default the texts the view's
+	// Draw() drew last (recorded while a bridge listens), a line for each
+	// line.
 	virtual std::string AccessibleText() const;
 	virtual uint32 AccessibleStates() const;        // B_ACCESSIBLE_ENABLED, FOCUSABLE if navigable
 	virtual int32 CountAccessibleActions() const;   // 0
@@ -337,4 +338,6 @@ private:
 	struct LineArrayItem;
 	std::vector<LineArrayItem>* fLineArray;
 	std::string* fTextCapture;
+	std::string fDrawnText;   // what the last Draw() drew, while recorded
+	bool fRecordingText;
 };

@@ -11,21 +11,9 @@
 
 accessible_role BView::AccessibleRole() const { return B_ACCESSIBLE_PANEL; }
 std::string BView::AccessibleName() const { return std::string(); }
-// What the view draws is what it says: the texts of its Draw(), a line
-// for each line drawn.
-std::string BView::AccessibleText() const
-{
-	std::string text;
-	if ((Flags() & B_WILL_DRAW) == 0 || Window() == nullptr)
-		return text;
-	BView* self = const_cast<BView*>(this);
-	self->PushState();
-	self->_SetTextCapture(&text);
-	self->Draw(Bounds());
-	self->_SetTextCapture(nullptr);
-	self->PopState();
-	return text;
-}
+// What the view draws is what it says. Its Draw() is not called for it:
+// a view's drawing may read files (the about view reads its icon).
+std::string BView::AccessibleText() const { return fDrawnText; }
 
 uint32 BView::AccessibleStates() const
 {

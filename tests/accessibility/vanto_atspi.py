@@ -158,6 +158,11 @@ def main():
     if len(notices) != 1 or "Vanto" not in notices[0].get_text_iface().get_text(0, -1):
         fail("one live notice line, found %s" % [n.get_name() for n in notices])
 
+    # The about window, open from the start: its view says what it draws.
+    wait_for("the about window's text", lambda: [
+        o for w in windows(app, Atspi.Role.DIALOG) if w.get_name() == "Vanto - About Window"
+        for o in walk(w) if "Team Vanto" in (o.get_name() or "")])
+
     # Each pane to its directory: the path typed through the text interface
     # (told back as a text change), committed as Enter would.
     for field, path in zip(fields, (src, dst)):

@@ -4,6 +4,9 @@
 // carried out on the window's thread, as the user's own input is.
 #include "ControlsTestSupport.h"
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -43,6 +46,46 @@ public:
 
 private:
 	std::string fTexts[3];
+};
+
+// A view that draws two lines of text and counts its draws.
+class NoticeView : public BView {
+public:
+	NoticeView() : BView(BRect(0, 0, 299, 99), "notice", B_FOLLOW_NONE, B_WILL_DRAW) {}
+
+	void Draw(BRect) override
+	{
+		draws++;
+		DrawString(first.c_str(), BPoint(5, 20));
+		DrawString("and", BPoint(5, 50));
+		DrawString("more", BPoint(40, 50));
+	}
+
+	std::atomic<int> draws{0};
+	std::string first = "first";
+};
+
+// Takes the views' change notices, as the bridge would.
+class NoticeLog : public kit_private::AccessibilityListener {
+public:
+	void AccessibleChanged(const kit_private::AccessibleEvent& event) override
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		fEvents.push_back(event);
+	}
+
+	int Count(kit_private::AccessibleChange what, const BMessenger& view)
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		return (int)std::count_if(fEvents.begin(), fEvents.end(),
+			[&](const auto& e) { return e.what == what && e.view == view; });
+	}
+
+	~NoticeLog() override = default;
+
+private:
+	std::mutex fLock;
+	std::vector<kit_private::AccessibleEvent> fEvents;
 };
 
 class AccessibleTest : public ControlsTest {
@@ -195,6 +238,46 @@ TEST_F(AccessibleTest, RequestsActOnTheWindowsThreadAsInputWould)
 	kit_test::KeyDown("z", B_CONTROL_KEY);
 	ASSERT_TRUE(kit_test::WaitForIdle());
 	Locked([&] { EXPECT_STREQ(field->Text(), "old"); });
+}
+
+TEST_F(AccessibleTest, AViewSaysWhatItDrewLastWithoutDrawingForIt)
+{
+	NoticeLog log;
+	kit_private::SetAccessibilityListener(&log);
+	MakeWindow("Drawn");
+	auto* view = new NoticeView;
+	fWindow->AddChild(view);
+	ShowAndWait();
+	BMessenger messenger(view);
+
+	std::string text;
+	int draws = 0;
+	// Read as the bridge reads: another thread, the window locked. The view
+	// is not drawn for it (a view's Draw may read files).
+	std::thread reader([&] {
+		ASSERT_TRUE(fWindow->Lock());
+		draws = view->draws.load();
+		text = view->AccessibleText();
+		EXPECT_EQ(view->draws.load(), draws);
+		fWindow->Unlock();
+	});
+	reader.join();
+	EXPECT_EQ(text, "first\nand more");
+
+	// Drawn with another text: the change is told, and the text is the new one.
+	int before = log.Count(kit_private::kAccessibleName, messenger);
+	Locked([&] {
+		view->first = "second";
+		view->Invalidate();
+	});
+	ASSERT_TRUE(kit_test::WaitForIdle());
+	EXPECT_EQ(log.Count(kit_private::kAccessibleName, messenger), before + 1);
+	Locked([&] { EXPECT_EQ(view->AccessibleText(), "second\nand more"); });
+	// Drawn again with the same text: nothing to tell.
+	Locked([&] { view->Invalidate(); });
+	ASSERT_TRUE(kit_test::WaitForIdle());
+	EXPECT_EQ(log.Count(kit_private::kAccessibleName, messenger), before + 1);
+	kit_private::SetAccessibilityListener(nullptr);
 }
 
 }   // namespace
