@@ -229,10 +229,7 @@ AtkObject* ObjectForView(BView* view)
 	node->view = messenger;
 	node->role = view->AccessibleRole();
 	GType type = TypeFor(node->role);
-	// A plain view that draws text (the about window's) is read as text.
-	if (node->role == B_ACCESSIBLE_PANEL && !view->AccessibleText().empty())
-		type = sLabelType;
-	if (type == sFieldType || node->role == B_ACCESSIBLE_LABEL) {
+	if (type == sFieldType || type == sLabelType || type == sPanelType) {
 		// Changes from now on are told against this.
 		node->shownText = view->AccessibleText();
 		int32 start;
@@ -356,7 +353,9 @@ const gchar* GetName(AtkObject* object)
 		case kViewNode:
 			WithView(node, [&](BView* view) {
 				node->name = view->AccessibleName();
-				if (node->name.empty() && G_TYPE_CHECK_INSTANCE_TYPE(object, sLabelType))
+				// A plain view that draws text (the about window's) is
+				// named by it.
+				if (node->name.empty() && node->role == B_ACCESSIBLE_PANEL)
 					node->name = view->AccessibleText();
 			});
 			break;
@@ -1196,6 +1195,11 @@ std::deque<AccessibleEvent> sEvents;
 bool sDrainPosted = false;
 GMainLoop* sLoop = nullptr;
 std::thread* sThread = nullptr;
+// Guards the two below: whether the loop runs, and whether the bridge is
+// to stop before it does.
+std::mutex sStateLock;
+bool sInLoop = false;
+bool sStopping = false;
 
 void EmitTextChange(AtkObject* object, Node* node, const std::string& text, int32 caret)
 {
@@ -1406,7 +1410,7 @@ void ViewChanged(const AccessibleEvent& event)
 		case kAccessibleText: TextChanged(object, node); break;
 		case kAccessibleName: {
 			g_object_notify(G_OBJECT(object), "accessible-name");
-			if (node->role == B_ACCESSIBLE_LABEL) {
+			if (node->role == B_ACCESSIBLE_LABEL || node->role == B_ACCESSIBLE_PANEL) {
 				std::string text;
 				if (WithView(node, [&](BView* view) { text = view->AccessibleText(); }))
 					EmitTextChange(object, node, text, -1);
@@ -1507,7 +1511,7 @@ void RegisterTypes()
 		{{ATK_TYPE_COMPONENT, ComponentInit}}, BaseClassInit);
 	sRootType = RegisterType(sBaseType, "KitAccessibleApplication", {});
 	sWindowType = RegisterType(sBaseType, "KitAccessibleWindow", {{ATK_TYPE_WINDOW, NoInit}});
-	sPanelType = RegisterType(sBaseType, "KitAccessibleView", {});
+	sPanelType = RegisterType(sBaseType, "KitAccessibleView", {{ATK_TYPE_TEXT, TextInit}});
 	sButtonType = RegisterType(sBaseType, "KitAccessibleButton", {{ATK_TYPE_ACTION, ActionInit}});
 	sFieldType = RegisterType(sBaseType, "KitAccessibleField",
 		{{ATK_TYPE_TEXT, TextInit}, {ATK_TYPE_EDITABLE_TEXT, EditableTextInit},
@@ -1532,6 +1536,19 @@ void StopBridge()
 	SetAccessibilityListener(nullptr);
 	if (sThread == nullptr)
 		return;
+	{
+		std::lock_guard<std::mutex> guard(sStateLock);
+		sStopping = true;
+		if (!sInLoop) {
+			// Still looking for the bus or registering with it, which can
+			// take D-Bus's whole timeout: the program does not wait for
+			// that at its end. The thread stops before the loop.
+			sThread->detach();
+			delete sThread;
+			sThread = nullptr;
+			return;
+		}
+	}
 	g_idle_add_full(
 		G_PRIORITY_HIGH,
 		[](gpointer) -> gboolean {
@@ -1558,6 +1575,14 @@ void RunBridge()
 	if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
 		g_main_context_release(context);
 		return;
+	}
+	{
+		std::lock_guard<std::mutex> guard(sStateLock);
+		if (sStopping) {
+			g_main_context_release(context);
+			return;
+		}
+		sInLoop = true;
 	}
 	SetAccessibilityListener(&sListener);
 	// The windows shown before the bridge came, drawn again so that what

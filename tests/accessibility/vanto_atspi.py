@@ -117,6 +117,9 @@ def main():
     listener.register("object:row-inserted")
     text_listener = Atspi.EventListener.new(lambda event: changes.append(event))
     text_listener.register("object:text-changed:insert")
+    # (As a screen reader does: names it has read are then kept up to date.)
+    names = Atspi.EventListener.new(lambda event: None)
+    names.register("object:property-change:accessible-name")
     app = wait_for("the application Vanto on the bus", find_app)
     frame = wait_for("the main window", lambda: [w for w in windows(app, Atspi.Role.FRAME)
                                                   if w.get_name() == "Vanto"])[0]
