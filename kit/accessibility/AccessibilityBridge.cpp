@@ -1590,10 +1590,8 @@ void RunBridge()
 	for (const BMessenger& window : AccessibleWindows()) {
 		AccessibleEvent event{kAccessibleWindowShown, window, BMessenger(), 0, 0};
 		sListener.AccessibleChanged(event);
-		WithWindow(window, [](BWindow* shown) {
-			for (int32 i = 0; i < shown->CountChildren(); i++)
-				shown->ChildAt(i)->Invalidate();
-		});
+		BMessage redraw(_KIT_ACCESSIBLE_REQUEST_);
+		window.SendMessage(&redraw, nullptr, 0);
 	}
 	g_main_loop_run(sLoop);
 	SetAccessibilityListener(nullptr);

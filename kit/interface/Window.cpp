@@ -286,11 +286,6 @@ bool BWindow::QuitRequested() { return true; }
 
 bool BWindow::_PreDispatch(BMessage* message, BHandler* handler)
 {
-	if (message->what == _KIT_ACCESSIBLE_REQUEST_) {
-		if (BView* view = dynamic_cast<BView*>(handler))
-			kit_private::HandleAccessibleRequest(view, message);
-		return true;
-	}
 	return BLooper::_PreDispatch(message, handler);
 }
 
@@ -354,10 +349,17 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 				}
 				break;
 			}
+			case _KIT_ACCESSIBLE_REQUEST_:
+				// Drawn again whole: what the views draw is recorded.
+				fDirty.Set(Bounds());
+				break;
 			default:
 				BLooper::DispatchMessage(message, handler);
 				break;
 		}
+	} else if (message->what == _KIT_ACCESSIBLE_REQUEST_) {
+		if (BView* view = dynamic_cast<BView*>(handler))
+			kit_private::HandleAccessibleRequest(view, message);
 	} else {
 		BLooper::DispatchMessage(message, handler);
 	}

@@ -2,7 +2,8 @@
 // views tell of changes through Notify...; with no bridge running that is
 // one atomic load. The bridge learns of the shown windows here, and asks a
 // view to act by posting it _KIT_ACCESSIBLE_REQUEST_, which the window
-// hands to HandleAccessibleRequest on its own thread.
+// hands to HandleAccessibleRequest on its own thread; posted to a window,
+// the same message has it draw itself again whole.
 #pragma once
 
 #include <vector>
