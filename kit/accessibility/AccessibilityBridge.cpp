@@ -671,18 +671,18 @@ const gchar* ActionKeybinding(AtkAction* action, gint index)
 	WithView(node, [&](BView* view) { view->GetAccessibleItem(node->path, &item); });
 	if (item.shortcut.empty())
 		return nullptr;
-	std::string binding;
+	std::string& binding = node->keybinding;
+	binding.assign(";;");
 	size_t start = 0, plus;
 	while ((plus = item.shortcut.find('+', start)) != std::string::npos
 		&& plus + 1 < item.shortcut.size()) {
-		binding += "<" + item.shortcut.substr(start, plus - start) + ">";
+		binding.append(1, '<').append(item.shortcut, start, plus - start).append(1, '>');
 		start = plus + 1;
 	}
 	gchar* key = g_ascii_strdown(item.shortcut.c_str() + start, -1);
-	binding += key;
+	binding.append(key);
 	g_free(key);
-	node->keybinding = ";;" + binding;
-	return node->keybinding.c_str();
+	return binding.c_str();
 }
 
 void ActionInit(gpointer iface, gpointer)
