@@ -401,6 +401,25 @@ gint GetNChildren(AtkObject* object)
 	return count;
 }
 
+// With the window locked: a table's cells, else the view's items, then its
+// shown children.
+AtkObject* ViewChild(AtkObject* object, BView* view, gint index)
+{
+	if (NodeOf(object)->role == B_ACCESSIBLE_TABLE) {
+		int32 columns = view->CountAccessibleColumns();
+		if (columns > 0 && index >= 0 && index < view->CountAccessibleRows() * columns)
+			return CellObject(object, index / columns, index % columns);
+		return nullptr;
+	}
+	int32 items = view->CountAccessibleItems({});
+	if (index >= 0 && index < items)
+		return ItemObject(object, object, {index}, view);
+	std::vector<BView*> children = ShownChildren(view);
+	if (index >= items && index - items < (gint)children.size())
+		return ObjectForView(children[index - items]);
+	return nullptr;
+}
+
 AtkObject* RefChild(AtkObject* object, gint index)
 {
 	Node* node = NodeOf(object);
@@ -421,22 +440,7 @@ AtkObject* RefChild(AtkObject* object, gint index)
 			});
 			break;
 		case kViewNode:
-			WithView(node, [&](BView* view) {
-				if (node->role == B_ACCESSIBLE_TABLE) {
-					int32 columns = view->CountAccessibleColumns();
-					if (columns > 0 && index >= 0 && index < view->CountAccessibleRows() * columns)
-						child = CellObject(object, index / columns, index % columns);
-					return;
-				}
-				int32 items = view->CountAccessibleItems({});
-				if (index >= 0 && index < items) {
-					child = ItemObject(object, object, {index}, view);
-					return;
-				}
-				std::vector<BView*> children = ShownChildren(view);
-				if (index >= items && index - items < (gint)children.size())
-					child = ObjectForView(children[index - items]);
-			});
+			WithView(node, [&](BView* view) { child = ViewChild(object, view, index); });
 			break;
 		case kItemNode:
 			WithView(node, [&](BView* view) {
