@@ -9,12 +9,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Bottom to top: a part may include the parts before it.
-LAYERS=(support kernel graphics app storage application interface display columnlist testing)
+LAYERS=(support kernel graphics app storage application interface display accessibility columnlist testing)
 # Parts that implement or extend a part below and may use its private headers.
 declare -A PRIVATE_USERS=(
-	[kernel]="application interface display"
+	[kernel]="application interface display accessibility"
 	[app]="application testing"
-	[interface]="display columnlist testing"
+	[interface]="display accessibility columnlist testing"
 	[display]="testing"
 )
 APP_FOLDERS=(app window pane fileops about)

@@ -9,8 +9,13 @@ vanto_run_packages=(fonts-dejavu-core shared-mime-info xdg-utils)
 vanto_test_packages=(libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation
 	xvfb xauth xdotool x11-utils xclip openbox wmctrl
 	clang libclang-rt-14-dev clang-format clang-tidy
-	desktop-file-utils appstream dpkg-dev)
-vanto_packages=("${vanto_build_packages[@]}" "${vanto_run_packages[@]}" "${vanto_test_packages[@]}")
+	desktop-file-utils appstream dpkg-dev
+	at-spi2-core dbus python3-gi gir1.2-atspi-2.0)
+# What screen readers need of the build: without them it leaves Vanto's
+# accessibility out.
+vanto_accessibility_packages=(libatk1.0-dev libatk-bridge2.0-dev)
+vanto_packages=("${vanto_build_packages[@]}" "${vanto_accessibility_packages[@]}"
+	"${vanto_run_packages[@]}" "${vanto_test_packages[@]}")
 
 vanto_install_missing() {
 	local missing=() p

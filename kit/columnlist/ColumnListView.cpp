@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AccessibilityHooks.h"
 #include "ControlLook.h"
 #include "List.h"
 #include "Message.h"
@@ -686,6 +687,59 @@ void ColumnListView::MakeEmpty(std::vector<BListItem*>* rows)
 void ColumnListView::UpdateItem(int32 index)
 {
 	Guard guard(this);
-	if (guard.OK())
-		InvalidateItem(index);
+	if (!guard.OK())
+		return;
+	InvalidateItem(index);
+	kit_private::NotifyAccessible(kit_private::kAccessibleRowChanged, this, index, 1);
+}
+
+namespace {
+
+// The index of the column (as added) that is the table's column-th, or -1.
+int32 TitledColumn(const std::vector<CLVColumn*>& columns, int32 column)
+{
+	int32 seen = 0;
+	for (size_t i = 0; i < columns.size(); i++) {
+		const char* label = columns[i]->Label();
+		if (label == nullptr || label[0] == '\0')
+			continue;
+		if (seen++ == column)
+			return (int32)i;
+	}
+	return -1;
+}
+
+}   // namespace
+
+int32 ColumnListView::CountAccessibleColumns() const
+{
+	int32 count = 0;
+	while (TitledColumn(fColumns, count) >= 0)
+		count++;
+	return count;
+}
+
+std::string ColumnListView::AccessibleColumnTitle(int32 column) const
+{
+	int32 index = TitledColumn(fColumns, column);
+	return index >= 0 ? std::string(fColumns[index]->Label()) : std::string();
+}
+
+std::string ColumnListView::AccessibleCellText(int32 row, int32 column) const
+{
+	std::string text;
+	int32 index = TitledColumn(fColumns, column);
+	CLVListItem* item = dynamic_cast<CLVListItem*>(ItemAt(row));
+	if (index < 0 || item == nullptr)
+		return text;
+	CLVColumn* shown = fColumns[index];
+	BRect frame = ItemFrame(row);
+	BRect cell(shown->_Begin(), frame.top, shown->_End(), frame.bottom);
+	ColumnListView* self = const_cast<ColumnListView*>(this);
+	self->PushState();
+	self->_SetTextCapture(&text);
+	item->DrawItemColumn(self, cell, index, true);
+	self->_SetTextCapture(nullptr);
+	self->PopState();
+	return text;
 }

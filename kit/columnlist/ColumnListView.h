@@ -94,6 +94,12 @@ public:
 		int32 what);
 	void SetRowsLeavingHook(rows_leaving_hook hook, void* cookie);
 
+	// The table's columns are the titled ones (an icon column has none),
+	// in the order added; a cell says what the row draws in it.
+	int32 CountAccessibleColumns() const override;
+	std::string AccessibleColumnTitle(int32 column) const override;
+	std::string AccessibleCellText(int32 row, int32 column) const override;
+
 	// Kit-internal.
 	void _ColumnsChanged();
 	CLVColumn* _ColumnAtDisplay(int32 displayIndex) const;
@@ -118,7 +124,7 @@ private:
 	BRect fDrawArea;
 	kit_private::ColumnHeaderView* fHeader;
 	BetterScrollView* fContainer;
-	bool fHierarchical;
+	[[maybe_unused]] bool fHierarchical;   // kept: the list is flat
 	// Guards fOwner: the window the list is in, as the row changes see it.
 	mutable std::recursive_mutex fAttachLock;
 	BWindow* fOwner;

@@ -156,3 +156,24 @@ status_t BButton::Invoke(BMessage* message)
 {
 	return BControl::Invoke(message);
 }
+
+accessible_role BButton::AccessibleRole() const { return B_ACCESSIBLE_PUSH_BUTTON; }
+
+uint32 BButton::AccessibleStates() const
+{
+	return BControl::AccessibleStates() | (IsDefault() ? (uint32)B_ACCESSIBLE_DEFAULT : 0u);
+}
+
+int32 BButton::CountAccessibleActions() const { return 1; }
+
+const char* BButton::AccessibleActionName(int32 index) const
+{
+	return index == 0 ? "press" : nullptr;
+}
+
+bool BButton::DoAccessibleAction(int32 index)
+{
+	if (index != 0 || !IsEnabled())
+		return false;
+	return Invoke() == B_OK;
+}

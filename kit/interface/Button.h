@@ -31,6 +31,12 @@ public:
 
 	status_t Invoke(BMessage* message = nullptr) override;
 
+	accessible_role AccessibleRole() const override;
+	uint32 AccessibleStates() const override;
+	int32 CountAccessibleActions() const override;   // "press": as a click
+	const char* AccessibleActionName(int32 index) const override;
+	bool DoAccessibleAction(int32 index) override;
+
 private:
 	bool fWantsDefault;
 };

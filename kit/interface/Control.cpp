@@ -1,5 +1,6 @@
 #include "Control.h"
 
+#include "AccessibilityHooks.h"
 #include "ControlLook.h"
 #include "Message.h"
 #include "OS.h"
@@ -62,6 +63,7 @@ void BControl::SetLabel(const char* label)
 	fHasLabel = has;
 	fLabel = text;
 	Invalidate();
+	kit_private::NotifyAccessible(kit_private::kAccessibleName, this);
 }
 
 const char* BControl::Label() const
@@ -90,6 +92,7 @@ void BControl::SetEnabled(bool enabled)
 	if (!enabled)
 		fTracking = false;
 	Invalidate();
+	kit_private::NotifyAccessible(kit_private::kAccessibleStates, this);
 }
 
 bool BControl::IsEnabled() const
@@ -130,4 +133,12 @@ int32 BControl::_CurrentClicks() const
 	BWindow* window = Window();
 	BMessage* current = window ? window->CurrentMessage() : nullptr;
 	return current ? current->GetInt32("clicks", 1) : 1;
+}
+
+std::string BControl::AccessibleName() const { return fLabel; }
+
+uint32 BControl::AccessibleStates() const
+{
+	uint32 states = BView::AccessibleStates();
+	return fEnabled ? states : states & ~(uint32)B_ACCESSIBLE_ENABLED;
 }

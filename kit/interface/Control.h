@@ -37,6 +37,9 @@ public:
 
 	status_t Invoke(BMessage* message = nullptr) override;
 
+	std::string AccessibleName() const override;   // the label
+	uint32 AccessibleStates() const override;
+
 protected:
 	BMessenger _DefaultTarget() const override;
 	bool IsTracking() const { return fTracking; }

@@ -281,23 +281,30 @@ void DrawLine(cairo_t* cr, const TextLine* line, double x, double baselineY)
 
 } // namespace kit_private
 
-// Under the thread sanitizer: fontconfig, pango and glib are not built with
-// it, so it cannot see their own locks and reports races inside them (pango
+// Under the thread sanitizer: fontconfig, pango and glib (and the
+// accessibility bridge's libraries) are not built with it, so it cannot see their own locks and reports races inside them (pango
 // starts fontconfig on a thread of its own). Only their frames are ignored.
 #if defined(__SANITIZE_THREAD__)
 extern "C" const char* __tsan_default_suppressions();
 extern "C" const char* __tsan_default_suppressions()
 {
 	return "race:libfontconfig.so\n"
-		"race:libpango-1.0.so\n"
-		"race:libpangoft2-1.0.so\n"
-		"race:libpangocairo-1.0.so\n"
-		"race:libglib-2.0.so\n"
-		"race:libgobject-2.0.so\n"
-		"race:libharfbuzz.so\n"
-		"race:libfreetype.so\n"
-		"race:libcairo.so\n"
-		"race:libpixman-1.so\n";
+		   "race:libpango-1.0.so\n"
+		   "race:libpangoft2-1.0.so\n"
+		   "race:libpangocairo-1.0.so\n"
+		   "race:libglib-2.0.so\n"
+		   "race:libgobject-2.0.so\n"
+		   "race:libharfbuzz.so\n"
+		   "race:libfreetype.so\n"
+		   "race:libcairo.so\n"
+		   "race:libpixman-1.so\n"
+		   // The accessibility bridge's: libdbus also orders its own locks by
+		   // rules of its own, which the sanitizer takes for deadlocks.
+		   "race:libatk-1.0.so\n"
+		   "race:libatk-bridge-2.0.so\n"
+		   "race:libatspi.so\n"
+		   "race:libdbus-1.so\n"
+		   "deadlock:libdbus-1.so\n";
 }
 #endif
 #if defined(__SANITIZE_ADDRESS__)

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "AccessibilityHooks.h"
 #include "ControlLook.h"
 #include "List.h"
 #include "Message.h"
@@ -244,6 +245,7 @@ bool BListView::AddItem(BListItem* item, int32 index)
 	fSelectedValid = false;    // indices after the new row move
 	_FixIndicesAfterInsert(index, 1);
 	_ContentChanged(index);
+	kit_private::NotifyAccessible(kit_private::kAccessibleRowsAdded, this, index, 1);
 	return true;
 }
 
@@ -277,6 +279,8 @@ bool BListView::AddList(BList* list, int32 index)
 	fSelectedValid = false;
 	_FixIndicesAfterInsert(index, (int32)items.size());
 	_ContentChanged(index);
+	kit_private::NotifyAccessible(kit_private::kAccessibleRowsAdded, this, index,
+		(int32)items.size());
 	return true;
 }
 
@@ -356,6 +360,7 @@ bool BListView::_Append(BListItem* const* added, int32 count, const float* heigh
 	fSelectedValid = false;
 	_FixIndicesAfterInsert((int32)before, inserted);
 	_ContentChanged((int32)before);
+	kit_private::NotifyAccessible(kit_private::kAccessibleRowsAdded, this, (int32)before, inserted);
 	return true;
 }
 
@@ -377,6 +382,7 @@ BListItem* BListView::RemoveItem(int32 index)
 	_InvalidateTops(index);
 	_FixIndicesAfterRemoval(index, 1);
 	_ContentChanged(index);
+	kit_private::NotifyAccessible(kit_private::kAccessibleRowsRemoved, this, index, 1);
 	return item;
 }
 
@@ -391,6 +397,7 @@ bool BListView::RemoveItems(int32 index, int32 count)
 	_InvalidateTops(index);
 	_FixIndicesAfterRemoval(index, count);
 	_ContentChanged(index);
+	kit_private::NotifyAccessible(kit_private::kAccessibleRowsRemoved, this, index, count);
 	return true;
 }
 
@@ -426,6 +433,7 @@ int32 BListView::RemoveItems(bool (*removed)(const BListItem* item, void* cookie
 	fLastClicked = lastClicked;
 	_InvalidateTops(first);
 	_ContentChanged(first);
+	kit_private::NotifyAccessible(kit_private::kAccessibleRowsReset, this);
 	return n - kept;
 }
 
@@ -439,6 +447,7 @@ void BListView::MakeEmpty()
 	_InvalidateTops(0);
 	fAnchor = fCaret = fLastClicked = -1;
 	_ContentChanged(0);
+	kit_private::NotifyAccessible(kit_private::kAccessibleRowsReset, this);
 }
 
 void BListView::_FixIndicesAfterRemoval(int32 index, int32 count)
@@ -582,6 +591,7 @@ status_t BListView::Invoke(BMessage* message)
 
 void BListView::_PostSelection()
 {
+	kit_private::NotifyAccessible(kit_private::kAccessibleSelection, this);
 	SelectionChanged();
 	if (fSelectionMessage == nullptr)
 		return;
@@ -1068,4 +1078,51 @@ int32 BListView::_FindTypeAhead(int32 from, const std::string& prefix) const
 			return i;
 	}
 	return -1;
+}
+
+accessible_role BListView::AccessibleRole() const { return B_ACCESSIBLE_TABLE; }
+
+uint32 BListView::AccessibleStates() const
+{
+	uint32 states = BView::AccessibleStates();
+	return fType == B_MULTIPLE_SELECTION_LIST ? states | (uint32)B_ACCESSIBLE_MULTISELECTABLE
+											  : states;
+}
+
+int32 BListView::CountAccessibleRows() const { return (int32)fItems.size(); }
+int32 BListView::CountAccessibleColumns() const { return 1; }
+
+std::string BListView::AccessibleCellText(int32 row, int32) const
+{
+	std::string text;
+	if (row < 0 || row >= (int32)fItems.size())
+		return text;
+	// What the row draws is what it says.
+	BListView* self = const_cast<BListView*>(this);
+	self->PushState();
+	self->_SetTextCapture(&text);
+	fItems[row]->DrawItem(self, ItemFrame(row), true);
+	self->_SetTextCapture(nullptr);
+	self->PopState();
+	return text;
+}
+
+bool BListView::IsAccessibleRowSelected(int32 row) const { return IsItemSelected(row); }
+
+bool BListView::SelectAccessibleRow(int32 row, bool select, bool extend)
+{
+	if (row < 0 || row >= (int32)fItems.size())
+		return false;
+	if (select)
+		Select(row, extend);
+	else
+		Deselect(row);
+	return true;
+}
+
+int32 BListView::AccessibleCursorRow() const
+{
+	if (fCaret >= 0 && fCaret < (int32)fItems.size())
+		return fCaret;
+	return CurrentSelection(0);
 }

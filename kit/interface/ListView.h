@@ -158,6 +158,16 @@ public:
 	BRect ItemFrame(int32 index) const;              // invalid for a bad index
 	void InvalidateItem(int32 index);
 	void ScrollToSelection();
+
+	// A table of one column: each row's cell says what the row draws.
+	accessible_role AccessibleRole() const override;
+	uint32 AccessibleStates() const override;
+	int32 CountAccessibleRows() const override;
+	int32 CountAccessibleColumns() const override;
+	std::string AccessibleCellText(int32 row, int32 column) const override;
+	bool IsAccessibleRowSelected(int32 row) const override;
+	bool SelectAccessibleRow(int32 row, bool select, bool extend) override;
+	int32 AccessibleCursorRow() const override;
 	void ScrollToItem(int32 index);
 
 protected:

@@ -375,3 +375,62 @@ void BMenu::GetPreferredSize(float* width, float* height)
 	if (height)
 		*height = fColumnHeight - 1;
 }
+
+accessible_role BMenu::AccessibleRole() const
+{
+	return fLayout == B_ITEMS_IN_ROW ? B_ACCESSIBLE_MENU_BAR : B_ACCESSIBLE_MENU;
+}
+
+std::string BMenu::AccessibleName() const
+{
+	return fSuperitem != nullptr ? std::string(fSuperitem->Label()) : std::string();
+}
+
+namespace {
+
+// The entry at path under menu, or nullptr.
+BMenuItem* ItemAtPath(const BMenu* menu, const std::vector<int32>& path)
+{
+	BMenuItem* item = nullptr;
+	for (int32 index : path) {
+		if (menu == nullptr || index < 0 || index >= menu->CountItems())
+			return nullptr;
+		item = menu->ItemAt(index);
+		menu = item->Submenu();
+	}
+	return item;
+}
+
+}   // namespace
+
+int32 BMenu::CountAccessibleItems(const std::vector<int32>& path) const
+{
+	if (path.empty())
+		return CountItems();
+	BMenuItem* item = ItemAtPath(this, path);
+	return item != nullptr && item->Submenu() != nullptr ? item->Submenu()->CountItems() : 0;
+}
+
+bool BMenu::GetAccessibleItem(const std::vector<int32>& path, accessible_item* out) const
+{
+	BMenuItem* item = ItemAtPath(this, path);
+	if (item == nullptr)
+		return false;
+	if (item->_IsSeparator())
+		out->role = B_ACCESSIBLE_SEPARATOR;
+	else
+		out->role = item->Submenu() != nullptr ? B_ACCESSIBLE_MENU : B_ACCESSIBLE_MENU_ITEM;
+	out->name = item->Label() != nullptr ? item->Label() : "";
+	out->shortcut = item->_ShortcutText();
+	out->enabled = item->IsEnabled();
+	out->marked = item->IsMarked();
+	return true;
+}
+
+bool BMenu::DoAccessibleItemAction(const std::vector<int32>& path)
+{
+	BMenuItem* item = ItemAtPath(this, path);
+	if (item == nullptr || item->Submenu() != nullptr || item->_IsSeparator() || !item->IsEnabled())
+		return false;
+	return item->Invoke() == B_OK;
+}

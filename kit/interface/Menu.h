@@ -53,6 +53,13 @@ public:
 
 	void GetPreferredSize(float* width, float* height) override;
 
+	// Its entries as items: a submenu is a menu item with its own entries.
+	accessible_role AccessibleRole() const override;
+	std::string AccessibleName() const override;
+	int32 CountAccessibleItems(const std::vector<int32>& path) const override;
+	bool GetAccessibleItem(const std::vector<int32>& path, accessible_item* item) const override;
+	bool DoAccessibleItemAction(const std::vector<int32>& path) override;
+
 	// Kit-internal: the column drop-down drawn into another view.
 	void _LayoutColumn();
 	BRect _ColumnBounds() const;              // after _LayoutColumn

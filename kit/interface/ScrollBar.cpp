@@ -480,3 +480,14 @@ void BScrollBar::GetSteps(float* smallStep, float* largeStep) const
 	if (largeStep)
 		*largeStep = _LargeStep();
 }
+
+accessible_role BScrollBar::AccessibleRole() const { return B_ACCESSIBLE_SCROLL_BAR; }
+
+bool BScrollBar::GetAccessibleValue(float* value, float* maximum) const
+{
+	float min, max;
+	GetRange(&min, &max);
+	*value = Value() - min;
+	*maximum = max - min;
+	return true;
+}

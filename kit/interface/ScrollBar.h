@@ -44,6 +44,10 @@ public:
 	float Proportion() const;
 	void SetRange(float min, float max);      // max < min counts as min
 	void GetRange(float* min, float* max) const;
+
+	accessible_role AccessibleRole() const override;
+	bool GetAccessibleValue(float* value,
+		float* maximum) const override;   // from the range's start
 	void SetSteps(float smallStep, float largeStep);
 	void GetSteps(float* smallStep, float* largeStep) const;
 	void SetTarget(BView* target);

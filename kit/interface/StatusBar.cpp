@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AccessibilityHooks.h"
 #include "AppDefs.h"
 #include "ControlLook.h"
 #include "Message.h"
@@ -182,12 +183,14 @@ void BStatusBar::SetText(const char* text)
 {
 	fText = text ? text : "";
 	Invalidate();
+	kit_private::NotifyAccessible(kit_private::kAccessibleValue, this);
 }
 
 void BStatusBar::SetTrailingText(const char* text)
 {
 	fTrailingText = text ? text : "";
 	Invalidate();
+	kit_private::NotifyAccessible(kit_private::kAccessibleValue, this);
 }
 
 void BStatusBar::SetMaxValue(float max)
@@ -198,6 +201,7 @@ void BStatusBar::SetMaxValue(float max)
 	if (fValue > fMax)
 		fValue = fMax;
 	Invalidate();
+	kit_private::NotifyAccessible(kit_private::kAccessibleValue, this);
 }
 
 void BStatusBar::Update(float delta, const char* text, const char* trailingText)
@@ -209,6 +213,7 @@ void BStatusBar::Update(float delta, const char* text, const char* trailingText)
 	if (trailingText != nullptr)
 		fTrailingText = trailingText;
 	Invalidate();
+	kit_private::NotifyAccessible(kit_private::kAccessibleValue, this);
 }
 
 void BStatusBar::Reset(const char* label, const char* trailingLabel)
@@ -220,6 +225,7 @@ void BStatusBar::Reset(const char* label, const char* trailingLabel)
 	fLabel = label ? label : "";
 	fTrailingLabel = trailingLabel ? trailingLabel : "";
 	Invalidate();
+	kit_private::NotifyAccessible(kit_private::kAccessibleValue, this);
 }
 
 float BStatusBar::CurrentValue() const
@@ -250,4 +256,26 @@ const char* BStatusBar::Label() const
 const char* BStatusBar::TrailingLabel() const
 {
 	return fTrailingLabel.c_str();
+}
+
+accessible_role BStatusBar::AccessibleRole() const { return B_ACCESSIBLE_PROGRESS_BAR; }
+
+std::string BStatusBar::AccessibleName() const
+{
+	std::string name;
+	for (const std::string* part : {&fLabel, &fText, &fTrailingText, &fTrailingLabel}) {
+		if (part->empty())
+			continue;
+		if (!name.empty())
+			name += ' ';
+		name += *part;
+	}
+	return name;
+}
+
+bool BStatusBar::GetAccessibleValue(float* value, float* maximum) const
+{
+	*value = fValue;
+	*maximum = fMax;
+	return true;
 }

@@ -45,6 +45,10 @@ public:
 	const char* Label() const;
 	const char* TrailingLabel() const;
 
+	accessible_role AccessibleRole() const override;
+	std::string AccessibleName() const override;   // the label and the texts
+	bool GetAccessibleValue(float* value, float* maximum) const override;
+
 private:
 	float _TextLineHeight() const;
 	BRect _BarRect() const;

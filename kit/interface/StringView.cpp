@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "AccessibilityHooks.h"
 #include "ControlLook.h"
 
 using namespace kit_private;
@@ -62,6 +63,7 @@ void BStringView::SetText(const char* text)
 		return;
 	fText = value;
 	Invalidate();
+	kit_private::NotifyAccessible(kit_private::kAccessibleName, this);
 }
 
 const char* BStringView::Text() const
@@ -81,3 +83,8 @@ alignment BStringView::Alignment() const
 {
 	return fAlign;
 }
+
+accessible_role BStringView::AccessibleRole() const { return B_ACCESSIBLE_LABEL; }
+std::string BStringView::AccessibleName() const { return fText; }
+std::string BStringView::AccessibleText() const { return fText; }
+uint32 BStringView::AccessibleStates() const { return B_ACCESSIBLE_ENABLED | B_ACCESSIBLE_LIVE; }

@@ -22,6 +22,11 @@ public:
 	void SetAlignment(alignment flag);
 	alignment Alignment() const;
 
+	accessible_role AccessibleRole() const override;
+	std::string AccessibleName() const override;   // the text
+	std::string AccessibleText() const override;
+	uint32 AccessibleStates() const override;   // live: a changed text is announced
+
 private:
 	std::string fText;
 	alignment fAlign;

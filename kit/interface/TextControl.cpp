@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "AccessibilityHooks.h"
 #include "ControlLook.h"
 #include "Display.h"
 #include "Message.h"
@@ -332,6 +333,7 @@ void BTextControl::MouseUp(BPoint)
 
 void BTextControl::KeyDown(const char* bytes, int32 numBytes)
 {
+	kit_private::AccessibleChangeScope change(this, kit_private::kAccessibleText);
 	if (!IsEnabled() || numBytes < 1) {
 		BControl::KeyDown(bytes, numBytes);
 		return;
@@ -536,6 +538,7 @@ void BTextControl::SetText(const char* text)
 		fScroll = 0;
 	_ScrollToCaret();
 	Invalidate();
+	kit_private::NotifyAccessible(kit_private::kAccessibleText, this);
 }
 
 const char* BTextControl::Text() const
@@ -573,6 +576,7 @@ void BTextControl::Select(int32 start, int32 end)
 	fCaret = end;
 	fLastEdit = kNoEdit;
 	_ScrollToCaret();
+	kit_private::NotifyAccessible(kit_private::kAccessibleText, this);
 	Invalidate();
 }
 
@@ -706,4 +710,47 @@ void BTextControl::_Commit()
 {
 	fCommitted = fText;
 	Invoke();
+}
+
+accessible_role BTextControl::AccessibleRole() const { return B_ACCESSIBLE_TEXT_FIELD; }
+std::string BTextControl::AccessibleText() const { return fText; }
+
+uint32 BTextControl::AccessibleStates() const
+{
+	uint32 states = BControl::AccessibleStates();
+	return (states & B_ACCESSIBLE_ENABLED) != 0 ? states | B_ACCESSIBLE_EDITABLE : states;
+}
+
+void BTextControl::GetAccessibleSelection(int32* start, int32* end) const
+{
+	*start = std::min(fCaret, fAnchor);
+	*end = std::max(fCaret, fAnchor);
+}
+
+bool BTextControl::SetAccessibleText(const char* text)
+{
+	if (!IsEnabled() || text == nullptr)
+		return false;
+	EditState before = _State();
+	fAnchor = 0;
+	fCaret = (int32)fText.size();
+	_Replace(text, (int32)strlen(text));
+	_Edited(before, kOtherEdit);
+	kit_private::NotifyAccessible(kit_private::kAccessibleText, this);
+	return true;
+}
+
+int32 BTextControl::CountAccessibleActions() const { return 1; }
+
+const char* BTextControl::AccessibleActionName(int32 index) const
+{
+	return index == 0 ? "activate" : nullptr;
+}
+
+bool BTextControl::DoAccessibleAction(int32 index)
+{
+	if (index != 0 || !IsEnabled())
+		return false;
+	_Commit();
+	return true;
 }

@@ -68,6 +68,17 @@ public:
 	void SelectAll();
 	void GetSelection(int32* start, int32* end) const;
 
+	accessible_role AccessibleRole() const override;
+	std::string AccessibleText() const override;
+	uint32 AccessibleStates() const override;
+	void GetAccessibleSelection(int32* start, int32* end) const override;
+	// As typed over the whole text: an edit that can be undone, sent on
+	// Enter or when the focus leaves.
+	bool SetAccessibleText(const char* text) override;
+	int32 CountAccessibleActions() const override;   // "activate": as Enter in the field
+	const char* AccessibleActionName(int32 index) const override;
+	bool DoAccessibleAction(int32 index) override;
+
 private:
 	void _FitTextFont();
 	BRect _FieldRect() const;

@@ -38,7 +38,9 @@ BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
 	  fScrollBarViews{nullptr, nullptr},
 	  fState(new ViewState()),
 	  fTarget(nullptr),
-	  fLineArray(nullptr)
+	  fLineArray(nullptr),
+	  fTextCapture(nullptr),
+	  fRecordingText(false)
 {
 	fState->font = *be_plain_font;
 }
@@ -735,6 +737,8 @@ void BView::GetClippingRegion(BRegion* region) const
 
 bool BView::_BeginDrawing()
 {
+	if (fTextCapture != nullptr)
+		return false;
 	if (fTarget == nullptr) {
 		// Drawing outside an update: allowed with the window locked.
 		if (fWindow == nullptr || fWindow->_Painter() == nullptr || !fWindow->IsLocked() || IsHidden())
@@ -783,6 +787,18 @@ void BView::DrawString(const char* string, int32 length, BPoint location)
 {
 	if (string == nullptr || length == 0)
 		return;
+	if (std::string* text = fTextCapture != nullptr ? fTextCapture
+			: fRecordingText                        ? &fDrawnText
+													: nullptr) {
+		// A string below (or above) the last starts a line of its own.
+		thread_local float tLastLine = 0;
+		if (!text->empty())
+			text->append(location.y != tLastLine ? "\n" : " ");
+		text->append(string, length < 0 ? strlen(string) : (size_t)length);
+		tLastLine = location.y;
+		if (fTextCapture != nullptr)
+			return;
+	}
 	const kit_private::TextLine* line = kit_private::LayOut(fState->font._Face(), string, length);
 	fState->pen = BPoint(location.x + line->width, location.y);
 	if (line->width <= 0 || !_BeginDrawing())

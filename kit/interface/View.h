@@ -34,8 +34,10 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "Accessible.h"
 #include "Font.h"
 #include "GraphicsDefs.h"
 #include "Handler.h"
@@ -253,6 +255,45 @@ public:
 	void Sync() const;    // drawing is synchronous: nothing to wait for
 	void Flush() const;
 
+	// Accessibility: what the view is, for assistive technologies. The
+	// bridge asks with the window locked, from a thread of its own: answer
+	// from memory, never wait. What it asks the view to do (an action, a
+	// new text, a row selected) reaches the view on the window's thread,
+	// as a message would. Texts are UTF-8; offsets count bytes.
+	virtual accessible_role AccessibleRole() const;   // B_ACCESSIBLE_PANEL
+	virtual std::string AccessibleName() const;       // ""
+	// The text of a label or a field; by default the texts the view's
+	// Draw() drew last (recorded while a bridge listens), a line for each
+	// line.
+	virtual std::string AccessibleText() const;
+	virtual uint32 AccessibleStates() const;        // B_ACCESSIBLE_ENABLED, FOCUSABLE if navigable
+	virtual int32 CountAccessibleActions() const;   // 0
+	virtual const char* AccessibleActionName(int32 index) const;   // nullptr
+	virtual bool DoAccessibleAction(int32 index);                  // false
+	// Editable text: the selection (start == end: the caret alone; -1: none).
+	virtual void GetAccessibleSelection(int32* start, int32* end) const;
+	virtual bool SetAccessibleText(const char* text);   // false
+	// A value between 0 and a maximum (a progress bar); false: none.
+	virtual bool GetAccessibleValue(float* value, float* maximum) const;
+	// Tables: rows, columns with their titles, the cells' texts.
+	virtual int32 CountAccessibleRows() const;      // 0
+	virtual int32 CountAccessibleColumns() const;   // 0
+	virtual std::string AccessibleColumnTitle(int32 column) const;
+	virtual std::string AccessibleCellText(int32 row, int32 column) const;
+	virtual bool IsAccessibleRowSelected(int32 row) const;
+	virtual bool SelectAccessibleRow(int32 row, bool select, bool extend);
+	virtual int32 AccessibleCursorRow() const;   // -1: none
+	// Items that are no views (a menu bar's menus and their entries), by
+	// their path from the view: {} the view, {0} its first item, {0, 2}
+	// that item's third. An item with an action is chosen as by a click.
+	virtual int32 CountAccessibleItems(const std::vector<int32>& path) const;   // 0
+	virtual bool GetAccessibleItem(const std::vector<int32>& path, accessible_item* item) const;
+	virtual bool DoAccessibleItemAction(const std::vector<int32>& path);
+
+	// Kit-internal: while set, drawing calls draw nothing and DrawString
+	// appends its text here (to read what a row draws in a cell).
+	void _SetTextCapture(std::string* capture) { fTextCapture = capture; }
+
 	// Kit-internal: scroll bars register with their target through this (bar
 	// is the same object as barView) and learn about scrolling through
 	// _ScrollTargetMoved. A bar must unregister (nullptr, nullptr) before it goes;
@@ -296,4 +337,7 @@ private:
 	kit_private::DrawTarget* fTarget;      // set while a drawing call runs
 	struct LineArrayItem;
 	std::vector<LineArrayItem>* fLineArray;
+	std::string* fTextCapture;
+	std::string fDrawnText;   // what the last Draw() drew, while recorded
+	bool fRecordingText;
 };

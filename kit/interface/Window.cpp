@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "AccessibilityHooks.h"
 #include "Application.h"
 #include "Display.h"
 #include "KitThreads.h"
@@ -272,6 +273,7 @@ void BWindow::_Leave()
 	fDisplay->RemoveWindow(fDisplayID);
 	PulseTimer::Get().Set(fLink, BMessenger(), 0);
 	BApplication::UnregisterWindow(this);
+	kit_private::NotifyAccessibleWindow(kit_private::kAccessibleWindowHidden, this);
 }
 
 void BWindow::Quit()
@@ -347,10 +349,17 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 				}
 				break;
 			}
+			case _KIT_ACCESSIBLE_REQUEST_:
+				// Drawn again whole: what the views draw is recorded.
+				fDirty.Set(Bounds());
+				break;
 			default:
 				BLooper::DispatchMessage(message, handler);
 				break;
 		}
+	} else if (message->what == _KIT_ACCESSIBLE_REQUEST_) {
+		if (BView* view = dynamic_cast<BView*>(handler))
+			kit_private::HandleAccessibleRequest(view, message);
 	} else {
 		BLooper::DispatchMessage(message, handler);
 	}
@@ -385,6 +394,7 @@ void BWindow::Show()
 			fUpdatePosted = true;
 		fDisplay->ShowWindow(fDisplayID, true);
 		PulseTimer::Get().Set(fLink, BMessenger(this), fPulseRate);
+		kit_private::NotifyAccessibleWindow(kit_private::kAccessibleWindowShown, this);
 	}
 	Unlock();
 }
@@ -397,6 +407,7 @@ void BWindow::Hide()
 		fDisplay->ShowWindow(fDisplayID, false);
 		PulseTimer::Get().Set(fLink, BMessenger(), 0);
 		fCaptureView = nullptr;
+		kit_private::NotifyAccessibleWindow(kit_private::kAccessibleWindowHidden, this);
 	}
 	Unlock();
 }
@@ -465,6 +476,7 @@ void BWindow::_SetFocus(BView* view)
 	fFocus = view;
 	if (old != nullptr)
 		old->MakeFocus(false);
+	kit_private::NotifyAccessible(kit_private::kAccessibleFocus, view);
 }
 
 void BWindow::_ViewRemoved(BView* view)
@@ -525,6 +537,7 @@ void BWindow::_HandleActivated(bool active)
 	if (fActive == active)
 		return;
 	fActive = active;
+	kit_private::NotifyAccessibleWindow(kit_private::kAccessibleWindowActivated, this);
 	WindowActivated(active);
 	std::vector<BView*> stack{fTopView};
 	while (!stack.empty()) {
@@ -541,6 +554,7 @@ void BWindow::SetTitle(const char* title)
 {
 	fTitle = title != nullptr ? title : "";
 	fDisplay->SetTitle(fDisplayID, fTitle.c_str());
+	kit_private::NotifyAccessibleWindow(kit_private::kAccessibleWindowTitle, this);
 }
 
 const char* BWindow::Title() const { return fTitle.c_str(); }

@@ -1,6 +1,7 @@
 // Draws a window's view tree into the window's image.
 #include <algorithm>
 
+#include "AccessibilityHooks.h"
 #include "View.h"
 #include "ViewPrivate.h"
 
@@ -121,9 +122,18 @@ void WindowPainter::_DrawView(BView* view, const BRegion& region, BPoint parentO
 	target.origin = origin;
 	target.base = clip;
 	if (draws) {
+		// While a bridge listens, what a view draws is what it says.
+		bool record = AccessibilityListening();
+		std::string before;
+		if (record)
+			before.swap(view->fDrawnText);
+		view->fRecordingText = record;
 		view->fTarget = &target;
 		view->Draw(update);
 		view->fTarget = nullptr;
+		view->fRecordingText = false;
+		if (record && view->fDrawnText != before)
+			NotifyAccessible(kAccessibleName, view);
 	}
 	for (size_t i = 0; i < view->fChildren.size(); i++)
 		_DrawView(view->fChildren[i], clip, origin, visible);
