@@ -3,6 +3,7 @@
 vanto_packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
 	libsdl2-dev libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
 	shared-mime-info xdg-utils xvfb xauth xdotool x11-utils xclip openbox wmctrl
+	weston libdecor-0-plugin-1-cairo x11-xserver-utils
 	clang libclang-rt-14-dev clang-format clang-tidy
 	desktop-file-utils appstream dpkg-dev)
 
