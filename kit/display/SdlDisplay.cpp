@@ -297,8 +297,10 @@ private:
 	// driver that shows nothing counts only when SDL_VIDEODRIVER asks for it.
 	static bool _StartOnADesktop()
 	{
-		if (SDL_Init(SDL_INIT_VIDEO) != 0)
+		if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+			fprintf(stderr, "display: cannot start SDL's video: %s\n", SDL_GetError());
 			return false;
+		}
 		const char* driver = SDL_GetCurrentVideoDriver();
 		const char* asked = getenv("SDL_VIDEODRIVER");
 		if (driver == nullptr)
@@ -316,8 +318,12 @@ private:
 				snooze(50000);
 			}
 		}
-		fprintf(stderr, "display: cannot reach the desktop (DISPLAY=%s); SDL offers only \"%s\"\n",
-			x != nullptr ? x : "", offered.c_str());
+		const char* wayland = getenv("WAYLAND_DISPLAY");
+		std::string names = std::string("DISPLAY=") + (x != nullptr ? x : "");
+		if (wayland != nullptr && wayland[0] != '\0')
+			names += std::string(", WAYLAND_DISPLAY=") + wayland;
+		fprintf(stderr, "display: cannot reach the desktop (%s); SDL offers only \"%s\"\n",
+			names.c_str(), offered.c_str());
 		return false;
 	}
 
