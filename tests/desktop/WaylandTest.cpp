@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 
 #include "ChildProcess.h"
@@ -93,34 +92,50 @@ std::string FocusEvents(const std::string& log)
 	return lines;
 }
 
+// The number after the last (or first) occurrence of before in text; -1
+// without one.
+int NumberAfter(const std::string& text, const std::string& before, bool last)
+{
+	size_t at = last ? text.rfind(before) : text.find(before);
+	if (at == std::string::npos)
+		return -1;
+	return atoi(text.c_str() + at + before.size());
+}
+
 // From the protocol's log: the surface the keyboard last entered, and the
 // main window's ("Vanto"); -1 for none.
 int FocusedSurface(const std::string& log)
 {
-	int surface = -1;
-	std::smatch match;
-	std::regex enter("wl_keyboard@[0-9]+\\.enter\\([0-9]+, wl_surface@([0-9]+)");
-	for (auto it = std::sregex_iterator(log.begin(), log.end(), enter);
-		it != std::sregex_iterator(); ++it)
-		surface = std::stoi((*it)[1]);
-	return surface;
+	std::string surface;
+	for (size_t at = log.find(".enter("); at != std::string::npos; at = log.find(".enter(", at + 1)) {
+		size_t line = log.rfind('\n', at);
+		line = line == std::string::npos ? 0 : line + 1;
+		size_t end = log.find('\n', at);
+		std::string text = log.substr(line, end == std::string::npos ? end : end - line);
+		if (text.find("wl_keyboard@") != std::string::npos)
+			surface = text;
+	}
+	return NumberAfter(surface, "wl_surface@", true);
 }
 
 int MainSurface(const std::string& log)
 {
-	std::smatch match;
-	std::regex title("xdg_toplevel@([0-9]+)\\.set_title\\(\"Vanto\"\\)");
-	if (!std::regex_search(log, match, title))
+	// xdg_toplevel@T.set_title("Vanto"), after xdg_surface@X.get_toplevel(new id
+	// xdg_toplevel@T), after get_xdg_surface(new id xdg_surface@X, wl_surface@S).
+	size_t title = log.find(".set_title(\"Vanto\")");
+	if (title == std::string::npos)
 		return -1;
-	std::regex toplevel("xdg_surface@([0-9]+)\\.get_toplevel\\(new id xdg_toplevel@"
-		+ match[1].str() + "\\)");
-	if (!std::regex_search(log, match, toplevel))
+	size_t name = log.rfind("xdg_toplevel@", title);
+	std::string toplevel = log.substr(name, title - name);
+	size_t made = log.rfind("(new id " + toplevel + ")", title);
+	if (made == std::string::npos)
 		return -1;
-	std::regex surface("get_xdg_surface\\(new id xdg_surface@" + match[1].str()
-		+ ", wl_surface@([0-9]+)\\)");
-	if (!std::regex_search(log, match, surface))
+	size_t surfaceName = log.rfind("xdg_surface@", made);
+	std::string xdgSurface = log.substr(surfaceName, log.find('.', surfaceName) - surfaceName);
+	size_t got = log.find("get_xdg_surface(new id " + xdgSurface + ", ");
+	if (got == std::string::npos)
 		return -1;
-	return std::stoi(match[1]);
+	return NumberAfter(log.substr(got, log.find('\n', got) - got), "wl_surface@", false);
 }
 
 TEST(OnWayland, VantoShowsItsPanesTakesAltQAndEndsWithStatusZero)
