@@ -164,10 +164,16 @@ TEST(OnWayland, VantoShowsItsPanesTakesAltQAndEndsWithStatusZero)
 	ASSERT_TRUE(weston.Running()) << "weston did not start:\n" << ReadFile(dir.Path("weston.log"));
 
 	// The protocol's requests on Vanto's side go to its output (WAYLAND_DEBUG).
-	ChildProcess vanto({std::string(TEST_BINARY_DIR) + "/Vanto"},
-		{"KIT_DISPLAY=desktop", "SDL_VIDEODRIVER=wayland", "WAYLAND_DISPLAY=" + std::string(kSocket),
-			"XDG_RUNTIME_DIR=" + runtime, "DISPLAY=", "WAYLAND_DEBUG=client"},
-		dir.Path("vanto.out"));
+	std::vector<std::string> env = {"KIT_DISPLAY=desktop", "SDL_VIDEODRIVER=wayland",
+		"WAYLAND_DISPLAY=" + std::string(kSocket), "XDG_RUNTIME_DIR=" + runtime, "DISPLAY=",
+		"WAYLAND_DEBUG=client"};
+#if defined(__SANITIZE_ADDRESS__)
+	// What Mesa's EGL and libdecor's plugin keep is reported as leaked once
+	// SDL has unloaded them at its end, from modules the leak checker can
+	// then neither name nor be told to pass over.
+	env.push_back("ASAN_OPTIONS=detect_leaks=0");
+#endif
+	ChildProcess vanto({std::string(TEST_BINARY_DIR) + "/Vanto"}, env, dir.Path("vanto.out"));
 	ASSERT_TRUE(vanto.Started());
 	const uint32_t kBanner = 0x0115d3;   // the main window's blue banner
 	EXPECT_TRUE(WaitUntil([&] { return LongestRun(kBanner) >= 800 || !vanto.Running(); }, kTimeout,
@@ -202,8 +208,9 @@ TEST(OnWayland, VantoShowsItsPanesTakesAltQAndEndsWithStatusZero)
 		}
 		return false;
 	}, kTimeout, kPoll)) << FocusEvents(ReadFile(dir.Path("vanto.out")));
-	EXPECT_EQ(vanto.WaitForExit(kTimeout), 0);
+	int status = vanto.WaitForExit(kTimeout);
 	out = ReadFile(dir.Path("vanto.out"));
+	EXPECT_EQ(status, 0) << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
 	EXPECT_NE(out.find("DESTRUCTOR ROUTINE KLAR"), std::string::npos);
 }
 
