@@ -8,6 +8,7 @@ vanto_run_packages=(fonts-dejavu-core shared-mime-info xdg-utils)
 # What the tests, the benchmarks and the checks of ./test add.
 vanto_test_packages=(libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation
 	xvfb xauth xdotool x11-utils xclip openbox wmctrl
+	weston libdecor-0-plugin-1-cairo x11-xserver-utils
 	clang libclang-rt-14-dev clang-format clang-tidy
 	desktop-file-utils appstream dpkg-dev
 	at-spi2-core dbus python3-gi gir1.2-atspi-2.0)

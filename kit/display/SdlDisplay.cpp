@@ -12,6 +12,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
 #include <limits.h>
+#include <wayland-client.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 #include "AppFileInfo.h"
 #include "Bitmap.h"
@@ -33,7 +35,9 @@
 #include "KitThreads.h"
 #include "Message.h"
 #include "OS.h"
+#include "Resources.h"
 #include "SdlInput.h"
+#include "WaylandFrames.h"
 
 namespace kit_private {
 
@@ -64,6 +68,27 @@ __attribute__((constructor)) void NoSessionBusAutolaunch()
 			return;   // libdbus finds it there
 	}
 	setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
+// A Wayland compositor knows a program's windows by their app id, the name
+// of its desktop entry ("com.example.Vanto"), which the executable's
+// resources carry (a string named "desktop:app_id"). SDL reads it from the
+// environment as its video starts; it is set here, before main, while the
+// process has one thread, and only where Wayland may be used.
+__attribute__((constructor)) void WaylandAppId()
+{
+	const char* wayland = getenv("WAYLAND_DISPLAY");
+	const char* driver = getenv("SDL_VIDEODRIVER");
+	bool mayUseWayland = (wayland != nullptr && wayland[0] != '\0')
+		|| (driver != nullptr && strstr(driver, "wayland") != nullptr);
+	if (!mayUseWayland || getenv("SDL_VIDEO_WAYLAND_WMCLASS") != nullptr)
+		return;
+	BFile file("/proc/self/exe", B_READ_ONLY);
+	BResources resources(&file);
+	size_t size = 0;
+	const char* id = (const char*)resources.LoadResource(B_STRING_TYPE, "desktop:app_id", &size);
+	if (id != nullptr && size > 1 && memchr(id, '\0', size) != nullptr)
+		setenv("SDL_VIDEO_WAYLAND_WMCLASS", id, 0);
 }
 
 // Xlib ends the process on any error unless a handler takes it. On a
@@ -251,13 +276,14 @@ private:
 		(void)!write(fWakeFd, &one, sizeof(one));
 	}
 
-	// Until the kit has work for the thread, X has input for it, or 20 ms
-	// passed (moves held back are flushed then). Without the X connection
-	// (no window yet, another video driver) the timeout alone finds X input.
+	// Until the kit has work for the thread, the desktop (X or Wayland) has
+	// input for it, or 20 ms passed (moves held back are flushed then).
+	// Without the connection (no X window yet) the timeout alone finds input.
 	void _WaitForWork()
 	{
-		pollfd fds[2] = {{fWakeFd, POLLIN, 0}, {fXFd, POLLIN, 0}};
-		if (poll(fds, fXFd >= 0 ? 2 : 1, 20) > 0 && (fds[0].revents & POLLIN)) {
+		int desktopFd = fXFd >= 0 ? fXFd : fWaylandFd;
+		pollfd fds[2] = {{fWakeFd, POLLIN, 0}, {desktopFd, POLLIN, 0}};
+		if (poll(fds, desktopFd >= 0 ? 2 : 1, 20) > 0 && (fds[0].revents & POLLIN)) {
 			uint64_t count;
 			(void)!read(fWakeFd, &count, sizeof(count));
 		}
@@ -271,8 +297,10 @@ private:
 	// driver that shows nothing counts only when SDL_VIDEODRIVER asks for it.
 	static bool _StartOnADesktop()
 	{
-		if (SDL_Init(SDL_INIT_VIDEO) != 0)
+		if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+			fprintf(stderr, "display: cannot start SDL's video: %s\n", SDL_GetError());
 			return false;
+		}
 		const char* driver = SDL_GetCurrentVideoDriver();
 		const char* asked = getenv("SDL_VIDEODRIVER");
 		if (driver == nullptr)
@@ -290,9 +318,38 @@ private:
 				snooze(50000);
 			}
 		}
-		fprintf(stderr, "display: cannot reach the desktop (DISPLAY=%s); SDL offers only \"%s\"\n",
-			x != nullptr ? x : "", offered.c_str());
+		const char* wayland = getenv("WAYLAND_DISPLAY");
+		std::string names = std::string("DISPLAY=") + (x != nullptr ? x : "");
+		if (wayland != nullptr && wayland[0] != '\0')
+			names += std::string(", WAYLAND_DISPLAY=") + wayland;
+		fprintf(stderr, "display: cannot reach the desktop (%s); SDL offers only \"%s\"\n",
+			names.c_str(), offered.c_str());
 		return false;
+	}
+
+	// The connection SDL's windows are on, from a window made for the
+	// purpose and never shown, and the compositor's shared memory for the
+	// frames. Without it no window could show anything: the display does
+	// not start.
+	bool _ConnectWayland()
+	{
+		fWayland = true;
+		SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+		SDL_SysWMinfo info;
+		SDL_VERSION(&info.version);
+		if (probe != nullptr && SDL_GetWindowWMInfo(probe, &info)
+			&& info.subsystem == SDL_SYSWM_WAYLAND)
+			fShm = WaylandShm::Connect(info.info.wl.display);
+		if (probe != nullptr)
+			SDL_DestroyWindow(probe);
+		if (fShm == nullptr) {
+			const char* name = getenv("WAYLAND_DISPLAY");
+			fprintf(stderr, "display: the Wayland compositor (WAYLAND_DISPLAY=%s) offers no shared "
+				"memory for windows\n", name != nullptr ? name : "");
+			return false;
+		}
+		fWaylandFd = wl_display_get_fd(fShm->Connection());
+		return true;
 	}
 
 	void _Thread()
@@ -318,6 +375,8 @@ private:
 			} else {
 				ok = false;
 			}
+			if (ok && strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0)
+				ok = _ConnectWayland();
 			SDL_StartTextInput();
 		}
 		{
@@ -327,6 +386,7 @@ private:
 		}
 		fStartDone.notify_all();
 		if (!ok) {
+			fShm.reset();
 			SDL_Quit();
 			return;
 		}
@@ -340,6 +400,8 @@ private:
 			SDL_Event event;
 			while (SDL_PollEvent(&event))
 				_Handle(event);
+			if (fShm != nullptr)
+				fShm->Dispatch();
 			fWakePending.store(false);
 			{
 				std::lock_guard<std::mutex> guard(fWakeLock);
@@ -356,6 +418,7 @@ private:
 				_WaitForWork();
 		}
 		_DestroyNatives();
+		fShm.reset();
 		if (fIdentity.icon != nullptr)
 			SDL_FreeSurface(fIdentity.icon);
 		fIdentity.icon = nullptr;
@@ -400,8 +463,9 @@ private:
 	// unmapped: the question fails for a window another program has just
 	// destroyed, and the display's thread hung. It finds one waiting; one
 	// it does not take is dropped later as about no window of SDL's.
-	static void _DestroySdlWindow(SDL_Window* window)
+	void _DestroySdlWindow(SDL_Window* window)
 	{
+		fFrames.erase(SDL_GetWindowID(window));   // before its surface goes
 		SDL_SysWMinfo info;
 		SDL_VERSION(&info.version);
 		if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
@@ -449,6 +513,10 @@ private:
 
 	BPoint _ScreenPoint(WindowRecord* r, BPoint where)
 	{
+		// A Wayland client does not learn where its windows are: they are
+		// where the kit put them.
+		if (fWayland)
+			return r->desc.frame.LeftTop() + where;
 		int wx = 0, wy = 0;
 		SDL_GetWindowPosition((SDL_Window*)r->native, &wx, &wy);
 		return BPoint(wx + where.x, wy + where.y);
@@ -568,7 +636,7 @@ private:
 					out->push_back({r->messenger, new BMessage(B_QUIT_REQUESTED)});
 				break;
 			case SdlInput::kMoved:
-				if (input.point != r->desc.frame.LeftTop()) {
+				if (!fWayland && input.point != r->desc.frame.LeftTop()) {
 					r->desc.frame.OffsetTo(input.point);
 					BMessage* message = new BMessage(B_WINDOW_MOVED);
 					message->AddInt64("when", system_time());
@@ -695,6 +763,12 @@ private:
 			if (changes & kShown) {
 				if (r->shown) {
 					SDL_ShowWindow(window);
+					// Hidden, the surface lost its buffer.
+					auto frames = fFrames.find(r->nativeID);
+					if (frames != fFrames.end()) {
+						frames->second->Reattach(r->width, r->height);
+						changes |= kPixels;
+					}
 					if (!(r->desc.flags & B_AVOID_FOCUS))
 						SDL_RaiseWindow(window);
 				} else {
@@ -837,6 +911,10 @@ private:
 				XSetClassHint(info.info.x11.display, info.info.x11.window, &hint);
 			}
 		}
+		if (fShm != nullptr && SDL_GetWindowWMInfo(window, &info)
+			&& info.subsystem == SDL_SYSWM_WAYLAND)
+			fFrames[r->nativeID] = std::make_unique<WaylandSurfaceFrames>(fShm.get(),
+				info.info.wl.surface);
 		_TellAllowedFunctions(r);
 		_TellGravity(r);
 		r->upload.Set(clipping_rect{0, 0, r->width - 1, r->height - 1});
@@ -844,6 +922,16 @@ private:
 
 	void _Upload(WindowRecord* r)
 	{
+		auto frames = fFrames.find(r->nativeID);
+		if (frames != fFrames.end()) {
+			if (r->width == 0)
+				return;
+			bool shown = frames->second->Present(r->pixels.data(), r->width, r->height, r->upload);
+			r->upload.MakeEmpty();
+			if (!shown)
+				r->changes |= kPixels;   // again once the compositor gives a buffer back
+			return;
+		}
 		SDL_Window* window = (SDL_Window*)r->native;
 		SDL_Surface* surface = SDL_GetWindowSurface(window);
 		if (surface == nullptr || r->width == 0) {
@@ -889,6 +977,10 @@ private:
 	bool fStartOK = false;
 	int fWakeFd = -1;
 	int fXFd = -1;   // the thread's X connection, once a window exists
+	bool fWayland = false;
+	std::unique_ptr<WaylandShm> fShm;   // on Wayland
+	int fWaylandFd = -1;
+	std::unordered_map<uint32, std::unique_ptr<WaylandSurfaceFrames>> fFrames;   // by nativeID
 	AppIdentity fIdentity;   // the thread's own
 	std::atomic<bool> fWakePending{false};
 	std::mutex fWakeLock;

@@ -136,6 +136,21 @@ TEST(DisplayChoiceTest, AnUnreachableDesktopExitsInsteadOfShowingNothing)
 	}
 }
 
+// Wayland asked for, and no compositor at WAYLAND_DISPLAY: the same.
+TEST(DisplayChoiceTest, AnUnreachableWaylandCompositorExitsInsteadOfShowingNothing)
+{
+	if (InChild())
+		GTEST_SKIP();
+	ChildResult r = RunChild("DisplayChoiceTest.ChildNeedsAWindow",
+		{"KIT_TEST_NO_DISPLAY=1", "SDL_VIDEODRIVER=wayland", "WAYLAND_DISPLAY=vanto-no-compositor",
+			"KIT_DISPLAY=desktop"});
+	ASSERT_TRUE(WIFEXITED(r.status)) << r.err;
+	EXPECT_EQ(WEXITSTATUS(r.status), 1) << r.err;
+	EXPECT_NE(r.err.find("display: cannot start SDL's video"), std::string::npos) << r.err;
+	EXPECT_NE(r.err.find("no display (set DISPLAY, or KIT_DISPLAY=headless)"), std::string::npos)
+		<< r.err;
+}
+
 TEST(DisplayChoiceTest, HeadlessScreenTakesItsSizeFromTheEnvironment)
 {
 	if (InChild())

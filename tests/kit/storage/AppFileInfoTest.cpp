@@ -85,7 +85,7 @@ TEST(AppFileInfoTest, ReadsVantosResourcesFromItsOwnExecutable)
 	EXPECT_EQ(info.GetIcon(&wrongSize, B_MINI_ICON), B_BAD_VALUE);
 }
 
-TEST(ResourcesTest, TheContainerListsSevenEntries)
+TEST(ResourcesTest, TheContainerListsEightEntries)
 {
 	BFile file("/proc/self/exe", B_READ_ONLY);
 	BResources resources(&file);
@@ -103,8 +103,9 @@ TEST(ResourcesTest, TheContainerListsSevenEntries)
 		{B_MIME_STRING_TYPE, 2, "BEOS:TYPE", sizeof("application/x-vnd.Be-elfexecutable")},
 		{B_APP_VERSION_TYPE, 1, "BEOS:APP_VERSION", 2 * kVersionInfoSize},
 		{B_APP_FLAGS_TYPE, 1, "BEOS:APP_FLAGS", 4},
+		{B_STRING_TYPE, 1, "desktop:app_id", sizeof("com.example.Vanto")},
 	};
-	EXPECT_EQ(resources.CountResources(), 7);
+	EXPECT_EQ(resources.CountResources(), 8);
 	for (const Expected& e : expected) {
 		size_t size = 0;
 		const void* byId = resources.LoadResource(e.type, e.id, &size);
