@@ -267,8 +267,14 @@ void VantoCopyEngine::_CopyFile(int sourceDir, const char* name, const struct st
 	UnnamedFile made;
 	int to = made.Create(targetDir);
 	if (to < 0) {
-		printf("CopyEntry: %s cannot be created: %s\n", TraceName(name).c_str(), strerror(errno));
-		_Failed(name, errno);
+		int error = errno;
+		// An unnamed file in a directory that was removed meanwhile is
+		// refused as not permitted; the user's reason is that it is gone.
+		struct stat into;
+		if (fstat(targetDir, &into) == 0 && into.st_nlink == 0)
+			error = ENOENT;
+		printf("CopyEntry: %s cannot be created: %s\n", TraceName(name).c_str(), strerror(error));
+		_Failed(name, error);
 		close(from);
 		return;
 	}

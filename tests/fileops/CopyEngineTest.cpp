@@ -502,6 +502,28 @@ TEST_F(CopyFaults, EachEntryTellsWhatHappenedToIt)
 	}
 }
 
+// The other pane's directory removed after the command took it: a file and
+// a tree each fail with the directory's loss, and nothing is made anywhere
+// (the copy never looks the destination up again by its path).
+TEST_F(CopyFaults, ADestinationThatVanishedTakesNothing)
+{
+	fDir.Write("from/file", "file");
+	fDir.Write("from/tree/a", "a");
+	for (const char* name : {"file", "tree"}) {
+		SCOPED_TRACE(name);
+		std::string gone = fDir.MakeDir(std::string("gone-") + name);
+		Dir source(from), target(gone);
+		ASSERT_GE(target.fd, 0);
+		ASSERT_EQ(rmdir(gone.c_str()), 0);
+		// A new directory under the old name must not receive the copy.
+		ASSERT_EQ(mkdir(gone.c_str(), 0755), 0);
+		VantoOutcome outcome;
+		VantoCopyEngine(nullptr).Copy(source.fd, name, target.fd, &outcome);
+		EXPECT_EQ(Told(outcome), std::string("failed ") + name + ": No such file or directory");
+		EXPECT_FALSE(Exists(gone + "/" + name));
+	}
+}
+
 // As an ordinary user: a tree with an unreadable file and an unreadable
 // directory is one failed entry that names the first of them, and the
 // unreadable directory is traced, not silently left empty.
