@@ -25,8 +25,8 @@
 
 namespace {
 
-// Guards the panes' statusMessenger: a copy worker and the window's thread
-// may open, read and close progress windows of one pane at the same time.
+// Guards the panes' statusMessenger: workers and the window's thread may
+// open, read and close progress windows of one pane at the same time.
 std::mutex sStatusLock;
 
 bool ask_before_emptying()
@@ -51,9 +51,12 @@ BMessenger Rorivav::_StatusMessenger()
 
 namespace {
 
-// The link to the pane's progress window, with that window's "Cancel" flag.
-VantoStatusLink link_to_status(Rorivav* pane)
+// The link to the command's progress window, with that window's "Cancel"
+// flag; without a handle, to the window the pane opened last.
+VantoStatusLink link_to_status(Rorivav* pane, const Rorivav::StatusHandle* status)
 {
+	if (status != nullptr)
+		return VantoStatusLink(status->window, status->cancelled);
 	std::lock_guard<std::mutex> guard(sStatusLock);
 	return VantoStatusLink(pane->statusMessenger, pane->statusCancelled);
 }
@@ -61,9 +64,9 @@ VantoStatusLink link_to_status(Rorivav* pane)
 }   // namespace
 
 void Rorivav::CopyEntry(entry_ref* ref, BDirectory* destination, int remaining,
-	VantoOutcome* outcome)
+	VantoOutcome* outcome, const StatusHandle* window)
 {
-	VantoStatusLink status = link_to_status(this);
+	VantoStatusLink status = link_to_status(this, window);
 	VantoCopyEngine engine(&status);
 	int sourceDir = -1;
 	int targetDir = -1;
@@ -108,9 +111,9 @@ void Rorivav::MoveEntry(entry_ref* ref, BDirectory* destination, VantoOutcome* o
 }
 
 void Rorivav::DeleteEntry(entry_ref* ref, int maximum, int ask, float progress,
-	VantoOutcome* outcome)
+	VantoOutcome* outcome, const StatusHandle* window)
 {
-	VantoStatusLink status = link_to_status(this);
+	VantoStatusLink status = link_to_status(this, window);
 	VantoDeleteEngine engine(&status, ask_before_emptying);
 	int dir = -1;
 	if (ref != nullptr) {
@@ -123,7 +126,7 @@ void Rorivav::DeleteEntry(entry_ref* ref, int maximum, int ask, float progress,
 		close(dir);
 }
 
-void Rorivav::Status_Window()
+Rorivav::StatusHandle Rorivav::Status_Window()
 {
 	BRect frame = VantoStatusWindow::PlacedFrame();
 	VantoStatusWindow* window = new VantoStatusWindow(frame);
@@ -132,13 +135,19 @@ void Rorivav::Status_Window()
 	window->Lock();
 	window->Show();
 	window->Unlock();
+	StatusHandle handle{BMessenger(window), cancelled};
 	std::lock_guard<std::mutex> guard(sStatusLock);
-	statusWindow = window;
-	statusMessenger = BMessenger(window);
+	statusMessenger = handle.window;
 	statusCancelled = cancelled;
+	return handle;
 }
 
 void Rorivav::CloseStatusWindow()
 {
 	_StatusMessenger().SendMessage(B_QUIT_REQUESTED);
+}
+
+void Rorivav::CloseStatusWindow(const StatusHandle& status)
+{
+	status.window.SendMessage(B_QUIT_REQUESTED);
 }

@@ -35,7 +35,6 @@ Rorivav::Rorivav(BRect frame, BetterScrollView** container, BMessage selectionMe
 	  directory(nullptr),
 	  inputWindow(nullptr),
 	  makeDirWindow(nullptr),
-	  statusWindow(nullptr),
 	  fGeneration(0),
 	  fEmptiedAt(0),
 	  fListingToken(0),

@@ -93,7 +93,6 @@ class IconHandOver;
 class LiveUpdates;
 class VantoInputWindow;
 class VantoMakeDirWindow;
-class VantoStatusWindow;
 struct VantoOutcome;
 
 class Rorivav : public BLooper {
@@ -133,15 +132,28 @@ public:
 	// index, or nullptr.
 	DemoItem* RowForEntry(const entry_ref& ref);
 
+	// One command's progress window as its engines reach it: calls through
+	// window do nothing once it has quit; cancelled is set by its "Cancel"
+	// and outlives it. An empty handle stands for no window.
+	struct StatusHandle {
+		BMessenger window;
+		std::shared_ptr<std::atomic<bool>> cancelled;
+	};
+
 	// File operations and their windows (fileops/).
-	// outcome (may be nullptr) is told whether the entry was done whole.
+	// outcome (may be nullptr) is told whether the entry was done whole;
+	// status is the command's progress window (nullptr: the one the pane
+	// opened last).
 	void CopyEntry(entry_ref* ref, BDirectory* destination, int remaining,
-		VantoOutcome* outcome = nullptr);
+		VantoOutcome* outcome = nullptr, const StatusHandle* status = nullptr);
 	void MoveEntry(entry_ref* ref, BDirectory* destination, VantoOutcome* outcome = nullptr);
 	void DeleteEntry(entry_ref* ref, int maximum, int ask, float progress,
-		VantoOutcome* outcome = nullptr);
-	void Status_Window();
+		VantoOutcome* outcome = nullptr, const StatusHandle* status = nullptr);
+	// Opens a progress window of its own for one command.
+	StatusHandle Status_Window();
+	// Closes the window the pane opened last, or the command's own.
 	void CloseStatusWindow();
+	void CloseStatusWindow(const StatusHandle& status);
 	void RenameEntry(entry_ref* ref);
 	void MakeDirectory();
 
@@ -178,9 +190,9 @@ public:
 	BEntry parentEntry;
 	VantoInputWindow* inputWindow;
 	VantoMakeDirWindow* makeDirWindow;
-	VantoStatusWindow* statusWindow;
-	// The progress window as the engines reach it: calls through it do
-	// nothing once the window has quit ("Cancel", its close box).
+	// The progress window the pane opened last, for callers that keep no
+	// handle of their own: calls through it do nothing once the window has
+	// quit ("Cancel", its close box).
 	BMessenger statusMessenger;
 	// Set when that window's "Cancel" was pressed; outlives the window.
 	std::shared_ptr<std::atomic<bool>> statusCancelled;

@@ -67,6 +67,16 @@ struct VantoWindow::Batch {
 	};
 	std::vector<Row> rows;
 
+	// Whether any row is there to act on: a batch with none opens no
+	// progress window.
+	bool AnyPresent() const
+	{
+		for (const Row& row : rows)
+			if (row.present)
+				return true;
+		return false;
+	}
+
 	// The worker ends with it, whether or not it got through.
 	// (It may outlive the window, which quits with the application.)
 	~Batch() { sRunningCommands--; }
@@ -185,7 +195,10 @@ void VantoWindow::_CopyBatch(const Batch& batch)
 		return;
 	Rorivav* from = _Pane(batch.source);
 	Rorivav* to = _Pane(batch.target);
-	from->Status_Window();
+	// The batch's own window: another command of this pane has another.
+	Rorivav::StatusHandle status;
+	if (batch.AnyPresent())
+		status = from->Status_Window();
 	Unlock();
 
 	VantoOutcome outcome;
@@ -210,7 +223,7 @@ void VantoWindow::_CopyBatch(const Batch& batch)
 		VantoOutcome entry;
 		entry_ref ref = row.ref;
 		if (destination.InitCheck() == B_OK)
-			from->CopyEntry(&ref, &destination, total - i, &entry);
+			from->CopyEntry(&ref, &destination, total - i, &entry, &status);
 		else
 			entry.Failed(ref.name, errno_from_status(destination.InitCheck()));
 		outcome.Add(entry);
@@ -226,7 +239,7 @@ void VantoWindow::_CopyBatch(const Batch& batch)
 	if (!Lock())
 		return;
 	to->UpdateFileList();
-	from->CloseStatusWindow();
+	from->CloseStatusWindow(status);
 	_Finished(batch, outcome, handled);
 	Unlock();
 }
@@ -309,7 +322,9 @@ void VantoWindow::_DeleteBatch(const Batch& batch)
 	if (!Lock())
 		return;
 	Rorivav* from = _Pane(batch.source);
-	from->Status_Window();
+	Rorivav::StatusHandle status;
+	if (batch.AnyPresent())
+		status = from->Status_Window();
 	Unlock();
 
 	VantoOutcome outcome;
@@ -331,7 +346,7 @@ void VantoWindow::_DeleteBatch(const Batch& batch)
 		int32 maximum = batch.source == 1 ? kLeftDeleteMaximum : total - i;
 		entry_ref ref = row.ref;
 		VantoOutcome entry;
-		from->DeleteEntry(&ref, maximum, 1, (float)i, &entry);
+		from->DeleteEntry(&ref, maximum, 1, (float)i, &entry, &status);
 		outcome.Add(entry);
 		if (!entry.cancelled)
 			handled++;
@@ -344,7 +359,7 @@ void VantoWindow::_DeleteBatch(const Batch& batch)
 
 	if (!Lock())
 		return;
-	from->CloseStatusWindow();
+	from->CloseStatusWindow(status);
 	from->UpdateFileList();
 	_Finished(batch, outcome, handled);
 	Unlock();

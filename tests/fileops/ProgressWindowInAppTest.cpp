@@ -17,8 +17,10 @@ TEST(ProgressWindowInApp, TheDecorationShowsTheApplicationsIcon)
 	if (!app.Usable())
 		GTEST_SKIP() << "no headless display";
 	ASSERT_TRUE(app.Started());
-	FileWindow->Status_Window();
-	VantoStatusWindow* window = FileWindow->statusWindow;
+	BLooper* looper = nullptr;
+	FileWindow->Status_Window().window.Target(&looper);
+	VantoStatusWindow* window = dynamic_cast<VantoStatusWindow*>(looper);
+	ASSERT_NE(window, nullptr);
 	// The main window has the same title: this one is found by itself.
 	ASSERT_TRUE(WaitUntil([&] { return kit_test::FindWindow(window); }));
 	ASSERT_TRUE(kit_test::WaitForIdle());

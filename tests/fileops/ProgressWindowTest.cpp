@@ -57,13 +57,21 @@ protected:
 		ASSERT_TRUE(kit_test::WaitForIdle());
 	}
 
+	// The window the pane opened last, or nullptr once it has quit.
+	VantoStatusWindow* Shown()
+	{
+		BLooper* looper = nullptr;
+		fPane->statusMessenger.Target(&looper);
+		return dynamic_cast<VantoStatusWindow*>(looper);
+	}
+
 	Bar Read()
 	{
 		Bar bar;
 		if (fPane->statusMessenger.LockTarget()) {
-			BStatusBar* status = fPane->statusWindow->statusBar;
+			BStatusBar* status = Shown()->statusBar;
 			bar = {status->Label(), status->Text(), status->CurrentValue(), status->MaxValue()};
-			fPane->statusWindow->Unlock();
+			Shown()->Unlock();
 		}
 		return bar;
 	}
@@ -87,8 +95,8 @@ TEST_F(ProgressWindow, OpensCentredWithItsBarViewAndButton)
 	ASSERT_TRUE(kit_test::FindWindow("Vanto", &info));
 	EXPECT_EQ(info.frame, BRect(311, 333, 701, 423));
 	EXPECT_TRUE(info.floating);
-	VantoStatusWindow* window = fPane->statusWindow;
 	ASSERT_TRUE(fPane->statusMessenger.LockTarget());
+	VantoStatusWindow* window = Shown();
 	EXPECT_EQ(window->Flags() & (B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE),
 		(uint32)(B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE));
 	ASSERT_EQ(window->CountChildren(), 2);

@@ -28,6 +28,7 @@
 #include <Alert.h>
 #include <Button.h>
 #include <ColumnListView.h>
+#include <Control.h>
 #include <StatusBar.h>
 #include <StringView.h>
 #include <TestDisplay.h>
@@ -333,57 +334,86 @@ TEST_F(FileCommands, TheWindowStaysResponsiveAndTheCopyFollowsTheDestinationPane
 	EXPECT_GE(fVanto.IndexOfEntry(2, after), 1);
 }
 
-// Holds a command's worker before one entry of its record, once, until
-// Release: the command is then provably in the middle of its rows.
-class EntryHold {
+// Holds commands' workers before entries of their records, each point once,
+// until it is released. A point counts from when it is added: one added
+// while an earlier command is held past it is met only by later commands.
+class EntryHolds {
 public:
-	EntryHold(uint32 command, int32 index) : fState(std::make_shared<State>())
+	EntryHolds() : fState(std::make_shared<State>())
 	{
-		fState->command = command;
-		fState->index = index;
 		std::shared_ptr<State> state = fState;
 		VantoWindow::SetEntryHook([state](uint32 c, int32 i) { state->At(c, i); });
 	}
-	~EntryHold()
+	~EntryHolds()
 	{
 		VantoWindow::SetEntryHook(nullptr);
-		Release();
+		std::lock_guard<std::mutex> guard(fState->lock);
+		for (Point& point : fState->points)
+			point.released = true;
+		fState->changed.notify_all();
 	}
 
-	bool WaitHeld()
+	// The point's number, for WaitHeld and Release.
+	size_t Add(uint32 command, int32 index)
+	{
+		std::lock_guard<std::mutex> guard(fState->lock);
+		fState->points.push_back({command, index});
+		return fState->points.size() - 1;
+	}
+
+	bool WaitHeld(size_t point)
 	{
 		std::unique_lock<std::mutex> guard(fState->lock);
 		return fState->changed.wait_for(guard, std::chrono::seconds(20),
-			[&] { return fState->held; });
+			[&] { return fState->points[point].held; });
 	}
 
-	void Release()
+	void Release(size_t point)
 	{
 		std::lock_guard<std::mutex> guard(fState->lock);
-		fState->released = true;
+		fState->points[point].released = true;
 		fState->changed.notify_all();
 	}
 
 private:
-	struct State {
-		std::mutex lock;
-		std::condition_variable changed;
+	struct Point {
 		uint32 command = 0;
 		int32 index = -1;
 		bool held = false;
 		bool released = false;
+	};
+	struct State {
+		std::mutex lock;
+		std::condition_variable changed;
+		std::vector<Point> points;
 
 		void At(uint32 c, int32 i)
 		{
 			std::unique_lock<std::mutex> guard(lock);
-			if (c != command || i != index || held)
+			for (size_t n = 0; n < points.size(); n++) {
+				if (points[n].command != c || points[n].index != i || points[n].held)
+					continue;
+				points[n].held = true;
+				changed.notify_all();
+				changed.wait(guard, [&] { return points[n].released; });
 				return;
-			held = true;
-			changed.notify_all();
-			changed.wait(guard, [&] { return released; });
+			}
 		}
 	};
 	std::shared_ptr<State> fState;
+};
+
+// One command held before one entry of its record.
+class EntryHold {
+public:
+	EntryHold(uint32 command, int32 index) : fPoint(fHolds.Add(command, index)) {}
+
+	bool WaitHeld() { return fHolds.WaitHeld(fPoint); }
+	void Release() { fHolds.Release(fPoint); }
+
+private:
+	EntryHolds fHolds;
+	size_t fPoint;
 };
 
 bool selected_row_shown(VantoHarness& vanto, int32 pane)
@@ -569,12 +599,10 @@ TEST_F(FileCommands, DeleteUsesOnlyTheActivePanesRecordWithItsProgressMaximums)
 			kit_test::WindowInfo alert;
 			// The main window waits in the alert: the display is not idle.
 			ASSERT_TRUE(kit_test::WaitForWindow("Delete", 20000000, &alert));
-			VantoStatusWindow* progress = fVanto.Pane(c.pane)->statusWindow;
 			float maximum = -1;
-			if (progress->Lock()) {
-				maximum = progress->statusBar->MaxValue();
-				progress->Unlock();
-			}
+			WithLockedWindow(fVanto.Pane(c.pane)->statusMessenger, [&](BWindow* progress) {
+				maximum = ((VantoStatusWindow*)progress)->statusBar->MaxValue();
+			});
 			seen.push_back(maximum);
 			BPoint okay;
 			BAlert* window = (BAlert*)alert.window;
@@ -760,6 +788,73 @@ TEST_F(FileCommands, CancelStopsTheCommandAndTheLineSaysHowFarItGot)
 		std::vector<std::string> rowsNow = RowOrder(pane);
 		std::sort(rowsNow.begin(), rowsNow.end());
 		EXPECT_EQ(rowsNow, shown);
+	}
+}
+
+// Two commands from one pane, each with a progress window of its own:
+// "Cancel" in the first one's window stops the first only, the second (a
+// copy or a DELETE) goes through all its rows, the first at its end leaves
+// the second's window open, and none is left once both are done.
+TEST_F(FileCommands, TwoCommandsOfOnePaneEachHaveTheirOwnProgressWindow)
+{
+	struct Case {
+		const char* button;
+		uint32 code;
+	} cases[] = {{"Copy", MCDE}, {"DELETE", MDFD}};
+	TempDir dirs[2][2];   // kept to the end, as above
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.button);
+		const TempDir& from = dirs[&c - cases][0];
+		const TempDir& into = dirs[&c - cases][1];
+		for (int i = 0; i < 8; i++) {
+			from.Write("a" + std::to_string(i), "first " + std::to_string(i));
+			from.Write("b" + std::to_string(i), "second " + std::to_string(i));
+		}
+		ASSERT_TRUE(fVanto.ShowDirectory(1, from.Path()));
+		ASSERT_TRUE(fVanto.ShowDirectory(2, into.Path()));
+		std::vector<std::string> first;
+		std::vector<std::string> second;
+		for (const std::string& row : RowOrder(1))
+			(row[0] == 'a' ? first : second).push_back(row);
+		ASSERT_EQ(first.size(), 8u);
+
+		EntryHolds holds;
+		size_t firstHeld = holds.Add(MCDE, 3);
+		Select(1, first);
+		fVanto.ClickButton("Copy");
+		ASSERT_TRUE(holds.WaitHeld(firstHeld));
+		BMessenger firstWindow = progress_window();
+		ASSERT_TRUE(firstWindow.IsValid());
+		// The first copy is past row 2 by now.
+		size_t secondHeld = holds.Add(c.code, 2);
+		Select(1, second);
+		fVanto.ClickButton(c.button);
+		ASSERT_TRUE(holds.WaitHeld(secondHeld));
+
+		// The second's window lies over the first's: its button is invoked.
+		ASSERT_TRUE(WithLockedWindow(firstWindow, [](BWindow* window) {
+			((BControl*)window->FindView("Cancel Button"))->Invoke();
+		}));
+		ASSERT_TRUE(WaitUntil([&] { return !firstWindow.IsValid(); }));
+		holds.Release(firstHeld);
+		ASSERT_TRUE(WaitUntil([] { return VantoWindow::RunningCommands() == 1; }));
+		ASSERT_TRUE(kit_test::WaitForIdle());
+		EXPECT_TRUE(progress_window().IsValid());
+		holds.Release(secondHeld);
+		ASSERT_TRUE(commands_done(fVanto));
+
+		// The first stopped after three rows; the second did all of its.
+		std::vector<std::string> copied(first.begin(), first.begin() + 3);
+		std::vector<std::string> left = first;
+		if (c.code == MCDE) {
+			copied.insert(copied.end(), second.begin(), second.end());
+			left.insert(left.end(), second.begin(), second.end());
+		}
+		std::sort(copied.begin(), copied.end());
+		std::sort(left.begin(), left.end());
+		EXPECT_EQ(entries(into.Path()), copied);
+		EXPECT_EQ(entries(from.Path()), left);
+		EXPECT_FALSE(progress_window().IsValid());
 	}
 }
 
