@@ -357,6 +357,9 @@ void LiveUpdates::_ShowCreations()
 	if (creations.empty())
 		return;
 	std::vector<const HeldNotice*> wanted;
+	// The list's generation before the shown directory is read: a pane moves
+	// its watch to the new directory before it empties the list, so the same
+	// generation under the lock below means the directory read is the list's.
 	int32 generation = fPane.fGeneration.load();
 	node_ref here = fPane.fWatch->ShownNode();
 	for (const HeldNotice& n : creations) {
@@ -366,10 +369,15 @@ void LiveUpdates::_ShowCreations()
 	}
 	// Already rows (the listing that ran meanwhile saw them): nothing to add.
 	if (fPane._LockList()) {
-		generation = fPane.fGeneration.load();
-		if (fPane.fRunning.load() > 0) {
+		if (fPane.fRunning.load() > 0 || fPane.fGeneration.load() != generation) {
+			// A listing began, or ran and ended, since: the directory read
+			// above may be the one left, so every creation is looked at anew
+			// once the list is settled.
 			fPane._UnlockList();
-			_HoldAgain(wanted);
+			std::vector<const HeldNotice*> all;
+			for (const HeldNotice& n : creations)
+				all.push_back(&n);
+			_HoldAgain(all);
 			return;
 		}
 		auto listed = [this](const HeldNotice* n) { return _Listed(n->name.c_str(), n->node); };
