@@ -267,17 +267,18 @@ bool Rorivav::_ToNearestAncestor()
 	return false;
 }
 
-void Rorivav::GetDirectory(entry_ref ref)
+status_t Rorivav::GetDirectory(entry_ref ref)
 {
 	status_t status = directory->SetTo(&ref);
 	if (status != B_OK) {
 		printf("GetDirectory: %s does not open: %s\n", TraceName(ref.name).c_str(),
 			strerror(-status));
-		return;
+		return status;
 	}
 	printf("#### New Directory Set OK ####\n");
 	WatchThis();
 	UpdateFileList();
+	return B_OK;
 }
 
 void Rorivav::GetRoot()

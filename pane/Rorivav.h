@@ -117,7 +117,7 @@ public:
 
 	// Navigation and volumes.
 	BEntry GetParent();
-	void GetDirectory(entry_ref ref);
+	status_t GetDirectory(entry_ref ref);
 	void GetRoot();
 	void GetDir(BVolume* volume);
 	void GetBootVolume();

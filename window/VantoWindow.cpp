@@ -587,14 +587,13 @@ void VantoWindow::_PathTyped(int32 pane)
 	entry_ref ref;
 	entry.GetRef(&ref);
 	int32 generation = shown->Generation();
-	shown->GetDirectory(ref);
-	// A directory that opens is listed anew at once; else the pane stays.
+	status_t opened = shown->GetDirectory(ref);
+	// A directory that opens is listed anew at once; else the pane stays and
+	// the notice gives the reason that one attempt met.
 	if (shown->Generation() == generation) {
 		status_t status = entry.InitCheck();
-		if (status == B_OK) {
-			BDirectory probe(&ref);
-			status = probe.InitCheck();
-		}
+		if (status == B_OK)
+			status = opened;
 		ShowFailure("Path", 1, 1, status != B_OK ? errno_from_status(status) : 0, buffer);
 	}
 

@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include "Entry.h"
+#include "KitEnvironment.h"
 #include "Path.h"
 #include "TraceOutput.h"
 
@@ -45,7 +46,7 @@ struct Report {
 
 // Only async-signal-safe calls from here on: the parent may have had other
 // threads, whose locks the child inherits in whatever state they were.
-[[noreturn]] void run_child(int reportFd, const char* program, char* const* argv)
+[[noreturn]] void run_child(int reportFd, const char* program, char* const* argv, char* const* envp)
 {
 	setsid();
 	pid_t pid = fork();
@@ -78,7 +79,7 @@ struct Report {
 	// Descriptors we hold must not leak into the program.
 	syscall(SYS_close_range, 3, ~0U, 4 /* CLOSE_RANGE_CLOEXEC */);
 #endif
-	execv(program, argv);
+	execve(program, argv, envp);
 	Report report {'E', errno};
 	ssize_t ignored = write(reportFd, &report, sizeof(report));
 	(void)ignored;
@@ -120,13 +121,20 @@ status_t spawn_detached(const std::string& program, const std::vector<std::strin
 	for (const std::string& arg : args)
 		argv.push_back(const_cast<char*>(arg.c_str()));
 	argv.push_back(nullptr);
+	// Built here: the child may not allocate.
+	std::vector<std::string> environment = kit_private::LaunchEnvironment();
+	std::vector<char*> envp;
+	envp.reserve(environment.size() + 1);
+	for (std::string& entry : environment)
+		envp.push_back(entry.data());
+	envp.push_back(nullptr);
 
 	int fds[2];
 	if (pipe2(fds, O_CLOEXEC) != 0)
 		return status_from_errno();
 	pid_t child = fork();
 	if (child == 0)
-		run_child(fds[1], program.c_str(), argv.data());
+		run_child(fds[1], program.c_str(), argv.data(), envp.data());
 	int forkError = errno;
 	close(fds[1]);
 	if (child < 0) {

@@ -32,6 +32,7 @@
 #include "Bitmap.h"
 #include "Display.h"
 #include "File.h"
+#include "KitEnvironment.h"
 #include "KitThreads.h"
 #include "Message.h"
 #include "OS.h"
@@ -67,7 +68,8 @@ __attribute__((constructor)) void NoSessionBusAutolaunch()
 		if (stat(bus.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
 			return;   // libdbus finds it there
 	}
-	setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+	// Programs we launch get the environment without it (they may start one).
+	kit_private::SetOwnEnvironment("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 }
 
 // A Wayland compositor knows a program's windows by their app id, the name

@@ -529,6 +529,30 @@ std::vector<unsigned long> Stacking()
 	return ids;
 }
 
+size_t Occurrences(const std::string& text, const std::string& line)
+{
+	size_t count = 0;
+	for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+		count++;
+	return count;
+}
+
+// Whether the rectangle shows something dark (an icon's outline, a row's
+// text) on white: a list's background with a row drawn on it, not yet a
+// window that has not drawn (whatever was under it) nor an empty list.
+bool DrawnOn(XScreen& screen, int left, int top, int width, int height)
+{
+	bool dark = false, white = false;
+	for (int y = top; y < top + height; y++) {
+		for (int x = left; x < left + width; x++) {
+			rgb_color c = screen.Pixel(x, y);
+			dark = dark || (c.red < 128 && c.green < 128 && c.blue < 128);
+			white = white || (c.red == 255 && c.green == 255 && c.blue == 255);
+		}
+	}
+	return dark && white;
+}
+
 // DELETE of a full directory under openbox: the question opens in front of
 // the progress window (always on top, opened first), and Escape or the
 // manager's close box on it answer "Cancel", so the directory stays. A
@@ -546,10 +570,19 @@ TEST_F(UnderAWindowManager, TheDeleteQuestionIsInFrontAndEscapeOrItsCloseBoxCanc
 		ASSERT_TRUE(WaitUntil([&] { return !Shown(kAboutTitle); }, kTimeout, kPoll));
 		int x = 0, y = 0;
 		ASSERT_TRUE(fScreen->FindWindow(kMainTitle, &x, &y));
-		// Row 1 of the left pane ("full", the only entry), then DELETE.
-		snooze(300000);
+		// Row 1 of the left pane ("full", the only entry) once it is drawn,
+		// then DELETE once the window has taken the selection (it traces the
+		// active pane after each one).
+		ASSERT_TRUE(
+			WaitUntil([&] { return DrawnOn(*fScreen, x + 1, y + 84, 60, 10); }, kTimeout, kPoll))
+			<< ReadFile(fDir.Path("vanto.out"));
+		auto selections = [&] {
+			return Occurrences(ReadFile(fDir.Path("vanto.out")), "Active:  1 \n");
+		};
+		size_t before = selections();
 		ASSERT_TRUE(XScreen::Click(x + 60, y + 89));
-		snooze(300000);
+		ASSERT_TRUE(WaitUntil([&] { return selections() > before; }, kTimeout, kPoll))
+			<< ReadFile(fDir.Path("vanto.out"));
 		ASSERT_TRUE(XScreen::Click(x + 316, y + 703));
 		ASSERT_TRUE(WaitUntil([&] { return Shown("Delete"); }, kTimeout, kPoll))
 			<< ReadFile(fDir.Path("vanto.out"));

@@ -214,6 +214,14 @@ TEST_F(FailureNotice, EachCommandThatFailsSaysWhyAndOnWhat)
 				ASSERT_TRUE(kit_test::WaitForIdle());
 			},
 			"Path: not opened: No such file or directory (" + fRight.Path("nowhere") + ")"},
+		{"a typed path that names a file",
+			[&] {
+				fRight.Write("plain", "p");
+				fVanto.TypePath(2, fRight.Path("plain"));
+				fVanto.CommitPath(2);
+				ASSERT_TRUE(kit_test::WaitForIdle());
+			},
+			"Path: not opened: Not a directory (" + fRight.Path("plain") + ")"},
 		{"a directory launched",
 			[&] {
 				fLeft.MakeDir("folder");

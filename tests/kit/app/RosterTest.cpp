@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "Entry.h"
+#include "KitEnvironment.h"
 #include "Message.h"
 #include "Roster.h"
 #include "TempDir.h"
@@ -196,4 +197,45 @@ TEST(Roster, NoOpenerOnThePathIsAnError)
 	setenv("PATH", dir.MakeDir("empty-bin").c_str(), 1);
 	EXPECT_EQ(be_roster->Launch(&ref), B_LAUNCH_FAILED);
 	setenv("PATH", oldPath.c_str(), 1);
+}
+
+// What the kit set in the environment for itself stays with us; what the
+// user set reaches the program unchanged.
+TEST(Roster, AProgramGetsTheUsersEnvironmentWithoutTheKitsOwnSettings)
+{
+	const char* kName = "DBUS_SESSION_BUS_ADDRESS";
+	const char* old = getenv(kName);
+	std::string saved = old != nullptr ? old : "";
+	bool hadOne = old != nullptr;
+	struct Case {
+		const char* what;
+		void (*set)();
+		std::string seen;
+	} cases[] = {
+		{"set by the user", [] { setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/x/bus", 1); },
+			"unix:path=/run/x/bus"},
+		{"set by the kit",
+			[] { kit_private::SetOwnEnvironment("DBUS_SESSION_BUS_ADDRESS", "disabled:"); },
+			"<unset>"},
+		{"changed by the user after the kit",
+			[] { setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/y/bus", 1); },
+			"unix:path=/run/y/bus"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		TempDir dir;
+		std::string out = dir.Path("env");
+		std::string program = write_script(dir, "show-env",
+			"printf '%s' \"${DBUS_SESSION_BUS_ADDRESS-<unset>}\" > '" + out + ".tmp'; mv '" + out
+				+ ".tmp' '" + out + "'\n");
+		c.set();
+		entry_ref ref = ref_for(program);
+		ASSERT_EQ(be_roster->Launch(&ref), B_OK);
+		ASSERT_TRUE(WaitUntil([&] { return exists(out); }));
+		EXPECT_EQ(read_file(out), c.seen);
+	}
+	if (hadOne)
+		setenv(kName, saved.c_str(), 1);
+	else
+		unsetenv(kName);
 }
