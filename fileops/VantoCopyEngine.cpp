@@ -130,6 +130,7 @@ public:
 	{
 		if (fFd < 0)
 			return 0;
+		fClosedKnown = fstat(fFd, &fClosed) == 0;
 		int error = close(fFd) != 0 ? errno : 0;
 		fFd = -1;
 		_RemoveHidden();
@@ -137,8 +138,15 @@ public:
 	}
 
 	// Takes the name back from a copy that failed once named (a close that
-	// failed): the name was this copy's a moment ago, made without replacing.
-	void Unname(const char* name) { unlinkat(fDir, name, 0); }
+	// failed), only while it still leads to this copy: another program may
+	// have put its own file there meanwhile.
+	void Unname(const char* name)
+	{
+		struct stat now;
+		if (fClosedKnown && fstatat(fDir, name, &now, AT_SYMLINK_NOFOLLOW) == 0
+			&& same_node(now, fClosed))
+			unlinkat(fDir, name, 0);
+	}
 
 private:
 	void _RemoveHidden()
@@ -154,6 +162,8 @@ private:
 	int fFd = -1;
 	char fHidden[16] = "";
 	struct stat fMade = {};
+	struct stat fClosed = {};   // the copy, as it was closed
+	bool fClosedKnown = false;
 };
 
 const char kAccessAcl[] = "system.posix_acl_access";

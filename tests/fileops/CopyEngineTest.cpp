@@ -728,6 +728,32 @@ TEST_F(CopyEngine, AKilledCopyLeavesNothingUnderTheName)
 	}
 }
 
+// A close that fails once the copy is named takes the name back from the
+// copy, and only from it: a file another program put under that name
+// meanwhile stays.
+TEST_F(CopyEngine, AFailedCloseTakesTheNameBackOnlyFromTheCopy)
+{
+	std::string mountPoint = fDir.MakeDir("fuse");
+	MemoryFuse fuse(mountPoint);
+	if (!fuse.Mounted())
+		GTEST_SKIP() << "cannot mount a FUSE file system (needs root and /dev/fuse)";
+	fDir.Write("from/file", Random(100000));
+	for (bool replaced : {false, true}) {
+		SCOPED_TRACE(replaced ? "replaced" : "not replaced");
+		fuse.FailNextClose(EIO, replaced ? "file" : "", "aside", "theirs");
+		EXPECT_EQ(Told(Copy(from, "file", mountPoint)), "failed file: Input/output error");
+		std::vector<std::string> left;
+		if (replaced)
+			left = {"aside", "file"};
+		EXPECT_EQ(Tree(mountPoint), left);
+		if (replaced) {
+			EXPECT_EQ(Slurp(mountPoint + "/file"), "theirs");
+			ASSERT_EQ(unlink((mountPoint + "/file").c_str()), 0);
+			ASSERT_EQ(unlink((mountPoint + "/aside").c_str()), 0);
+		}
+	}
+}
+
 // A file system that refuses unnamed files (a FUSE one without O_TMPFILE):
 // the copy is written under a hidden name of fixed length and renamed into
 // place without replacing, so names of 255 bytes copy too, an existing name
