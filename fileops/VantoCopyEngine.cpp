@@ -130,6 +130,7 @@ public:
 	{
 		if (fFd < 0)
 			return 0;
+		fClosedKnown = fstat(fFd, &fClosed) == 0;
 		int error = close(fFd) != 0 ? errno : 0;
 		fFd = -1;
 		_RemoveHidden();
@@ -137,8 +138,15 @@ public:
 	}
 
 	// Takes the name back from a copy that failed once named (a close that
-	// failed): the name was this copy's a moment ago, made without replacing.
-	void Unname(const char* name) { unlinkat(fDir, name, 0); }
+	// failed), only while it still leads to this copy: another program may
+	// have put its own file there meanwhile.
+	void Unname(const char* name)
+	{
+		struct stat now;
+		if (fClosedKnown && fstatat(fDir, name, &now, AT_SYMLINK_NOFOLLOW) == 0
+			&& same_node(now, fClosed))
+			unlinkat(fDir, name, 0);
+	}
 
 private:
 	void _RemoveHidden()
@@ -154,6 +162,8 @@ private:
 	int fFd = -1;
 	char fHidden[16] = "";
 	struct stat fMade = {};
+	struct stat fClosed = {};   // the copy, as it was closed
+	bool fClosedKnown = false;
 };
 
 const char kAccessAcl[] = "system.posix_acl_access";
@@ -573,8 +583,9 @@ bool VantoCopyEngine::_MakeDirectory(VantoTreeWalk* walk, const VantoTreeWalk::S
 	}
 	fMade.insert({made.st_dev, made.st_ino});
 	walk->SetCompanion(fd, made);
+	// A directory's frame sits at its depth, whatever steps went untold.
+	fFrames.resize(step.depth);
 	Frame frame;
-	frame.sourceMode = step.st->st_mode & 0777;
 	frame.inherits = inherits && has_default_acl(fd);
 	fFrames.push_back(frame);
 	return true;
@@ -584,13 +595,16 @@ bool VantoCopyEngine::_MakeDirectory(VantoTreeWalk* walk, const VantoTreeWalk::S
 // than its source had, then its attributes and access lists (last, so that
 // nothing made inside took the default list meanwhile). source is -1 for a
 // directory that could not be read: what limits it is not known.
-void VantoCopyEngine::_FinishDirectory(int source, int target, const char* name)
+void VantoCopyEngine::_FinishDirectory(int source, const VantoTreeWalk::Step& step)
 {
-	Frame frame = fFrames.back();
-	fFrames.pop_back();
+	Frame frame = step.depth < fFrames.size() ? fFrames[step.depth] : Frame();
+	if (fFrames.size() > step.depth)
+		fFrames.resize(step.depth);
+	int target = step.companion;
+	const char* name = step.name;
 	if (target < 0)
 		return;
-	mode_t mode = fDirectoryMode & frame.sourceMode;
+	mode_t mode = fDirectoryMode & step.st->st_mode & 0777;
 	fchmod(target, mode);
 	SourceAttributes attributes;
 	if (source >= 0 && _ReadAttributes(source, &attributes)) {
@@ -613,9 +627,15 @@ void VantoCopyEngine::_CopyTree(int sourceDir, const char* name, const struct st
 			walk.Stop();
 			stopped = true;
 		}
-		if (stopped && step.event != VantoTreeWalk::kDirectoryAfter)
+		// A copy made is finished even once stopped: the one whose
+		// directory did not open as well as those the walk leaves.
+		if (stopped && step.event != VantoTreeWalk::kDirectoryAfter
+			&& !(step.event == VantoTreeWalk::kError && step.entering))
 			continue;
-		bool inherits = fFrames.empty() ? topInherits : fFrames.back().inherits;
+		// What holds this step's entry is the frame one level up.
+		bool inherits = step.depth == 0 || step.depth > fFrames.size()
+			? topInherits
+			: fFrames[step.depth - 1].inherits;
 		switch (step.event) {
 			case VantoTreeWalk::kDirectoryBefore:
 				if (step.depth > 0 && fStatus != nullptr)
@@ -652,7 +672,7 @@ void VantoCopyEngine::_CopyTree(int sourceDir, const char* name, const struct st
 							"CopyEntry: directory %s cannot be read (%s); its copy stays empty\n",
 							TraceName(step.name).c_str(), strerror(step.error));
 					_Failed(step.name, step.error);
-					_FinishDirectory(-1, step.companion, step.name);
+					_FinishDirectory(-1, step);
 				} else if (step.dir < 0) {
 					printf("CopyEntry: a directory moved during the copy; the copy stops\n");
 					_Failed(step.name, step.error);
@@ -662,9 +682,7 @@ void VantoCopyEngine::_CopyTree(int sourceDir, const char* name, const struct st
 					_Failed(step.name, step.error);
 				}
 				break;
-			case VantoTreeWalk::kDirectoryAfter:
-				_FinishDirectory(step.fd, step.companion, step.name);
-				break;
+			case VantoTreeWalk::kDirectoryAfter: _FinishDirectory(step.fd, step); break;
 		}
 	}
 }

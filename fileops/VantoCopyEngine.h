@@ -71,7 +71,6 @@ private:
 	};
 	// A directory whose copy is open in the walk.
 	struct Frame {
-		mode_t sourceMode = 0;
 		bool inherits = false;   // what is made in the copy takes a default ACL
 	};
 
@@ -93,7 +92,7 @@ private:
 		const char* name, bool inherits);
 	void _CopyTree(int sourceDir, const char* name, const struct stat& st, int targetDir);
 	bool _MakeDirectory(VantoTreeWalk* walk, const VantoTreeWalk::Step& step, bool inherits);
-	void _FinishDirectory(int source, int target, const char* name);
+	void _FinishDirectory(int source, const VantoTreeWalk::Step& step);
 
 	VantoProgress* fStatus;
 	std::unique_ptr<char[]> fBuffer;   // one block, for file systems that refuse copy_file_range

@@ -20,6 +20,10 @@ namespace {
 
 const char kLabel[] = "Deletingfile: ";
 
+// Only a directory with entries is asked about and emptied; one its parent
+// or its file system keeps (EACCES, EPERM, EROFS, EBUSY) is left whole.
+bool has_entries(int error) { return error == ENOTEMPTY || error == EEXIST; }
+
 }  // namespace
 
 VantoDeleteEngine::VantoDeleteEngine(VantoProgress* status, std::function<bool()> confirm)
@@ -48,7 +52,12 @@ bool VantoDeleteEngine::_Remove(int dir, const char* name, const char* what, int
 		printf("DELETE %s: %s \n\n", what, TraceName(name).c_str());
 		return true;
 	}
-	int error = errno;
+	return _Refused(name, errno);
+}
+
+// A removal that failed with error; true when the entry is gone anyway.
+bool VantoDeleteEngine::_Refused(const char* name, int error)
+{
 	if (error == ENOENT)
 		return true;   // gone meanwhile: what was wanted
 	printf("DeleteEntry: %s stays: %s\n", TraceName(name).c_str(), strerror(error));
@@ -85,8 +94,11 @@ void VantoDeleteEngine::Delete(int dir, const char* name, int32 maximum, bool as
 		} else if (S_ISDIR(st.st_mode)) {
 			if (fStatus != nullptr)
 				fStatus->SetText(name);
-			if (unlinkat(dir, name, AT_REMOVEDIR) == 0)
+			int error = unlinkat(dir, name, AT_REMOVEDIR) == 0 ? 0 : errno;
+			if (error == 0)
 				printf("DELETE Directory: %s \n\n", TraceName(name).c_str());
+			else if (!has_entries(error))
+				_Refused(name, error);
 			else {
 				if (ask && fStatus != nullptr)
 					fStatus->Flush();
@@ -175,14 +187,20 @@ void VantoDeleteEngine::_Step(VantoTreeWalk* walk, const VantoTreeWalk::Step& st
 	}
 }
 
-// A directory inside the tree, named; true when it went at once (empty).
+// A directory inside the tree, named; true when it is not to be entered:
+// it went at once (empty), or it is gone, or it stays whole (refused).
 bool VantoDeleteEngine::_RemoveEmpty(const VantoTreeWalk::Step& step)
 {
 	_Announce(step.name);
 	if (fStatus != nullptr)
 		fStatus->SetText(step.name);
-	if (unlinkat(step.dir, step.name, AT_REMOVEDIR) != 0)
-		return false;
+	if (unlinkat(step.dir, step.name, AT_REMOVEDIR) != 0) {
+		int error = errno;
+		if (has_entries(error))
+			return false;
+		_Refused(step.name, error);
+		return true;
+	}
 	printf("DELETE Directory: %s \n\n", TraceName(step.name).c_str());
 	return true;
 }

@@ -55,6 +55,7 @@ private:
 	// Removes name (a file, link or, with AT_REMOVEDIR, an empty directory),
 	// tracing what went or why it stayed.
 	bool _Remove(int dir, const char* name, const char* what, int flags);
+	bool _Refused(const char* name, int error);
 	void _Failed(const char* name, int error);
 	bool _Cancelled();
 

@@ -264,6 +264,39 @@ TEST_F(CopyEngine, CancelStopsAfterTheCurrentBlock)
 		EXPECT_EQ(Slurp(into + "/tree/" + name), Slurp(fDir.Path("from/tree/" + name))) << name;
 }
 
+// A directory that does not open as its copy is made (another put in its
+// place after it was listed), with "Cancel" pressed then or not: its copy
+// is owner-only, and every directory around it gets its own source's mode,
+// never that of the one below it.
+TEST_F(CopyEngine, ADirectoryThatDoesNotOpenLeavesItsParentsModesAlone)
+{
+	for (bool cancel : {false, true}) {
+		SCOPED_TRACE(cancel ? "cancelled" : "not cancelled");
+		std::string top = "top" + std::to_string(cancel);
+		std::string sub = fDir.MakeDir("from/" + top + "/mid/sub");
+		ASSERT_EQ(chmod(sub.c_str(), 0711), 0);
+		ASSERT_EQ(chmod(fDir.Path("from/" + top + "/mid").c_str(), 0750), 0);
+		ASSERT_EQ(chmod(fDir.Path("from/" + top).c_str(), 0755), 0);
+		RecordingProgress progress;
+		progress.hook = [&](const RecordingProgress::Step& step) {
+			// The copy's Reset, mid's, then sub's: listed already, not yet entered.
+			if (step.call == "Reset" && progress.Count("Reset") == 3) {
+				ASSERT_EQ(rename(sub.c_str(), (sub + ".gone").c_str()), 0);
+				ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+				if (cancel)
+					progress.cancelled = true;
+			}
+		};
+		VantoOutcome outcome = Copy(&progress, from, top, into);
+		EXPECT_EQ(outcome.cancelled, cancel);
+		EXPECT_EQ(Told(outcome).rfind("failed sub: Stale file handle", 0), 0u) << Told(outcome);
+		std::string copy = into + "/" + top;
+		EXPECT_EQ(Stat(copy).st_mode & 07777, 0755u);
+		EXPECT_EQ(Stat(copy + "/mid").st_mode & 07777, 0750u);
+		EXPECT_EQ(Stat(copy + "/mid/sub").st_mode & 07777, 0700u);
+	}
+}
+
 // An existing name, or a copy into the directory that holds the entry,
 // changes nothing: no clobbering, no merging, and a link at the name (one
 // that leads nowhere yet) is not written through.
@@ -692,6 +725,32 @@ TEST_F(CopyEngine, AKilledCopyLeavesNothingUnderTheName)
 		ASSERT_EQ(waitpid(child, &status, 0), child);
 		EXPECT_TRUE(WIFSIGNALED(status));
 		EXPECT_TRUE(Tree(target).empty());
+	}
+}
+
+// A close that fails once the copy is named takes the name back from the
+// copy, and only from it: a file another program put under that name
+// meanwhile stays.
+TEST_F(CopyEngine, AFailedCloseTakesTheNameBackOnlyFromTheCopy)
+{
+	std::string mountPoint = fDir.MakeDir("fuse");
+	MemoryFuse fuse(mountPoint);
+	if (!fuse.Mounted())
+		GTEST_SKIP() << "cannot mount a FUSE file system (needs root and /dev/fuse)";
+	fDir.Write("from/file", Random(100000));
+	for (bool replaced : {false, true}) {
+		SCOPED_TRACE(replaced ? "replaced" : "not replaced");
+		fuse.FailNextClose(EIO, replaced ? "file" : "", "aside", "theirs");
+		EXPECT_EQ(Told(Copy(from, "file", mountPoint)), "failed file: Input/output error");
+		std::vector<std::string> left;
+		if (replaced)
+			left = {"aside", "file"};
+		EXPECT_EQ(Tree(mountPoint), left);
+		if (replaced) {
+			EXPECT_EQ(Slurp(mountPoint + "/file"), "theirs");
+			ASSERT_EQ(unlink((mountPoint + "/file").c_str()), 0);
+			ASSERT_EQ(unlink((mountPoint + "/aside").c_str()), 0);
+		}
 	}
 }
 

@@ -97,7 +97,7 @@ TEST_F(DeleteEngine, AnOrdinaryUserRemovesWhatItMay)
 	fDir.Write("tree/mine/a", "a");
 	fDir.Write("tree/locked/b", "b");
 	fDir.Write("tree/unreadable/c", "c");
-	ASSERT_EQ(chmod(fDir.Path().c_str(), 0755), 0);
+	ASSERT_EQ(chmod(fDir.Path().c_str(), 0777), 0);   // tree itself may go
 	ASSERT_EQ(chmod(fDir.Path("tree").c_str(), 0777), 0);
 	ASSERT_EQ(chmod(fDir.Path("tree/mine").c_str(), 0777), 0);
 	ASSERT_EQ(chmod(fDir.Path("tree/locked").c_str(), 0555), 0);
@@ -107,6 +107,43 @@ TEST_F(DeleteEngine, AnOrdinaryUserRemovesWhatItMay)
 	ASSERT_EQ(chmod(fDir.Path("tree/unreadable").c_str(), 0755), 0);   // for Tree, not root's either
 	EXPECT_EQ(Tree(fDir.Path()), (std::vector<std::string>{"tree", "tree/locked",
 									 "tree/locked/b", "tree/unreadable", "tree/unreadable/c"}));
+}
+
+// As an ordinary user: a directory with entries that its parent does not
+// let go (EACCES rather than "not empty") fails with that reason at once,
+// at the top or inside a tree; it is not asked about and nothing inside it
+// is removed.
+TEST_F(DeleteEngine, ADirectoryItsParentKeepsIsNotEmptied)
+{
+	fDir.Write("locked/full/a", "a");
+	fDir.Write("locked/full/inner/b", "b");
+	fDir.Write("outer/locked/full/c", "c");
+	for (const char* open : {"", "locked/full", "locked/full/inner", "outer", "outer/locked/full"})
+		ASSERT_EQ(chmod(fDir.Path(open).c_str(), 0777), 0);
+	ASSERT_EQ(chmod(fDir.Path("locked").c_str(), 0555), 0);   // the owner's too
+	ASSERT_EQ(chmod(fDir.Path("outer/locked").c_str(), 0555), 0);
+	struct Case {
+		std::string in;
+		const char* name;
+		int asked;
+	} cases[] = {
+		{fDir.Path("locked"), "full", 0},
+		{fDir.Path(), "outer", 1},   // outer itself may go once empty
+	};
+	std::vector<std::string> before = Tree(fDir.Path());
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		int asked = 0;
+		std::string told, trace;
+		if (!AsOrdinaryUser([&] {
+				trace = TraceOf([&] { told = Told(Delete(c.in, c.name, true, true, &asked)); });
+			}))
+			GTEST_SKIP() << "cannot take another file-system user id";
+		EXPECT_EQ(told, "failed full: Permission denied");
+		EXPECT_EQ(asked, c.asked);
+		EXPECT_NE(trace.find("full stays: Permission denied"), std::string::npos) << trace;
+		EXPECT_EQ(Tree(fDir.Path()), before);
+	}
 }
 
 // Each entry tells whether it went, and if not the first removal that

@@ -55,6 +55,19 @@ public:
 		return fRefused;
 	}
 
+	// The next close of a file (FLUSH) fails with error, and while it runs
+	// another program's file holding data takes name: what held it moves
+	// to aside.
+	void FailNextClose(int error, const std::string& name, const std::string& aside,
+		const std::string& data)
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		fFlushError = error;
+		fFlushName = name;
+		fFlushAside = aside;
+		fFlushData = data;
+	}
+
 private:
 	struct Node {
 		uint64_t ino = 0;
@@ -264,9 +277,23 @@ private:
 				statfs.st.namelen = 255;
 				return _Reply(in, 0, &statfs, sizeof(statfs));
 			}
+			case FUSE_FLUSH:
+				if (fFlushError != 0) {
+					auto found = fFiles.find(fFlushName);
+					if (found != fFiles.end()) {
+						fFiles[fFlushAside] = found->second;
+						Node theirs = found->second;
+						theirs.ino = fNext++;
+						theirs.data = fFlushData;
+						found->second = theirs;
+					}
+					int error = fFlushError;
+					fFlushError = 0;
+					return _Reply(in, error);
+				}
+				return _Reply(in, 0);
 			case FUSE_RELEASE:
 			case FUSE_RELEASEDIR:
-			case FUSE_FLUSH:
 			case FUSE_FSYNC:
 			case FUSE_ACCESS: return _Reply(in, 0);
 			case FUSE_FORGET:
@@ -313,4 +340,6 @@ private:
 	std::map<std::string, Node> fFiles;
 	uint64_t fNext = 2;
 	std::vector<uint32_t> fRefused;
+	int fFlushError = 0;
+	std::string fFlushName, fFlushAside, fFlushData;
 };
