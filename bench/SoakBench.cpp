@@ -175,16 +175,16 @@ public:
 		std::string made = "made-" + std::to_string(cycle);
 
 		int32 right = _Completed(2);
-		if (!_ClickRow(1, "seed") || !_ClickButton("Copy"))
+		if (!_ClickRow(1, "sample") || !_ClickButton("Copy"))
 			return _Failed("copy: the row or the button");
 		if (!wait_until([&] {
 				return _Completed(2) > right && windows_titled("Vanto") == 1
-					&& exists(fRight + "/seed");
+					&& exists(fRight + "/sample");
 			})
 			|| !_Idle())
 			return _Failed("copy");
 
-		if (!_ClickRow(2, "seed") || !_ClickButton("Rename")
+		if (!_ClickRow(2, "sample") || !_ClickButton("Rename")
 			|| !kit_test::WaitForWindow(kRenameTitle, kTimeout) || !_Idle())
 			return _Failed("rename: the dialog");
 		int32 left = _Completed(1);
@@ -403,7 +403,7 @@ int main()
 		std::vector<uint64_t> bytes(65536 / sizeof(uint64_t));
 		for (uint64_t& word : bytes)
 			word = gen();
-		std::ofstream(left + "/seed", std::ios::binary)
+		std::ofstream(left + "/sample", std::ios::binary)
 			.write((const char*)bytes.data(), (std::streamsize)(bytes.size() * sizeof(uint64_t)));
 	}
 

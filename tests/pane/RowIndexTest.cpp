@@ -251,9 +251,9 @@ TEST(RowIndex, RowsSharingKeysAreFoundAllAndOnlyThem)
 // the index answers as the model does.
 TEST(RowIndex, AnyMixOfChangesLeavesEveryKeyWithItsRows)
 {
-	for (unsigned seed : {1u, 2u, 3u, 4u}) {
-		SCOPED_TRACE(seed);
-		std::mt19937 random(seed);
+	for (unsigned stream : {1u, 2u, 3u, 4u}) {
+		SCOPED_TRACE(stream);
+		std::mt19937 random(stream);
 		Rows rows;
 		RowIndex index;
 		Model model;
