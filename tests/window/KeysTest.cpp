@@ -324,11 +324,17 @@ TEST_F(KeyCommands, EachKeySendsItsButtonsCodeAndDoesItsCommand)
 		}
 		ASSERT_TRUE(fVanto->ClickRow(1, c.click));
 		ASSERT_EQ(FocusedPane(), 1);
+		int32 listed = fVanto->Completed(1);
 		PressKey(c.key);
 		if (c.answer)
 			c.answer();
 		ASSERT_TRUE(Settled());
 		EXPECT_TRUE(WaitUntil(c.done));
+		// A rename's thread asks for both panes to be listed again after the
+		// dialog has gone: the next case's click waits for that listing.
+		if (c.code == MRFD) {
+			ASSERT_TRUE(fVanto->WaitRelisted(1, listed));
+		}
 		ASSERT_TRUE(Settled());
 	}
 	EXPECT_TRUE(Exists(left + "/stays"));
