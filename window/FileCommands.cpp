@@ -159,15 +159,20 @@ void VantoWindow::_Finished(const Batch& batch, const VantoOutcome& outcome, int
 
 // #pragma mark - copy
 
-void VantoWindow::NewCopy()
+// Takes the active pane's record for command and hands it to a worker of
+// its own, which owns the batch from then on.
+void VantoWindow::_StartBatch(uint32 command, thread_func worker, const char* name,
+	const char* what)
 {
-	Batch* batch = _TakeBatch(MCDE);
-	thread_id thread = spawn_thread(Copy_Thread, "Copy_Thread", kCopyPriority, batch);
+	Batch* batch = _TakeBatch(command);
+	thread_id thread = spawn_thread(worker, name, kCopyPriority, batch);
 	if (thread < 0 || resume_thread(thread) != B_OK) {
-		printf("Vanto: the copy does not start\n");
+		printf("Vanto: the %s does not start\n", what);
 		delete batch;
 	}
 }
+
+void VantoWindow::NewCopy() { _StartBatch(MCDE, Copy_Thread, "Copy_Thread", "copy"); }
 
 status_t VantoWindow::Copy_Thread(void* batch)
 {
@@ -246,15 +251,7 @@ void VantoWindow::_CopyBatch(const Batch& batch)
 
 // #pragma mark - move
 
-void VantoWindow::MoveEntry()
-{
-	Batch* batch = _TakeBatch(MMFE);
-	thread_id thread = spawn_thread(Move_Thread, "Move_Thread", kCopyPriority, batch);
-	if (thread < 0 || resume_thread(thread) != B_OK) {
-		printf("Vanto: the move does not start\n");
-		delete batch;
-	}
-}
+void VantoWindow::MoveEntry() { _StartBatch(MMFE, Move_Thread, "Move_Thread", "move"); }
 
 status_t VantoWindow::Move_Thread(void* batch)
 {
@@ -297,15 +294,7 @@ void VantoWindow::_MoveBatch(const Batch& batch)
 
 void VantoWindow::DeleteEntry() { NewDelete(); }
 
-void VantoWindow::NewDelete()
-{
-	Batch* batch = _TakeBatch(MDFD);
-	thread_id thread = spawn_thread(Delete_Thread, "Delete_Thread", kCopyPriority, batch);
-	if (thread < 0 || resume_thread(thread) != B_OK) {
-		printf("Vanto: the delete does not start\n");
-		delete batch;
-	}
-}
+void VantoWindow::NewDelete() { _StartBatch(MDFD, Delete_Thread, "Delete_Thread", "delete"); }
 
 status_t VantoWindow::Delete_Thread(void* batch)
 {

@@ -167,6 +167,7 @@ public:
 private:
 	struct Batch;
 	Batch* _TakeBatch(uint32 command);
+	void _StartBatch(uint32 command, thread_func worker, const char* name, const char* what);
 	void _ClearHighlight(int32 pane);
 	void _CopyBatch(const Batch& batch);
 	void _MoveBatch(const Batch& batch);
